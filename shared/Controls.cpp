@@ -1,0 +1,216 @@
+#include "Controls.h"
+
+#include "Units.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
+
+namespace rt {
+
+void setControlText(QWidget *control, const QString &text)
+{
+    setControlProperty(control, Prop::Text, text);
+}
+
+void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
+{
+    if (auto *own = dynamic_cast<ViewTarget *>(control); own && own->applyProperty(prop, value))
+        return;
+    switch (prop) {
+    case Prop::Visible: control->setVisible(value.toBool()); return;
+    case Prop::Enabled: control->setEnabled(value.toBool()); return;
+    case Prop::Locked:
+        if (auto *e = qobject_cast<QLineEdit *>(control))
+            e->setReadOnly(value.toBool());
+        else if (auto *t = qobject_cast<QPlainTextEdit *>(control))
+            t->setReadOnly(value.toBool());
+        else if (auto *c = qobject_cast<QComboBox *>(control); c && c->lineEdit())
+            c->lineEdit()->setReadOnly(value.toBool());
+        return;
+    case Prop::TabStop:
+        // Out of the tab order, but still reachable by a click.
+        control->setFocusPolicy(value.toBool() ? Qt::StrongFocus : Qt::ClickFocus);
+        return;
+    case Prop::Caption:
+    case Prop::Text:
+        if (auto *b = qobject_cast<QAbstractButton *>(control))
+            b->setText(value.toString());
+        else if (auto *g = qobject_cast<QGroupBox *>(control))
+            g->setTitle(value.toString());
+        else if (auto *l = qobject_cast<QLabel *>(control))
+            l->setText(value.toString());
+        else if (auto *e = qobject_cast<QLineEdit *>(control))
+            e->setText(value.toString());
+        else if (auto *t = qobject_cast<QPlainTextEdit *>(control)) {
+            if (t->toPlainText() != value.toString())
+                t->setPlainText(value.toString());
+        } else if (auto *c = qobject_cast<QComboBox *>(control))
+            c->setEditText(value.toString());
+        else if (control->isWindow())
+            control->setWindowTitle(value.toString());
+        return;
+    case Prop::ForeColor: setForeColor(control, value.toUInt()); return;
+    case Prop::BackColor: setBackColor(control, value.toUInt()); return;
+    case Prop::TabIndex: setTabIndex(control, value.toInt()); return;
+    case Prop::Cancel:
+        if (auto *b = qobject_cast<CommandButton *>(control))
+            b->setCancel(value.toBool());
+        return;
+    case Prop::Default:
+        if (auto *b = qobject_cast<QPushButton *>(control))
+            b->setDefault(value.toBool());
+        return;
+    }
+}
+
+QList<QWidget *> tabOrder(QWidget *window)
+{
+    QList<QWidget *> order;
+    QWidget *w = window->nextInFocusChain();
+    while (w && w != window) {
+        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            order << w;
+        w = w->nextInFocusChain();
+    }
+    return order;
+}
+
+void setTabIndex(QWidget *control, int index)
+{
+    QWidget *window = control->window();
+    // Every control of the window in chain order, whether it takes Tab now or not, so that
+    // TabIndex keeps its place when TabStop changes later.
+    QList<QWidget *> chain;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (w->window() == window && !w->focusProxy() && w->focusPolicy() != Qt::NoFocus)
+            chain << w;
+    chain.removeAll(control);
+    chain.insert(qBound(0, index, int(chain.size())), control);
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
+}
+
+CommandButton::CommandButton(const QString &name, const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+    setObjectName(name);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_click)
+            m_click();
+    });
+}
+
+void CommandButton::press()
+{
+    if (m_click)
+        m_click();
+}
+
+void CommandButton::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+bool CommandButton::applyProperty(Prop prop, const QVariant &value)
+{
+    if (prop == Prop::Cancel) {
+        m_cancel = value.toBool();
+        return true;
+    }
+    return false;
+}
+
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    if (m_picture.isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // Picture centred at the top, caption below it, as on the old picture buttons.
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    const QRect r = rect().adjusted(3, 3, -3, -3);
+    const int textHeight = fontMetrics().height();
+    QSize pic = m_picture.size();
+    const int room = r.height() - textHeight - 2;
+    if (pic.height() > room)
+        pic = pic.scaled(QSize(r.width(), room), Qt::KeepAspectRatio);
+    const QRect picRect(r.left() + (r.width() - pic.width()) / 2, r.top(), pic.width(), pic.height());
+    p.drawPixmap(picRect, m_picture);
+    QStyleOptionButton label = opt;
+    label.icon = QIcon();
+    label.rect = QRect(r.left(), r.bottom() - textHeight, r.width(), textHeight);
+    p.drawControl(QStyle::CE_PushButtonLabel, label);
+}
+
+Frame::Frame(const QString &name, QWidget *parent) : QGroupBox(parent)
+{
+    setObjectName(name);
+}
+
+void Frame::setForeColor(quint32 bgrValue)
+{
+    m_foreColor = bgr(bgrValue);
+    update();
+}
+
+bool Frame::applyProperty(Prop prop, const QVariant &value)
+{
+    if (prop == Prop::ForeColor) {
+        setForeColor(value.toUInt());
+        return true;
+    }
+    return false;
+}
+
+void Frame::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    if (m_foreColor.isValid())
+        opt.textColor = m_foreColor;
+    p.drawComplexControl(QStyle::CC_GroupBox, opt);
+}
+
+FormKeys::FormKeys(QWidget *window, KeyDown keyDown)
+    : QObject(window), m_window(window), m_keyDown(std::move(keyDown))
+{
+    qApp->installEventFilter(this);
+}
+
+bool FormKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!w || w->window() != m_window || (modal && modal != m_window))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (m_keyDown && m_keyDown(key->key(), key->modifiers()))
+        return true;
+    if (key->key() == Qt::Key_Escape) {
+        for (CommandButton *b : m_window->findChildren<CommandButton *>())
+            if (b->isCancel() && b->isVisible() && b->isEnabled()) {
+                b->press();
+                return true;
+            }
+    }
+    return false;
+}
+
+} // namespace rt

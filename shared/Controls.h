@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVariant>
+
+#include <functional>
+
+namespace rt {
+
+// The properties a view table or a handler sets on a control, named as the old controls
+// named them.
+enum class Prop { Visible, Enabled, Locked, TabStop, Caption, ForeColor, BackColor, TabIndex, Cancel, Default, Text };
+
+// A control of our own that handles some properties itself (a Change-raising text box,
+// a frame whose ForeColor colours only its caption). Anything it does not handle falls
+// back to the generic handling of setControlProperty.
+class ViewTarget
+{
+public:
+    virtual ~ViewTarget() = default;
+    // Returns true when the property was handled here.
+    virtual bool applyProperty(Prop prop, const QVariant &value) = 0;
+};
+
+// Sets one property on any control, as the old runtime did.
+void setControlProperty(QWidget *control, Prop prop, const QVariant &value);
+// Text of a text box, combo box or label (Caption of buttons and frames).
+void setControlText(QWidget *control, const QString &text);
+// TabIndex n: the control moves to place n of its window's tab order, the rest keep their order.
+void setTabIndex(QWidget *control, int index);
+// The controls of the window in tab order, as TabIndex counts them.
+QList<QWidget *> tabOrder(QWidget *window);
+
+// A command button. Pressing it from code (the old "Value = True") runs its Click handler
+// at once and synchronously, even when the button is hidden or disabled; a user's click
+// runs the same handler.
+class CommandButton : public QPushButton, public ViewTarget
+{
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString &name, const QString &caption, QWidget *parent);
+
+    void setClick(std::function<void()> handler) { m_click = std::move(handler); }
+    void press();
+
+    // Esc presses the window's visible, enabled Cancel button (see FormKeys).
+    void setCancel(bool cancel) { m_cancel = cancel; }
+    bool isCancel() const { return m_cancel; }
+
+    // A picture above the caption, as the old picture buttons showed it.
+    void setPicture(const QPixmap &picture);
+    QPixmap picture() const { return m_picture; }
+
+    bool applyProperty(Prop prop, const QVariant &value) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<void()> m_click;
+    bool m_cancel = false;
+    QPixmap m_picture;
+};
+
+// A frame (group box) whose ForeColor colours its caption only, not the controls inside.
+class Frame : public QGroupBox, public ViewTarget
+{
+    Q_OBJECT
+public:
+    explicit Frame(const QString &name, QWidget *parent);
+    void setForeColor(quint32 bgrValue);
+    bool applyProperty(Prop prop, const QVariant &value) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_foreColor;
+};
+
+// The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
+// first), Esc for the Cancel button and Enter for the Default button.
+class FormKeys : public QObject
+{
+    Q_OBJECT
+public:
+    // keyDown returns true when it consumed the key.
+    using KeyDown = std::function<bool(int key, Qt::KeyboardModifiers)>;
+    explicit FormKeys(QWidget *window, KeyDown keyDown = {});
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    KeyDown m_keyDown;
+};
+
+} // namespace rt

@@ -1,0 +1,79 @@
+#include "Units.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QWidget>
+
+namespace rt {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+void place(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsRect(left, top, width, height));
+}
+
+void setFormSize(QWidget *window, int widthTwips, int heightTwips, Border border)
+{
+    // A fixed single border and a fixed dialog border both take 4 px a side; the title bar
+    // adds 19 px. So a 9600 x 7200 window has a client area of 9480 x 6795 twips.
+    int dw = 120, dh = 405;
+    if (border == Border::FixedDialogNoCaption)
+        dh = 120;
+    window->setFixedSize(twips(widthTwips - dw), twips(heightTwips - dh));
+}
+
+void setBackColor(QWidget *w, quint32 bgrValue)
+{
+    QPalette p = w->palette();
+    const QColor c = bgr(bgrValue);
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void setForeColor(QWidget *w, quint32 bgrValue)
+{
+    QPalette p = w->palette();
+    const QColor c = bgr(bgrValue);
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void installFontSubstitutions()
+{
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Fixedsys"), QStringLiteral("Liberation Mono"));
+    QFont::insertSubstitution(QStringLiteral("FixedSys"), QStringLiteral("Liberation Mono"));
+    QFont::insertSubstitution(QStringLiteral("Courier"), QStringLiteral("Liberation Mono"));
+}
+
+QFont oldFont(const QString &family, qreal points, bool bold)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    if (family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0)
+        f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+HourglassGuard::HourglassGuard()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+HourglassGuard::~HourglassGuard()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace rt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+class QWidget;
+class QFont;
+
+namespace rt {
+
+// Positions and sizes are written in twips (1/1440 inch) as the layouts give them;
+// at 96 dpi 15 twips make one pixel.
+constexpr int twips(int tw)
+{
+    return (tw >= 0 ? tw + 7 : tw - 7) / 15;
+}
+constexpr int pixelsToTwips(int px)
+{
+    return px * 15;
+}
+QRect twipsRect(int left, int top, int width, int height);
+// Places a control inside its parent at a position and size given in twips.
+void place(QWidget *w, int left, int top, int width, int height);
+
+// The old window Width and Height include the border and, for a captioned window, the
+// title bar; Qt sizes the client area. These are the allowances of the fixed borders.
+enum class Border { FixedSingle, FixedDialog, FixedDialogNoCaption };
+void setFormSize(QWidget *window, int widthTwips, int heightTwips, Border border = Border::FixedSingle);
+
+// Colours are written 0x00BBGGRR (red in the low byte).
+constexpr QRgb bgrToRgb(quint32 bgr)
+{
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+inline QColor bgr(quint32 value)
+{
+    return QColor(bgrToRgb(value));
+}
+void setBackColor(QWidget *w, quint32 bgrValue);
+void setForeColor(QWidget *w, quint32 bgrValue);
+
+// The old font names map to installed fonts once, at start-up; code keeps the old names.
+void installFontSubstitutions();
+// "MS Sans Serif" 8.25 and the like, with the old name kept.
+QFont oldFont(const QString &family, qreal points, bool bold = false);
+
+// The hourglass pointer for as long as the guard lives, on every return path.
+class HourglassGuard
+{
+public:
+    HourglassGuard();
+    ~HourglassGuard();
+    HourglassGuard(const HourglassGuard &) = delete;
+    HourglassGuard &operator=(const HourglassGuard &) = delete;
+};
+
+} // namespace rt

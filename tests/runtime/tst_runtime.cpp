@@ -1,0 +1,413 @@
+#include "AppRecord.h"
+#include "Controls.h"
+#include "MsgBox.h"
+#include "TestEnv.h"
+#include "Units.h"
+#include "ViewTable.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace rt;
+
+namespace {
+
+// A control that records every property set on it, in order.
+class RecordingBox : public QLineEdit, public ViewTarget
+{
+public:
+    explicit RecordingBox(const QString &name, QWidget *parent) : QLineEdit(parent) { setObjectName(name); }
+    bool applyProperty(Prop prop, const QVariant &value) override
+    {
+        log << QStringLiteral("%1=%2").arg(int(prop)).arg(value.toString());
+        return false; // and let the generic handling do the work
+    }
+    QStringList log;
+};
+
+// Acts on the next modal widget once it is up (a real box, with no script).
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(m);
+        } else if (++*tries > 300) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class RuntimeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formatNumber_data();
+    void formatNumber();
+    void versionLines_data();
+    void versionLines();
+
+    void singleInstanceRefusedWhileAnotherCopyHoldsTheLock();
+    void singleInstanceTakesOverTheLockOfAKilledCopy();
+    void runtimeFolderIsPrivateWithoutXdgRuntimeDir();
+
+    void scriptAnswersAnExpectedBox();
+    void scriptRecordsUnexpectedAndMismatchedBoxes();
+    void scriptRunsAnExpectedDialogInsideItsModalLoop();
+    void scriptClosesUnexpectedOrAbandonedDialogs();
+    void realBoxEnterAnswersThePreselectedButton_data();
+    void realBoxEnterAnswersThePreselectedButton();
+
+    void viewTableAppliesRowsInOrderToNamedControls();
+    void viewTableTabIndexMovesOneControl();
+    void pressRunsTheHandlerOfAHiddenDisabledButton();
+    void escapePressesTheVisibleCancelButton();
+    void unitsAndColours();
+};
+
+void RuntimeTest::formatNumber_data()
+{
+    QTest::addColumn<qlonglong>("n");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digits") << 121LL << "####" << "121";
+    QTest::newRow("more digits than #") << 31999LL << "##" << "31999";
+    QTest::newRow("zero shows nothing") << 0LL << "##" << "";
+    QTest::newRow("literal kept") << 97LL << "###." << "97.";
+    QTest::newRow("zero keeps the literal") << 0LL << "###." << ".";
+}
+
+void RuntimeTest::formatNumber()
+{
+    QFETCH(qlonglong, n);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(rt::formatNumber(n, format), expected);
+}
+
+void RuntimeTest::versionLines_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("titleLine");
+    QTest::addColumn<QString>("revTag");
+    QTest::newRow("5.2.121") << 5 << 2 << 121 << QString::fromUtf8("Version w5.2.121æ") << "5.2.121";
+    QTest::newRow("minor 0") << 5 << 0 << 121 << QString::fromUtf8("Version w5..121æ") << "5..121";
+    QTest::newRow("97.12.4") << 97 << 12 << 4 << QString::fromUtf8("Version w97.12.4æ") << "97.12.4";
+    QTest::newRow("1.0.5") << 1 << 0 << 5 << QString::fromUtf8("Version w1..5æ") << "1..5";
+}
+
+void RuntimeTest::versionLines()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, titleLine);
+    QFETCH(QString, revTag);
+    AppRecord app{QStringLiteral("X"), major, minor, revision, {}, {}};
+    QCOMPARE(app.versionLine(), titleLine);
+    QCOMPARE(app.revisionTag(), revTag);
+}
+
+void RuntimeTest::singleInstanceRefusedWhileAnotherCopyHoldsTheLock()
+{
+    QProcess other;
+    other.start(QStringLiteral(LOCKHOLDER), {QStringLiteral("HeldProgram")});
+    QVERIFY(other.waitForReadyRead(10000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+
+    SingleInstance second(QStringLiteral("HeldProgram"));
+    QVERIFY(!second.acquire());
+    QCOMPARE(second.holderPid(), other.processId());
+
+    // Another program's lock is no obstacle.
+    SingleInstance unrelated(QStringLiteral("OtherProgram"));
+    QVERIFY(unrelated.acquire());
+
+    ::kill(pid_t(other.processId()), SIGKILL);
+    other.waitForFinished();
+}
+
+void RuntimeTest::singleInstanceTakesOverTheLockOfAKilledCopy()
+{
+    QProcess other;
+    other.start(QStringLiteral(LOCKHOLDER), {QStringLiteral("KilledProgram")});
+    QVERIFY(other.waitForReadyRead(10000));
+    const qint64 pid = other.processId();
+    ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(other.waitForFinished());
+
+    SingleInstance next(QStringLiteral("KilledProgram"));
+    QVERIFY(QFile::exists(next.lockPath())); // left behind by the killed copy
+    QVERIFY(next.acquire());
+    QCOMPARE(next.holderPid(), 0);
+
+    // And now this process is the one a further copy meets.
+    QProcess third;
+    third.start(QStringLiteral(LOCKHOLDER), {QStringLiteral("KilledProgram")});
+    QVERIFY(third.waitForFinished(10000));
+    QCOMPARE(third.readAll().trimmed(), QByteArray("refused"));
+    QCOMPARE(third.exitCode(), 1);
+}
+
+void RuntimeTest::runtimeFolderIsPrivateWithoutXdgRuntimeDir()
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString folder = SingleInstance::runtimeFolder();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    QFileInfo info(folder);
+    QVERIFY(info.isDir());
+    QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)), 0);
+    QCOMPARE(SingleInstance::runtimeFolder(), QString::fromLocal8Bit(saved));
+}
+
+void RuntimeTest::scriptAnswersAnExpectedBox()
+{
+    ModalScript script;
+    script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want\r\nto delete this item?"),
+                     292, vbYes);
+    script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36, vbNo);
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want\r\nto delete this item?"), 292, QStringLiteral("Confirm")),
+             int(vbYes));
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    VERIFY_SCRIPT(script);
+}
+
+void RuntimeTest::scriptRecordsUnexpectedAndMismatchedBoxes()
+{
+    ModalScript script;
+    // Nothing expected: the box fails the test and answers No, never Yes.
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    QCOMPARE(MsgBox(QStringLiteral("Done"), 64, QString()), int(vbOK));
+    // A different text than expected is a failure too, even with the right title.
+    script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Quit?"), 36, vbYes);
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    // And an expectation never met is reported.
+    script.expectBoxMatching(QString(), QRegularExpression(QStringLiteral("^Printed to ")), 64, vbOK);
+    const QStringList failures = script.failures();
+    QCOMPARE(failures.size(), 4);
+    QVERIFY(failures[0].startsWith(QStringLiteral("unexpected box \"Confirm\"")));
+    QVERIFY(failures[2].contains(QStringLiteral("\"Quit?\"")));
+    QVERIFY(failures[3].contains(QStringLiteral("never shown")));
+}
+
+void RuntimeTest::scriptRunsAnExpectedDialogInsideItsModalLoop()
+{
+    ModalScript script;
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmFind"));
+    bool sawItModal = false;
+    script.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        sawItModal = d.isVisible() && QApplication::activeModalWidget() == &d;
+        // A box from inside the dialog goes through the same script.
+        MsgBox(QStringLiteral("Sorry-- no matches!"), 64, QString());
+        d.hide(); // hiding ends the modal showing
+    });
+    script.expectBox(QString(), QStringLiteral("Sorry-- no matches!"), 64, vbOK);
+    QCOMPARE(execModal(dialog), int(QDialog::Rejected));
+    QVERIFY(sawItModal);
+    QVERIFY(!dialog.isVisible());
+    VERIFY_SCRIPT(script);
+}
+
+void RuntimeTest::scriptClosesUnexpectedOrAbandonedDialogs()
+{
+    ModalScript script;
+    QDialog unexpected;
+    unexpected.setObjectName(QStringLiteral("frmManual"));
+    QCOMPARE(execModal(unexpected), int(QDialog::Rejected));
+    QVERIFY(!unexpected.isVisible());
+
+    QDialog abandoned;
+    abandoned.setObjectName(QStringLiteral("frmPrintLabel"));
+    script.expectDialog(QStringLiteral("frmPrintLabel"), [](QDialog &) {});
+    QCOMPARE(execModal(abandoned), int(QDialog::Rejected));
+    QVERIFY(!abandoned.isVisible());
+
+    const QStringList failures = script.failures();
+    QCOMPARE(failures.size(), 2);
+    QVERIFY(failures[0].contains(QStringLiteral("unexpected dialog frmManual")));
+    QVERIFY(failures[1].contains(QStringLiteral("left open")));
+}
+
+void RuntimeTest::realBoxEnterAnswersThePreselectedButton_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("36 Yes preselected") << 36 << int(vbYes);
+    QTest::newRow("292 No preselected") << 292 << int(vbNo);
+    QTest::newRow("64 OK") << 64 << int(vbOK);
+    QTest::newRow("16 OK") << 16 << int(vbOK);
+}
+
+void RuntimeTest::realBoxEnterAnswersThePreselectedButton()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, expected);
+    QString seenTitle, seenText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget *m) {
+        auto *box = qobject_cast<QMessageBox *>(m);
+        if (!box) {
+            m->close();
+            return;
+        }
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(MsgBox(QStringLiteral("first line\r\nsecond line"), buttons, QStringLiteral("Confirm")), expected);
+    QCOMPARE(seenTitle, QStringLiteral("Confirm"));
+    QCOMPARE(seenText, QStringLiteral("first line\nsecond line"));
+    const QMessageBox::Icon expectedIcon = (buttons & 0x70) == 16   ? QMessageBox::Critical
+                                           : (buttons & 0x70) == 32 ? QMessageBox::Question
+                                                                    : QMessageBox::Information;
+    QCOMPARE(icon, expectedIcon);
+}
+
+void RuntimeTest::viewTableAppliesRowsInOrderToNamedControls()
+{
+    QWidget window;
+    auto *quit = new CommandButton(QStringLiteral("cmdQuit"), QStringLiteral("&Quit"), &window);
+    auto *frame = new Frame(QStringLiteral("Frame3"), &window);
+    auto *label = new QLabel(QStringLiteral("untouched"), frame);
+    label->setObjectName(QStringLiteral("lblTextField(1)"));
+    QList<RecordingBox *> fields;
+    for (int i = 1; i <= 3; ++i)
+        fields << new RecordingBox(QStringLiteral("txtField(%1)").arg(i), frame);
+    auto *lookalike = new RecordingBox(QStringLiteral("txtFieldX"), frame);
+    fields[1]->setText(QStringLiteral("old"));
+    window.show();
+
+    const ViewTable table = {
+        {QStringLiteral("cmdQuit"), Set().visible(false).cancel(true)},
+        {QStringLiteral("Frame3"), Set().foreColor(0x00FFFF).caption(QStringLiteral(" New Item Entry "))},
+        {QStringLiteral("txtField"), Set().locked(false).tabStop(true).text(QString())},
+        {QStringLiteral("cmdNoSuchButton"), Set().visible(true)},
+    };
+    const QStringList unmatched = applyView(&window, table);
+
+    QCOMPARE(unmatched, QStringList{QStringLiteral("cmdNoSuchButton")});
+    QVERIFY(!quit->isVisible());
+    QVERIFY(quit->isCancel());
+    QCOMPARE(frame->title(), QStringLiteral(" New Item Entry "));
+    QCOMPARE(label->text(), QStringLiteral("untouched"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), window.palette().color(QPalette::WindowText));
+    const QStringList inOrder = {QStringLiteral("%1=false").arg(int(Prop::Locked)),
+                                 QStringLiteral("%1=true").arg(int(Prop::TabStop)),
+                                 QStringLiteral("%1=").arg(int(Prop::Text))};
+    for (RecordingBox *f : fields) {
+        QCOMPARE(f->log, inOrder);
+        QCOMPARE(f->text(), QString());
+        QVERIFY(!f->isReadOnly());
+    }
+    QVERIFY(lookalike->log.isEmpty());
+}
+
+void RuntimeTest::viewTableTabIndexMovesOneControl()
+{
+    QWidget window;
+    QList<QLineEdit *> boxes;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        auto *e = new QLineEdit(&window);
+        e->setObjectName(QLatin1String(name));
+        boxes << e;
+    }
+    window.show();
+    applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}});
+    QStringList names;
+    for (QWidget *w : tabOrder(&window))
+        names << w->objectName();
+    QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
+
+    // Out of the tab order, but TabIndex still counts it, so "a" lands second.
+    applyView(&window, {{QStringLiteral("b"), Set().tabStop(false)}, {QStringLiteral("a"), Set().tabIndex(2)}});
+    names.clear();
+    for (QWidget *w : tabOrder(&window))
+        names << w->objectName();
+    QCOMPARE(names, (QStringList{"c", "a", "d"}));
+}
+
+void RuntimeTest::pressRunsTheHandlerOfAHiddenDisabledButton()
+{
+    QWidget window;
+    CommandButton button(QStringLiteral("cmdSeeAllItems"), QStringLiteral("See &All Items"), &window);
+    int clicks = 0;
+    button.setClick([&] { ++clicks; });
+    window.show();
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 0); // a user cannot click a disabled button
+    button.hide();
+    button.press();
+    QCOMPARE(clicks, 1); // but code can press it
+    button.setEnabled(true);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+}
+
+void RuntimeTest::escapePressesTheVisibleCancelButton()
+{
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    auto *quit = new CommandButton(QStringLiteral("cmdQuit"), QStringLiteral("&Quit (Esc)"), &window);
+    quit->move(0, 40);
+    quit->setCancel(true);
+    int quits = 0, f1 = 0;
+    quit->setClick([&] { ++quits; });
+    new FormKeys(&window, [&](int key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F1)
+            return false;
+        ++f1;
+        return true;
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F1, Qt::ShiftModifier);
+    QCOMPARE(f1, 1);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(quits, 1);
+    quit->hide();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(quits, 1);
+}
+
+void RuntimeTest::unitsAndColours()
+{
+    QCOMPARE(twips(9600), 640);
+    QCOMPARE(twips(105), 7);
+    QCOMPARE(twipsRect(105, 630, 9150, 2115), QRect(7, 42, 610, 141));
+    QCOMPARE(bgr(0x0000FF), QColor(Qt::red));
+    QCOMPARE(bgr(0xFF0000), QColor(Qt::blue));
+    QCOMPARE(bgr(0x80FFFF), QColor(255, 255, 128));
+    QCOMPARE(QFontInfo(oldFont(QStringLiteral("Fixedsys"), 9)).fixedPitch(), true);
+    QCOMPARE(QFontInfo(oldFont(QStringLiteral("MS Sans Serif"), 8.25, true)).family(),
+             QStringLiteral("Liberation Sans"));
+}
+
+RT_TEST_MAIN(RuntimeTest)
+#include "tst_runtime.moc"

@@ -1,0 +1,99 @@
+#include "TestEnv.h"
+
+#include "Units.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testenv {
+
+namespace {
+QString g_root;
+
+QString makeDir(const QString &name, mode_t mode = 0755)
+{
+    const QString path = g_root + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+} // namespace
+
+void prepareProcess(const char *testName)
+{
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/" + testName + "-XXXXXX";
+    char *made = ::mkdtemp(tmpl.data());
+    if (!made) {
+        perror("mkdtemp");
+        std::exit(2);
+    }
+    g_root = QString::fromLocal8Bit(made);
+    qputenv("XDG_RUNTIME_DIR", makeDir(QStringLiteral("runtime"), 0700).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", makeDir(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DOCUMENTS_DIR", makeDir(QStringLiteral("documents")).toLocal8Bit());
+    qputenv("HOME", makeDir(QStringLiteral("home")).toLocal8Bit());
+    const QString print = makeDir(QStringLiteral("print"));
+    qputenv("SHELVEX_PRINT_DIR", print.toLocal8Bit());
+    qputenv("CATALOG_PRINT_DIR", print.toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    // Every program start asks for the owner's name when none is stored; tests have one.
+    const QString conf = configFolder() + QStringLiteral("/Varrow Software");
+    QDir().mkpath(conf);
+    QFile f(conf + QStringLiteral("/Shelvex.conf"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("[General]\nOwnerName=Test Owner\n");
+    const QString work = makeDir(QStringLiteral("work"));
+    if (::chdir(QFile::encodeName(work).constData()) != 0)
+        perror("chdir");
+}
+
+void setUpApplication()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    rt::installFontSubstitutions();
+}
+
+QString printFolder()
+{
+    return qEnvironmentVariable("SHELVEX_PRINT_DIR");
+}
+
+QString configFolder()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME");
+}
+
+WorkDir::WorkDir() : m_previous(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+WorkDir::~WorkDir()
+{
+    QDir::setCurrent(m_previous);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+} // namespace testenv

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace testenv {
+
+// Prepares a hermetic process before QApplication exists: its own runtime folder (0700),
+// config folder with an owner name already stored, print folders, and working folder.
+void prepareProcess(const char *testName);
+
+// The folder the current process prints PDFs into (SHELVEX_PRINT_DIR and CATALOG_PRINT_DIR).
+QString printFolder();
+// The config folder (XDG_CONFIG_HOME).
+QString configFolder();
+
+// A fresh, empty working folder for one test; the previous one is restored afterwards.
+class WorkDir
+{
+public:
+    WorkDir();
+    ~WorkDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace testenv
+
+// Fails the test with the script's complaints (unexpected, mismatched or missing windows).
+#define VERIFY_SCRIPT(script)                                                                          \
+    QVERIFY2((script).failures().isEmpty(), qPrintable((script).failures().join(QLatin1Char('\n'))))
+
+// main() for a GUI test: hermetic environment, Fusion style, the old fonts mapped.
+#define RT_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char **argv)                                                                    \
+    {                                                                                                  \
+        testenv::prepareProcess(#TestClass);                                                           \
+        QApplication app(argc, argv);                                                                  \
+        testenv::setUpApplication();                                                                   \
+        TestClass tc;                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                          \
+    }
+
+namespace testenv {
+void setUpApplication();
+}
