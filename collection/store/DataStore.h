@@ -1,0 +1,77 @@
+#pragma once
+
+// The collection's data file: fixed 500-byte book records in Shelvex.Dat, in the working
+// folder. No widget code here.
+
+#include "BookRecord.h"
+#include "FileSystem.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace shelvex {
+
+// A failed file operation: what failed, on which file, and the system's reason.
+struct FileError
+{
+    QString action;   // "open", "read", "write", "sync", "rename", "delete", "count"
+    QString file;     // "Shelvex.Dat", "TempFile.Dat" or the folder
+    int error = 0;    // errno, 0 when the fault is not the system's (a file too large to count)
+    QString reason;   // strerror(errno) or our own words
+    // One sentence for a message box: what failed, the file and the reason.
+    QString message() const;
+};
+using MaybeError = std::optional<FileError>;
+
+inline const QString DataFileName = QStringLiteral("Shelvex.Dat");
+inline const QString TempFileName = QStringLiteral("TempFile.Dat");
+constexpr int RecordLength = 500;
+constexpr int MaxItems = 32000;
+
+// The globals of the data file and the routines that open, close, count, read and write
+// it. Every operation opens the file, does its work and closes it again; nothing is held
+// open between two user actions. All file access goes through the FileSystem seam.
+class DataStore
+{
+public:
+    explicit DataStore(FileSystem &fs = FileSystem::real());
+
+    BookRecord gCurrentBook;
+    qint16 gItemCount = 0;
+    quint8 gDataFileNumber = 0;
+
+    // Opens (creating when missing) Shelvex.Dat and recounts gItemCount.
+    MaybeError OpenDataFile();
+    // Recounts, closes, and deletes the file when it holds no record. Nothing when closed.
+    MaybeError CloseDataFile();
+    // Recounts without creating a file; deletes a file that holds no record.
+    MaybeError RefreshItemCount();
+    // While open: record n (from 1) into gCurrentBook / gCurrentBook as record n.
+    // Writing record gItemCount + 1 appends.
+    MaybeError ReadRecord(int n);
+    MaybeError WriteRecord(int n);
+
+    // Every record in file order in one read of the whole file, with the effects of
+    // OpenDataFile, reading records 1 to gItemCount and CloseDataFile: gItemCount
+    // recounted, gCurrentBook left holding the last record, the file closed again.
+    MaybeError ReadAllRecords(std::vector<BookRecord> &records);
+
+    // Removes record r (from 1), keeping the order of the rest, safely: the collection is
+    // never left only in TempFile.Dat. `kept` is the number of records that remain.
+    // gItemCount is not recounted (the caller's rebuild does that).
+    MaybeError RemoveRecord(int r, int &kept);
+
+    // At start-up: a TempFile.Dat without a Shelvex.Dat beside it is a collection
+    // interrupted mid-delete by an older version; it is restored. `restored` tells
+    // the caller to tell the user.
+    static MaybeError RecoverInterruptedDelete(bool &restored, FileSystem &fs = FileSystem::real());
+
+private:
+    FileSystem &m_fs;
+    int m_fd = -1;
+    // ... (private state of the implementation)
+};
+
+} // namespace shelvex

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace rt {
+
+// A fixed-length text field: storing pads with spaces on the right and cuts at the width,
+// as the old fixed-length strings did. Reading gives all N characters.
+template <int N> class FixedText
+{
+public:
+    static constexpr int Width = N;
+    FixedText() : m_text(N, u' ') {}
+    FixedText(const QString &text) { *this = text; } // NOLINT: assignment is the point
+    FixedText &operator=(const QString &text)
+    {
+        m_text = text.left(N);
+        if (m_text.size() < N)
+            m_text += QString(N - m_text.size(), u' ');
+        return *this;
+    }
+    const QString &text() const { return m_text; }
+    operator const QString &() const { return m_text; } // NOLINT
+    bool operator==(const FixedText &other) const = default;
+
+private:
+    QString m_text;
+};
+
+// The data file's code page, Windows-1252, as a table over all 256 bytes both ways: the
+// five bytes it leaves undefined map to U+0081, U+008D, U+008F, U+0090 and U+009D, so any
+// byte read is written back unchanged.
+QString decodeCp1252(const char *bytes, int length);
+// Writes exactly text.size() bytes. Characters the table cannot hold are refused where they
+// are entered (cp1252CanEncode), so none should reach here; if one does it is written as '?'.
+void encodeCp1252(const QString &text, char *out);
+bool cp1252CanEncode(QChar c);
+// The text with every character the table cannot hold removed.
+QString cp1252Filter(const QString &text);
+
+} // namespace rt
