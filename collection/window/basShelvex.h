@@ -8,7 +8,13 @@
 
 #include <QString>
 
+namespace rt {
+class SingleInstance;
+}
+
 namespace shelvex {
+
+class frmTitlePage;
 
 struct basShelvex
 {
@@ -20,5 +26,17 @@ struct basShelvex
     DataStore store;       // gCurrentBook, gItemCount, gDataFileNumber
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };
+
+// The program's start: refuses a second copy, restores a collection an interrupted delete
+// left behind, takes the owner's name (asking once when none is stored) and shows the title
+// screen, which it returns; nullptr when the program must end at once.
+frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance);
+
+// The settings file's owner name: stored trimmed; asked for when none is stored.
+inline constexpr const char *OwnerNameKey = "OwnerName";
+
+// The one place where a failed file operation is told: what failed, the file, the reason.
+// The program goes on.
+void showFileError(const basShelvex &program, const FileError &error);
 
 } // namespace shelvex
