@@ -1,0 +1,185 @@
+#include "Artwork.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace rt::art {
+
+namespace {
+// Every picture is drawn on a 32 x 32 grid and scaled to the size asked for.
+template <typename Draw> QPixmap draw(int size, Draw paint)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    paint(p);
+    return pixmap;
+}
+
+const QColor ink(40, 40, 40);
+} // namespace
+
+QPixmap book(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        // Pages, seen from the fore-edge.
+        p.setBrush(QColor(250, 246, 230));
+        p.drawRect(QRectF(9, 5, 19, 23));
+        p.setPen(QPen(QColor(190, 180, 160), 0.6));
+        for (qreal y = 8; y < 27; y += 2.5)
+            p.drawLine(QPointF(11, y), QPointF(27, y));
+        // Cover and spine.
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(150, 30, 40));
+        p.drawRoundedRect(QRectF(5, 3, 20, 24), 1.5, 1.5);
+        p.setBrush(QColor(110, 20, 30));
+        p.drawRect(QRectF(5, 3, 4, 24));
+        // Gilt title plate.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 190, 70));
+        p.drawRect(QRectF(12, 8, 10, 3));
+        p.drawRect(QRectF(12, 13, 10, 1.2));
+    });
+}
+
+QPixmap catalog(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(30, 90, 170));
+        p.drawRect(QRectF(2, 7, 28, 20));
+        p.setBrush(Qt::white);
+        QPainterPath left, right;
+        left.moveTo(16, 9);
+        left.quadTo(10, 6, 4, 8);
+        left.lineTo(4, 25);
+        left.quadTo(10, 23, 16, 26);
+        right.moveTo(16, 9);
+        right.quadTo(22, 6, 28, 8);
+        right.lineTo(28, 25);
+        right.quadTo(22, 23, 16, 26);
+        p.drawPath(left);
+        p.drawPath(right);
+        p.setPen(QPen(QColor(120, 120, 120), 0.8));
+        for (qreal y = 12; y < 23; y += 3) {
+            p.drawLine(QPointF(6, y), QPointF(14, y));
+            p.drawLine(QPointF(18, y), QPointF(26, y));
+        }
+    });
+}
+
+QPixmap printer(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 3, 14, 10));
+        p.setBrush(QColor(120, 120, 130));
+        p.drawRoundedRect(QRectF(3, 12, 26, 11), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 19, 16, 10));
+        p.setPen(QPen(QColor(120, 120, 120), 0.8));
+        p.drawLine(QPointF(10, 23), QPointF(22, 23));
+        p.drawLine(QPointF(10, 26), QPointF(20, 26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 200, 60));
+        p.drawEllipse(QPointF(25, 15.5), 1.3, 1.3);
+    });
+}
+
+QPixmap returnArrow(int size)
+{
+    return draw(size, [](QPainter &p) {
+        QPainterPath path;
+        path.moveTo(26, 26);
+        path.lineTo(26, 16);
+        path.quadTo(26, 10, 19, 10);
+        path.lineTo(12, 10);
+        p.setPen(QPen(QColor(30, 110, 30), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        QPolygonF head({QPointF(4, 10), QPointF(13, 3), QPointF(13, 17)});
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 110, 30));
+        p.drawPolygon(head);
+    });
+}
+
+QPixmap continueArrow(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1));
+        p.setBrush(QColor(40, 150, 40));
+        p.drawPolygon(QPolygonF({QPointF(3, 12), QPointF(17, 12), QPointF(17, 5), QPointF(29, 16),
+                                 QPointF(17, 27), QPointF(17, 20), QPointF(3, 20)}));
+    });
+}
+
+QPixmap welcome(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(200, 60, 40));
+        p.drawPolygon(QPolygonF({QPointF(3, 15), QPointF(16, 4), QPointF(29, 15)}));
+        p.setBrush(QColor(245, 230, 190));
+        p.drawRect(QRectF(7, 15, 18, 13));
+        p.setBrush(QColor(120, 70, 30));
+        p.drawRect(QRectF(14, 20, 5, 8));
+        p.setBrush(QColor(150, 200, 250));
+        p.drawRect(QRectF(9, 18, 4, 4));
+        p.drawRect(QRectF(20, 18, 4, 4));
+    });
+}
+
+QPixmap goodbye(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(220, 220, 220));
+        p.drawRect(QRectF(6, 3, 16, 26));
+        p.setBrush(QColor(140, 90, 40));
+        p.drawPolygon(QPolygonF({QPointF(6, 3), QPointF(16, 6), QPointF(16, 31), QPointF(6, 29)}));
+        p.setBrush(QColor(230, 190, 70));
+        p.drawEllipse(QPointF(14, 17), 1.2, 1.2);
+        p.setPen(QPen(QColor(30, 110, 30), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(21, 16), QPointF(29, 16));
+        p.drawLine(QPointF(26, 12), QPointF(29, 16));
+        p.drawLine(QPointF(26, 20), QPointF(29, 16));
+    });
+}
+
+QPixmap orderForm(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 2, 19, 27));
+        p.setPen(QPen(QColor(90, 90, 90), 0.8));
+        for (qreal y = 7; y < 26; y += 4) {
+            p.drawLine(QPointF(8, y), QPointF(12, y));
+            p.drawLine(QPointF(13, y), QPointF(21, y));
+        }
+        p.setPen(QPen(ink, 1));
+        p.setBrush(QColor(230, 190, 70));
+        p.drawPolygon(
+            QPolygonF({QPointF(17, 27), QPointF(28, 12), QPointF(31, 14), QPointF(20, 29), QPointF(16, 30)}));
+    });
+}
+
+QIcon icon(QPixmap (*picture)(int))
+{
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64})
+        result.addPixmap(picture(size));
+    return result;
+}
+
+QCursor buttonPointer()
+{
+    return QCursor(Qt::PointingHandCursor);
+}
+
+} // namespace rt::art

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+
+// The programs' pictures, drawn in code so that they scale and need no image files.
+namespace rt::art {
+
+QPixmap book(int size);        // a closed book: Shelvex's icon and title picture
+QPixmap catalog(int size);     // an open catalog: Catalog's icon
+QPixmap printer(int size);     // print buttons
+QPixmap returnArrow(int size); // going back
+QPixmap continueArrow(int size);
+QPixmap welcome(int size);   // a house: back to the first page
+QPixmap goodbye(int size);   // a door: leaving
+QPixmap orderForm(int size); // a form with a pen
+
+QIcon icon(QPixmap (*picture)(int));
+// The pointer shown over buttons.
+QCursor buttonPointer();
+
+} // namespace rt::art
