@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    shelvex::DataStore::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     rt::installFontSubstitutions();

@@ -9,9 +9,12 @@ QString formatLine(const BookRecord &book, qint16 sortOrder)
     const QString gap = QStringLiteral("  ");
     const QString title = book.Title.text().left(30);
     switch (sortOrder) {
-    case 2: return book.Author.text().left(25) + gap + title + gap + book.Category.text().left(20);
-    case 3: return book.Category.text().left(20) + gap + title + gap + book.Author.text().left(30);
-    default: return title + gap + book.Author.text().left(25) + gap + book.Category.text().left(20);
+    case 2:
+        return book.Author.text().left(25) + gap + title + gap + book.Category.text().left(20);
+    case 3:
+        return book.Category.text().left(20) + gap + title + gap + book.Author.text().left(30);
+    default:
+        return title + gap + book.Author.text().left(25) + gap + book.Category.text().left(20);
     }
 }
 
@@ -29,8 +32,9 @@ void ItemList::setLines(std::vector<Line> lines)
 int ItemList::addItem(const QString &text, qint32 itemData)
 {
     // Behind every line it equals, so that equal lines keep the order they came in.
-    const auto at = std::upper_bound(m_lines.begin(), m_lines.end(), text,
-                                     [](const QString &t, const Line &l) { return lessIgnoringCase(t, l.text); });
+    const auto at =
+        std::upper_bound(m_lines.begin(), m_lines.end(), text,
+                         [](const QString &t, const Line &l) { return lessIgnoringCase(t, l.text); });
     const int row = int(at - m_lines.begin());
     beginInsertRows(QModelIndex(), row, row);
     m_lines.insert(at, Line{text, itemData});

@@ -58,7 +58,7 @@ rt::ViewTable addView()
         {"cmdDeleteItem", Set().visible(false)},
         {"lstBox", Set().visible(false)},
         {"txtTotalItems", Set().visible(false)},
-        {"cmdAddSave", Set().visible(true).enabled(false)},   // Visible before Enabled
+        {"cmdAddSave", Set().visible(true).enabled(false)}, // Visible before Enabled
         {"cmdAddClear", Set().visible(true).enabled(false)},
         {"cmdAddCancel", Set().visible(true)},
         {"Frame2", Set().caption(QString())},

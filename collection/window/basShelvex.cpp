@@ -12,7 +12,7 @@ namespace shelvex {
 namespace {
 QSettings settings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
                      QStringLiteral("Shelvex"));
 }
 
@@ -68,7 +68,6 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
 
     auto *title = new frmTitlePage(program);
     title->show();
-    title->raise();
     title->activateWindow();
     return title;
 }

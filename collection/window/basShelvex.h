@@ -18,12 +18,16 @@ class frmTitlePage;
 
 struct basShelvex
 {
-    rt::AppRecord App{QStringLiteral("Shelvex"), 5, 2, 121, QStringLiteral("For Books Collectors"),
+    rt::AppRecord App{QStringLiteral("Shelvex"),
+                      5,
+                      2,
+                      121,
+                      QStringLiteral("For Books Collectors"),
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software. All rights reserved.")};
-    QString gLineBreak;    // CR LF, set by Main before anything uses it
+    QString gLineBreak; // CR LF, set by Main before anything uses it
     QString gOwnerName;
     qint16 gHelpTopic = 1100;
-    DataStore store;       // gCurrentBook, gItemCount, gDataFileNumber
+    DataStore store; // gCurrentBook, gItemCount, gDataFileNumber
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };
 

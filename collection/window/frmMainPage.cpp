@@ -53,15 +53,53 @@ QFont buttonFont()
 
 const QStringList &categories()
 {
-    static const QStringList list{
-        "Action/Adventure", "Art/Photography", "Autobiography", "Automotive", "Biography",
-        "Business", "Children", "Classic Literature", "Collectors", "Comic Book", "Computers",
-        "Cooking/Nutrition", "Fiction", "Game/Puzzle", "Health/Fitness", "History, American",
-        "History, General", "History, Military", "Hobby", "Horror", "Humor/Comedy",
-        "Magazine/Periodical", "Manual/How-to", "Medical", "Music", "Mystery", "Needlecraft",
-        "New Age", "Newsletter", "Non-Fiction", "Occult", "Other", "Philosophy", "Poetry",
-        "Political Science", "Psychology", "Recreation", "Reference", "Religious", "Romance",
-        "Science Fiction", "Self-Help", "Sports", "Travel", "True Crimes", "Western", "Young Adult"};
+    static const QStringList list{"Action/Adventure",
+                                  "Art/Photography",
+                                  "Autobiography",
+                                  "Automotive",
+                                  "Biography",
+                                  "Business",
+                                  "Children",
+                                  "Classic Literature",
+                                  "Collectors",
+                                  "Comic Book",
+                                  "Computers",
+                                  "Cooking/Nutrition",
+                                  "Fiction",
+                                  "Game/Puzzle",
+                                  "Health/Fitness",
+                                  "History, American",
+                                  "History, General",
+                                  "History, Military",
+                                  "Hobby",
+                                  "Horror",
+                                  "Humor/Comedy",
+                                  "Magazine/Periodical",
+                                  "Manual/How-to",
+                                  "Medical",
+                                  "Music",
+                                  "Mystery",
+                                  "Needlecraft",
+                                  "New Age",
+                                  "Newsletter",
+                                  "Non-Fiction",
+                                  "Occult",
+                                  "Other",
+                                  "Philosophy",
+                                  "Poetry",
+                                  "Political Science",
+                                  "Psychology",
+                                  "Recreation",
+                                  "Reference",
+                                  "Religious",
+                                  "Romance",
+                                  "Science Fiction",
+                                  "Self-Help",
+                                  "Sports",
+                                  "Travel",
+                                  "True Crimes",
+                                  "Western",
+                                  "Young Adult"};
     return list;
 }
 
@@ -227,7 +265,8 @@ void frmMainPage::buildControls()
         rt::place(box, f.left, f.boxTop, f.width, f.height);
         entryLook(box);
         txtField[size_t(f.index)] = box;
-        QLabel *l = label(Frame3, QStringLiteral("lblTextField(%1)").arg(f.index), QString::fromLatin1(f.caption));
+        QLabel *l =
+            label(Frame3, QStringLiteral("lblTextField(%1)").arg(f.index), QString::fromLatin1(f.caption));
         rt::place(l, f.left, f.labelTop, f.width, f.boxTop - f.labelTop);
         l->setBuddy(box); // announced as "Title", "Author", ...
         lblTextField[size_t(f.index)] = l;
@@ -316,7 +355,6 @@ void frmMainPage::showAndActivate()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
-    raise();
     activateWindow();
 }
 

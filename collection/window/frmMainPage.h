@@ -39,9 +39,9 @@ public:
     void showAndActivate();
 
     // Window state.
-    qint16 SortOrder = 1;       // 1 Title, 2 Author, 3 Category
-    int ListMode = 1;           // 1 all items, 2 find results
-    qint16 LastListIndex = 0;   // line last selected
+    qint16 SortOrder = 1;     // 1 Title, 2 Author, 3 Category
+    int ListMode = 1;         // 1 all items, 2 find results
+    qint16 LastListIndex = 0; // line last selected
     bool AddingItem = false;
     bool ModifyingItem = false;
     QString SearchText;
@@ -97,12 +97,12 @@ public:
     rt::CommandButton *cmdAddCancel = nullptr;
     rt::CommandButton *cmdModifySave = nullptr;
     rt::CommandButton *cmdModifyCancel = nullptr;
-    std::array<QLabel *, 10> lblTextField{};  // 1 to 9
-    std::array<QWidget *, 10> txtField{};     // 1 to 9 (9 is the multi-line Comments box)
+    std::array<QLabel *, 10> lblTextField{}; // 1 to 9
+    std::array<QWidget *, 10> txtField{};    // 1 to 9 (9 is the multi-line Comments box)
     QLabel *lblCategory = nullptr;
     QComboBox *comboCategory = nullptr;
     QMenu *menuSortOptions = nullptr;
-    std::array<QAction *, 4> menuSortBy{};    // 1 to 3
+    std::array<QAction *, 4> menuSortBy{}; // 1 to 3
 
     // The text of an entry control as the program reads it (Comments with CR LF line ends).
     QString fieldText(int Index) const;
@@ -119,9 +119,9 @@ private:
     static void unloadOtherWindows(QWidget *except);
 
     basShelvex &m_program;
-    bool m_activated = false;   // Form_Activate's first-activation flag
-    bool m_filledOnce = false;  // the first fill that listed a book selects the last line
-    bool m_unloadingByCode = false;  // cmdQuit_Click closes: UnloadMode 1
+    bool m_activated = false;       // Form_Activate's first-activation flag
+    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
+    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
     QActionGroup *m_sortGroup = nullptr;
 };
 

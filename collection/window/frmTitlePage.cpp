@@ -45,6 +45,10 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
     cmdContinue = new rt::CommandButton(QStringLiteral("cmdContinue"), QStringLiteral("&Continue"), this);
     rt::place(cmdContinue, 5670, 2415, 1380, 750);
     cmdContinue->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    // A button face of its own, not the black of the window around it.
+    rt::setBackColor(cmdContinue, 0xC0C0C0);
+    rt::setForeColor(cmdContinue, 0x000000);
+    cmdContinue->setAutoFillBackground(false);
     cmdContinue->setPicture(rt::art::continueArrow(28));
     cmdContinue->setCursor(rt::art::buttonPointer());
     cmdContinue->setClick([this] { cmdContinue_Click(); });
@@ -54,7 +58,8 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
 
 void frmTitlePage::Form_Load()
 {
-    rt::setFormSize(this, 7365, 3465, rt::Border::FixedDialog);
+    // No caption bar inside the old outer size: the client area is all but the borders.
+    rt::setFormSize(this, 7365, 3465, rt::Border::FixedDialogNoCaption);
     m_surface->setGeometry(rect());
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
