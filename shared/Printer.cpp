@@ -44,7 +44,7 @@ Destination chooseDestination(const QString &program)
         d.tellUser = false;
         return d;
     }
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
                        program);
     const QString folder = settings.value(QStringLiteral("PrintFolder")).toString().trimmed();
     if (!folder.isEmpty()) {
