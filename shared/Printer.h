@@ -100,7 +100,7 @@ public:
     // One print column of the current font: its average character width, twips.
     qreal ColumnWidth() const;
     // The font as drawn, the old name kept (mapped by installFontSubstitutions).
-    QFont font() const;
+    QFont printFont() const;
 
 protected:
     virtual void addRun(TextRun run) = 0;

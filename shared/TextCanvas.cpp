@@ -140,7 +140,7 @@ bool TextCanvas::fontBold() const
     return m_bold;
 }
 
-QFont TextCanvas::font() const
+QFont TextCanvas::printFont() const
 {
     return oldFont(m_fontName, m_fontSize, m_bold);
 }
