@@ -22,7 +22,7 @@
 class WindowSession
 {
 public:
-    WindowSession()
+    explicit WindowSession(shelvex::FileSystem &fs = shelvex::FileSystem::real()) : program(fs)
     {
         program.gLineBreak = QStringLiteral("\r\n");
         program.gOwnerName = QStringLiteral("Test Owner");
@@ -84,6 +84,25 @@ public:
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
     }
     void click(const QString &buttonName) const { QTest::mouseClick(button(buttonName), Qt::LeftButton); }
+
+    // Gives a control the focus as a user does, by clicking into it.
+    void clickInto(QWidget *control) const
+    {
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(control))
+            QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        else
+            QTest::mouseClick(control, Qt::LeftButton);
+    }
+    // Clicks into a control and types there.
+    void typeInto(QWidget *control, const QString &text) const
+    {
+        clickInto(control);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    void pressTab() const { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+    QColor background(QWidget *control) const { return control->palette().color(QPalette::Base); }
 
     testenv::WorkDir dir;
     rt::ModalScript boxes;
