@@ -48,6 +48,13 @@ constexpr const char *ShortNames[21] = {
     "StampBook", "CardFile",   "DiscList",   "VideoShelf", "FireRoster", "RunReport", "HoseTest",
     "Hydrants",  "Dispatch",   "PatrolLog",  "MathDrill", "WordQuest",  "StateQuiz", "Cribbage",
 };
+// Where a banner line starts so that it ends just inside the right edge of the 5055-twip box.
+qreal rightEdgeX(const rt::Surface &pic, const QString &text)
+{
+    constexpr qreal BoxWidth = 5055, Margin = 75;
+    return BoxWidth - Margin - pic.TextWidth(text);
+}
+
 } // namespace
 
 frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
@@ -184,15 +191,16 @@ void frmMainPage::Timer1_Timer()
     pic.CurrentX = 100;
     pic.Print({rt::vendor::CityLine});
 
-    // The contact lines on the right; each x makes its text end near the box's right edge.
+    // The contact lines on the right, each at the x that makes it end near the box's right
+    // edge (measured, so that the long city line and the web address never meet).
     pic.setFontSize(8);
     pic.setForeColor(rt::bgr(0xFF00FF));
     pic.CurrentY = 50;
-    pic.CurrentX = 3640;
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Phone);
     pic.Print({rt::vendor::Phone});
-    pic.CurrentX = 2585;
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Email);
     pic.Print({rt::vendor::Email});
-    pic.CurrentX = 2000;
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Web);
     pic.Print({rt::vendor::Web});
 
     ShowWelcome();
