@@ -24,7 +24,11 @@ bool TwoEditions(int Index);
 
 struct basCatalog
 {
-    rt::AppRecord App{QStringLiteral("Catalog"), 97, 12, 4, QStringLiteral("Varrow Software Catalog"),
+    rt::AppRecord App{QStringLiteral("Catalog"),
+                      97,
+                      12,
+                      4,
+                      QStringLiteral("Varrow Software Catalog"),
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software. All rights reserved.")};
     QString gLineBreak; // CR LF, set by Main before anything uses it
     rt::TextResources text{QStringLiteral(":/text/catalog.txt")};

@@ -44,9 +44,9 @@ constexpr int ColumnLefts[2] = {105, 1470};
 
 // Each entry's short name, its button caption.
 constexpr const char *ShortNames[21] = {
-    nullptr,     "HomeLedger", "PhoneFile",  "RecipeBox", "TripLog",   "CoinVault", "Shelvex",
-    "StampBook", "CardFile",   "DiscList",   "VideoShelf", "FireRoster", "RunReport", "HoseTest",
-    "Hydrants",  "Dispatch",   "PatrolLog",  "MathDrill", "WordQuest",  "StateQuiz", "Cribbage",
+    nullptr,     "HomeLedger", "PhoneFile", "RecipeBox",  "TripLog",    "CoinVault", "Shelvex",
+    "StampBook", "CardFile",   "DiscList",  "VideoShelf", "FireRoster", "RunReport", "HoseTest",
+    "Hydrants",  "Dispatch",   "PatrolLog", "MathDrill",  "WordQuest",  "StateQuiz", "Cribbage",
 };
 // Where a banner line starts so that it ends just inside the right edge of the 5055-twip box.
 qreal rightEdgeX(const rt::Surface &pic, const QString &text)
@@ -74,14 +74,16 @@ frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
     Timer1.setInterval(100);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    keys = new rt::FormKeys(this, [this](int key, Qt::KeyboardModifiers shift) { return Form_KeyDown(key, shift); });
+    keys = new rt::FormKeys(
+        this, [this](int key, Qt::KeyboardModifiers shift) { return Form_KeyDown(key, shift); });
 }
 
 frmMainPage::~frmMainPage() = default;
 
 void frmMainPage::buildControls()
 {
-    auto pictureButton = [this](QWidget *parent, const char *name, const char *caption, QPixmap (*picture)(int)) {
+    auto pictureButton = [this](QWidget *parent, const char *name, const char *caption,
+                                QPixmap (*picture)(int)) {
         auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromLatin1(caption), parent);
         b->setFont(buttonFont());
         b->setPicture(picture(PictureSize));
@@ -98,10 +100,10 @@ void frmMainPage::buildControls()
     rt::setBackColor(picVarrowInfo, 0x000000);
     picVarrowInfo->setFocusPolicy(Qt::StrongFocus); // it takes the focus on the welcome page
     picVarrowInfo->setAccessibleName(QStringLiteral("Varrow Software banner"));
-    picVarrowInfo->setAccessibleDescription(
-        QStringList{rt::vendor::Name, rt::vendor::PostalBox, rt::vendor::CityLine, rt::vendor::Phone,
-                    rt::vendor::Email, rt::vendor::Web}
-            .join(QStringLiteral(", ")));
+    picVarrowInfo->setAccessibleDescription(QStringList{rt::vendor::Name, rt::vendor::PostalBox,
+                                                        rt::vendor::CityLine, rt::vendor::Phone,
+                                                        rt::vendor::Email, rt::vendor::Web}
+                                                .join(QStringLiteral(", ")));
 
     cmdQuit = pictureButton(this, "cmdQuit", "Goodbye!", rt::art::goodbye);
     rt::place(cmdQuit, 8085, 105, 1170, 750);
@@ -114,7 +116,8 @@ void frmMainPage::buildControls()
     rt::place(cmdPrintPage, 105, 210, 1590, 750);
     cmdPrintPage->setClick([this] { cmdPrintPage_Click(); });
 
-    cmdPrintOrderForm = pictureButton(Frame1, "cmdPrintOrderForm", "Print an &Order Form", rt::art::orderForm);
+    cmdPrintOrderForm =
+        pictureButton(Frame1, "cmdPrintOrderForm", "Print an &Order Form", rt::art::orderForm);
     rt::place(cmdPrintOrderForm, 4095, 210, 2010, 750);
     cmdPrintOrderForm->setEnabled(false);
     cmdPrintOrderForm->setClick([this] { cmdPrintOrderForm_Click(); });
@@ -160,8 +163,8 @@ void frmMainPage::buildControls()
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200);
-    setWindowTitle(QStringLiteral("Varrow Software") + QStringLiteral(" Catalog {rev ") + m.App.revisionTag() +
-                   QStringLiteral("}"));
+    setWindowTitle(QStringLiteral("Varrow Software") + QStringLiteral(" Catalog {rev ") +
+                   m.App.revisionTag() + QStringLiteral("}"));
 }
 
 void frmMainPage::showEvent(QShowEvent *event)

@@ -58,7 +58,7 @@ private:
     rt::CommandButton *cmdPrintPage = nullptr;
     rt::CommandButton *cmdPrintOrderForm = nullptr;
     QPlainTextEdit *txtInfo = nullptr;
-    std::array<rt::Frame *, 5> frmChoice{};         // 1 to 4
+    std::array<rt::Frame *, 5> frmChoice{};          // 1 to 4
     std::array<rt::CommandButton *, 21> cmdButton{}; // 1 to 20
     QTimer Timer1;
     rt::FormKeys *keys = nullptr;
