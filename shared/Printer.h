@@ -5,6 +5,7 @@
 // counted from the left margin (column 1 is at the margin).
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -55,6 +56,7 @@ struct TextRun
     qreal y = 0;
     int column = 1;
     int line = 0;
+    qreal width = 0; // twips, in the run's font
 };
 
 struct PageModel
@@ -81,18 +83,53 @@ public:
     qreal CurrentX = 0; // twips
     qreal CurrentY = 0; // twips
 
-    // Prints the list; ends the line unless the list ends in Semi or Comma.
+    // Prints the list; ends the line unless the list ends in Semi or Comma. A line break
+    // inside a text (CR LF, LF or CR) moves to the start of the next line, as it did on paper.
     void Print(std::initializer_list<PrintItem> items = {});
+    // The same, for a list built at run time.
+    void PrintList(const std::vector<PrintItem> &items);
     // PrintBlankLines(n): n empty prints, nothing for n <= 0.
     void PrintBlankLines(int n);
 
-    qreal TextWidth(const QString &text) const;  // twips, current font
-    qreal TextHeight() const;                     // one line of the current font, twips
+    qreal TextWidth(const QString &text) const; // twips, current font
+    qreal TextHeight() const;                   // one line of the current font, twips
+    // One print column of the current font: its average character width, twips.
+    qreal ColumnWidth() const;
+    // The font as drawn, the old name kept (mapped by installFontSubstitutions).
+    QFont font() const;
 
 protected:
     virtual void addRun(TextRun run) = 0;
-    // (state of the implementation)
+    // Called before a run of text of this line height is placed at CurrentY; the printer
+    // starts a new page here when the line would run past the bottom.
+    virtual void beforeText(qreal lineHeight);
+
+private:
+    void printItems(const PrintItem *begin, const PrintItem *end);
+    void appendText(const QString &text);
+    void flushText();
+    void endLine();
+
+    QString m_fontName = QStringLiteral("MS Sans Serif");
+    qreal m_fontSize = 8.25;
+    bool m_bold = false;
+    QColor m_color = Qt::black;
+    // Text of the current print list not yet placed, and where it starts.
+    QString m_pending;
+    qreal m_pendingX = 0;
 };
+
+// Metrics of the old fonts on a 1440-dpi reference device, so that layouts are in twips
+// whatever the output.
+struct TwipsMetrics
+{
+    qreal ascent = 0;
+    qreal lineHeight = 0;
+    qreal averageCharWidth = 0;
+    qreal width(const QString &text) const;
+    QFont font;
+};
+TwipsMetrics twipsMetrics(const QString &fontName, qreal points, bool bold);
 
 // The printer. EndDoc sends the document to the system's default printer, or writes a PDF
 // (no printer; a PrintFolder setting; the program's *_PRINT_DIR variable). A failure is told
@@ -113,8 +150,28 @@ public:
     // Where the last EndDoc wrote its PDF, when it wrote one.
     std::optional<QString> pdfPath() const;
 
+    // The printable area of the page (inside the 0.25 in margins), twips.
+    qreal pageWidth() const { return m_pageWidth; }
+    qreal pageHeight() const { return m_pageHeight; }
+
+    // The pages of the last document any Printer of this process ended, for tests of
+    // printouts whose handlers make and end their own Printer.
+    static const std::vector<PageModel> &lastDocument();
+
 protected:
     void addRun(TextRun run) override;
+    void beforeText(qreal lineHeight) override;
+
+private:
+    void startAgainAfterEndDoc();
+
+    QString m_program;
+    QString m_document;
+    std::vector<PageModel> m_pages;
+    qreal m_pageWidth = 0;
+    qreal m_pageHeight = 0;
+    bool m_ended = false;
+    std::optional<QString> m_pdfPath;
 };
 
 // A window's or picture box's drawing surface: prints become text runs painted in
@@ -123,13 +180,19 @@ class Surface : public QWidget, public TextCanvas
 {
     Q_OBJECT
 public:
+    // name: the object name (picVarrowInfo, ...). The caller sets the back colour
+    // (setBackColor), the focus policy and the accessible name as the window needs.
     explicit Surface(const QString &name, QWidget *parent);
+    // Clears what was printed and moves to the top left.
     void Cls();
     const PageModel &model() const;
 
 protected:
     void addRun(TextRun run) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    PageModel m_model;
 };
 
 } // namespace rt

@@ -6,6 +6,7 @@
 #include "BookRecord.h"
 #include "FileSystem.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,10 +17,10 @@ namespace shelvex {
 // A failed file operation: what failed, on which file, and the system's reason.
 struct FileError
 {
-    QString action;   // "open", "read", "write", "sync", "rename", "delete", "count"
-    QString file;     // "Shelvex.Dat", "TempFile.Dat" or the folder
-    int error = 0;    // errno, 0 when the fault is not the system's (a file too large to count)
-    QString reason;   // strerror(errno) or our own words
+    QString action; // "open", "read", "write", "sync", "rename", "delete", "count"
+    QString file;   // "Shelvex.Dat", "TempFile.Dat" or the folder
+    int error = 0;  // errno, 0 when the fault is not the system's (a file too large to count)
+    QString reason; // strerror(errno) or our own words
     // One sentence for a message box: what failed, the file and the reason.
     QString message() const;
 };
@@ -60,7 +61,11 @@ public:
 
     // Removes record r (from 1), keeping the order of the rest, safely: the collection is
     // never left only in TempFile.Dat. `kept` is the number of records that remain.
-    // gItemCount is not recounted (the caller's rebuild does that).
+    // gItemCount is not recounted (the caller's rebuild does that). Records left marked
+    // "$Killed$" by an interrupted delete of an older version go too.
+    // On an error Shelvex.Dat is as before and `kept` is -1; only when the removal is done
+    // but the folder could not be synced afterwards is the error returned with `kept` set.
+    // Either way the caller's rebuild shows what the file holds.
     MaybeError RemoveRecord(int r, int &kept);
 
     // At start-up: a TempFile.Dat without a Shelvex.Dat beside it is a collection
@@ -68,10 +73,26 @@ public:
     // the caller to tell the user.
     static MaybeError RecoverInterruptedDelete(bool &restored, FileSystem &fs = FileSystem::real());
 
+    // Each program's main() calls this first: a write past a file-size limit then fails
+    // with EFBIG, reported like a full disk, instead of ending the program.
+    static void ignoreFileSizeSignal();
+
+    // The record count of a file of `bytes` bytes: to the nearest whole record, a half to
+    // the even count. -1 when it exceeds what gItemCount can hold.
+    static int countOf(qint64 bytes);
+
 private:
+    MaybeError openFile(int flags);
+    MaybeError recount();
+    MaybeError closeFile();
+    MaybeError deleteIfEmpty();
+    // The whole open file in one read, cut or padded with spaces to the counted records.
+    MaybeError readWholeFile(QByteArray &bytes);
+
     FileSystem &m_fs;
     int m_fd = -1;
-    // ... (private state of the implementation)
+    qint64 m_size = 0; // of the open file, with our own writes
+    int m_count = 0;   // records of the open file, with our own appends
 };
 
 } // namespace shelvex

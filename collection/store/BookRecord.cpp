@@ -1,0 +1,53 @@
+#include "BookRecord.h"
+
+namespace shelvex {
+
+namespace {
+
+// The next field's N bytes, decoded: exactly N characters, which the field takes as they are.
+template <int N> rt::FixedText<N> readField(const char *&in)
+{
+    rt::FixedText<N> field(rt::decodeCp1252(in, N));
+    in += N;
+    return field;
+}
+
+template <int N> void writeField(const rt::FixedText<N> &field, char *&out)
+{
+    rt::encodeCp1252(field.text(), out);
+    out += N;
+}
+
+// The fields in their order on disk; the one place that lists them.
+template <typename Record, typename Visit> void forEachField(Record &book, Visit visit)
+{
+    visit(book.Title);
+    visit(book.Author);
+    visit(book.Category);
+    visit(book.Volume);
+    visit(book.Edition);
+    visit(book.CopyrightDate);
+    visit(book.Pages);
+    visit(book.ISBN);
+    visit(book.Publisher);
+    visit(book.Comments);
+}
+
+} // namespace
+
+BookRecord BookRecord::fromBytes(const char *bytes)
+{
+    // Built field by field in place: a default record would first fill every field with spaces.
+    return BookRecord{
+        readField<50>(bytes), readField<50>(bytes),  readField<25>(bytes), readField<25>(bytes),
+        readField<10>(bytes), readField<10>(bytes),  readField<10>(bytes), readField<15>(bytes),
+        readField<50>(bytes), readField<255>(bytes),
+    };
+}
+
+void BookRecord::toBytes(char *out) const
+{
+    forEachField(*this, [&out](const auto &field) { writeField(field, out); });
+}
+
+} // namespace shelvex

@@ -1,0 +1,409 @@
+#include "DataStore.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+
+namespace shelvex {
+
+namespace {
+
+constexpr const char *DataFile = "Shelvex.Dat";
+constexpr const char *TempFile = "TempFile.Dat";
+constexpr const char *Folder = ".";
+constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
+
+FileError failure(const char *action, const QString &file, int error)
+{
+    return FileError{QString::fromLatin1(action), file, error, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+FileError refusal(const char *action, const QString &file, const QString &reason)
+{
+    return FileError{QString::fromLatin1(action), file, 0, reason};
+}
+
+QString folderName()
+{
+    return QDir::currentPath();
+}
+
+MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
+                    const QString &file)
+{
+    while (length > 0) {
+        const ssize_t written = fs.pwrite(fd, bytes, size_t(length), off_t(offset));
+        if (written < 0)
+            return failure("write", file, int(-written));
+        if (written == 0) // no progress and no reason given: as good as a full disk
+            return failure("write", file, ENOSPC);
+        bytes += written;
+        length -= written;
+        offset += written;
+    }
+    return {};
+}
+
+// Up to `length` bytes; fewer only where the file ends.
+MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got)
+{
+    got = 0;
+    while (got < length) {
+        const ssize_t n = fs.pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
+        if (n < 0)
+            return failure("read", DataFileName, int(-n));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return {};
+}
+
+// The Title of a record that an interrupted delete of an older version left marked: the
+// marker alone, padded with spaces. A user's title that merely contains it is a title.
+bool isLeftoverMarker(const char *record)
+{
+    static const QByteArray marker = QByteArrayLiteral("$Killed$").leftJustified(50, ' ');
+    return std::memcmp(record, marker.constData(), 50) == 0;
+}
+
+} // namespace
+
+QString FileError::message() const
+{
+    QString what;
+    if (action == QLatin1String("open"))
+        what = QStringLiteral("Could not open %1");
+    else if (action == QLatin1String("read"))
+        what = QStringLiteral("Could not read %1");
+    else if (action == QLatin1String("write"))
+        what = QStringLiteral("Could not write to %1");
+    else if (action == QLatin1String("sync"))
+        what = QStringLiteral("Could not save %1 to the disk");
+    else if (action == QLatin1String("rename"))
+        what = QStringLiteral("Could not rename %1 to ") + DataFileName;
+    else if (action == QLatin1String("delete"))
+        what = QStringLiteral("Could not delete %1");
+    else if (action == QLatin1String("count"))
+        what = QStringLiteral("Could not count the records of %1");
+    else
+        what = QStringLiteral("Could not %1 %2").arg(action, QStringLiteral("%1"));
+    QString text = what.arg(file) + QStringLiteral(": ") + reason;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+DataStore::DataStore(FileSystem &fs) : m_fs(fs) {}
+
+void DataStore::ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int DataStore::countOf(qint64 bytes)
+{
+    qint64 count = bytes / RecordLength;
+    const qint64 rest = bytes % RecordLength;
+    if (rest > RecordLength / 2 || (rest == RecordLength / 2 && count % 2 == 1))
+        ++count;
+    return count > MaxCount ? -1 : int(count);
+}
+
+MaybeError DataStore::openFile(int flags)
+{
+    if (m_fd >= 0)
+        closeFile();
+    const int fd = m_fs.open(DataFile, flags, 0666);
+    if (fd < 0) {
+        gItemCount = 0;
+        return failure("open", DataFileName, -fd);
+    }
+    m_fd = fd;
+    gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
+    if (auto err = recount()) {
+        // A file that cannot be counted is not used at all, and is left as it is.
+        closeFile();
+        gItemCount = 0;
+        deleteIfEmpty();
+        return err;
+    }
+    return {};
+}
+
+MaybeError DataStore::recount()
+{
+    struct stat info;
+    if (const int r = m_fs.fstat(m_fd, &info); r < 0)
+        return failure("read", DataFileName, -r);
+    const int count = countOf(info.st_size);
+    if (count < 0)
+        return refusal("count", DataFileName,
+                       QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
+                                      "it is left as it is"));
+    m_size = info.st_size;
+    m_count = count;
+    gItemCount = qint16(count);
+    return {};
+}
+
+MaybeError DataStore::closeFile()
+{
+    const int r = m_fs.close(m_fd);
+    m_fd = -1;
+    gDataFileNumber = 0;
+    if (r < 0)
+        return failure("close", DataFileName, -r);
+    return {};
+}
+
+MaybeError DataStore::deleteIfEmpty()
+{
+    struct stat info;
+    const int r = m_fs.stat(DataFile, &info);
+    if (r == -ENOENT)
+        return {};
+    if (r < 0)
+        return failure("look up", DataFileName, -r);
+    if (countOf(info.st_size) != 0)
+        return {};
+    if (const int u = m_fs.unlink(DataFile); u < 0)
+        return failure("delete", DataFileName, -u);
+    return {};
+}
+
+MaybeError DataStore::OpenDataFile()
+{
+    return openFile(O_RDWR | O_CREAT);
+}
+
+MaybeError DataStore::CloseDataFile()
+{
+    if (m_fd < 0)
+        return {};
+    MaybeError err = recount();
+    if (auto closed = closeFile(); closed && !err)
+        err = closed;
+    if (!err && gItemCount == 0)
+        err = deleteIfEmpty();
+    return err;
+}
+
+MaybeError DataStore::RefreshItemCount()
+{
+    struct stat info;
+    const int r = m_fs.stat(DataFile, &info);
+    if (r == -ENOENT) {
+        gItemCount = 0;
+        return {};
+    }
+    if (r < 0)
+        return failure("look up", DataFileName, -r);
+    if (auto err = OpenDataFile())
+        return err;
+    return CloseDataFile();
+}
+
+MaybeError DataStore::ReadRecord(int n)
+{
+    if (m_fd < 0)
+        return refusal("read", DataFileName, QStringLiteral("the file is not open"));
+    if (n < 1 || n > m_count)
+        return refusal("read", DataFileName, QStringLiteral("it has no record %1").arg(n));
+    char bytes[RecordLength];
+    qint64 got = 0;
+    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got))
+        return err;
+    // A trailing part-record reads as its bytes padded with spaces.
+    std::memset(bytes + got, ' ', size_t(RecordLength - got));
+    gCurrentBook = BookRecord::fromBytes(bytes);
+    return {};
+}
+
+MaybeError DataStore::WriteRecord(int n)
+{
+    if (m_fd < 0)
+        return refusal("write", DataFileName, QStringLiteral("the file is not open"));
+    if (n < 1 || n > m_count + 1)
+        return refusal("write", DataFileName, QStringLiteral("it has no record %1").arg(n));
+    if (n > m_count && n > MaxItems)
+        return refusal("write", DataFileName,
+                       QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
+
+    struct stat info;
+    if (const int r = m_fs.fstat(m_fd, &info); r < 0)
+        return failure("write", DataFileName, -r);
+    const qint64 size = info.st_size;
+    const qint64 offset = qint64(n - 1) * RecordLength;
+
+    // The bytes this write replaces, so that a failure can put them back.
+    const qint64 replaced = std::clamp<qint64>(size - offset, 0, RecordLength);
+    char previous[RecordLength];
+    qint64 got = 0;
+    if (replaced > 0) {
+        if (auto err = readAll(m_fs, m_fd, previous, replaced, offset, got))
+            return err;
+    }
+
+    // A counted part-record before an append is first padded to a whole one with spaces.
+    const qint64 pad = std::max<qint64>(offset - size, 0);
+    QByteArray bytes(pad, ' ');
+    bytes.resize(pad + RecordLength);
+    gCurrentBook.toBytes(bytes.data() + pad);
+
+    MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, DataFileName);
+    if (!err) {
+        if (const int s = m_fs.fsync(m_fd); s < 0)
+            err = failure("sync", DataFileName, -s);
+    }
+    if (err) {
+        // Put the file back as it was: the old length, the replaced bytes.
+        if (size < offset + RecordLength)
+            m_fs.ftruncate(m_fd, off_t(size));
+        if (got > 0)
+            writeAll(m_fs, m_fd, previous, got, offset, DataFileName);
+        m_fs.fsync(m_fd);
+        return err;
+    }
+    m_size = std::max(size, offset + RecordLength);
+    m_count = std::max(m_count, n);
+    return {};
+}
+
+MaybeError DataStore::readWholeFile(QByteArray &bytes)
+{
+    bytes = QByteArray(m_size, Qt::Uninitialized);
+    qint64 got = 0;
+    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got))
+        return err;
+    // A trailing part-record reads as its bytes padded with spaces; bytes the count does
+    // not take in are not read.
+    bytes.resize(got);
+    bytes.resize(qint64(m_count) * RecordLength, ' ');
+    return {};
+}
+
+MaybeError DataStore::ReadAllRecords(std::vector<BookRecord> &records)
+{
+    records.clear();
+    // Read-only, so that a collection on a read-only medium can still be listed. A missing
+    // file reads as none, and (as opening and closing would) leaves no file behind.
+    if (auto err = openFile(O_RDONLY))
+        return err->error == ENOENT ? MaybeError() : err;
+    QByteArray bytes;
+    if (auto err = readWholeFile(bytes)) {
+        closeFile();
+        return err;
+    }
+    records.reserve(size_t(m_count));
+    for (int i = 0; i < m_count; ++i)
+        records.push_back(BookRecord::fromBytes(bytes.constData() + qint64(i) * RecordLength));
+    if (!records.empty())
+        gCurrentBook = records.back();
+    return CloseDataFile();
+}
+
+MaybeError DataStore::RemoveRecord(int r, int &kept)
+{
+    kept = -1;
+    if (m_fd >= 0)
+        closeFile();
+
+    // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
+    // and for good, before a new one is written.
+    if (const int u = m_fs.unlink(TempFile); u == 0) {
+        if (const int s = m_fs.syncFolder(Folder); s < 0)
+            return failure("sync", folderName(), -s);
+    } else if (u != -ENOENT) {
+        return failure("delete", TempFileName, -u);
+    }
+
+    if (auto err = openFile(O_RDONLY))
+        return err;
+    if (r < 1 || r > m_count) {
+        closeFile();
+        return refusal("read", DataFileName, QStringLiteral("it has no record %1").arg(r));
+    }
+    QByteArray bytes;
+    MaybeError err = readWholeFile(bytes);
+    closeFile(); // read-only: nothing of ours can be lost in closing it
+    if (err)
+        return err;
+
+    QByteArray keep;
+    keep.reserve(bytes.size());
+    for (int i = 0; i < m_count; ++i) {
+        const char *record = bytes.constData() + qint64(i) * RecordLength;
+        if (i + 1 != r && !isLeftoverMarker(record))
+            keep.append(record, RecordLength);
+    }
+    const int remaining = int(keep.size() / RecordLength);
+
+    if (remaining == 0) {
+        if (const int u = m_fs.unlink(DataFile); u < 0)
+            return failure("delete", DataFileName, -u);
+        kept = 0;
+        if (const int s = m_fs.syncFolder(Folder); s < 0)
+            return failure("sync", folderName(), -s);
+        return {};
+    }
+
+    // The kept records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat:
+    // until the rename, Shelvex.Dat is the collection as it was.
+    const int fd = m_fs.open(TempFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return failure("open", TempFileName, -fd);
+    err = writeAll(m_fs, fd, keep.constData(), keep.size(), 0, TempFileName);
+    if (!err) {
+        if (const int s = m_fs.fsync(fd); s < 0)
+            err = failure("sync", TempFileName, -s);
+    }
+    if (const int c = m_fs.close(fd); c < 0 && !err)
+        err = failure("close", TempFileName, -c);
+    if (!err) {
+        if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
+            err = failure("rename", TempFileName, -m);
+    }
+    if (err) {
+        m_fs.unlink(TempFile);
+        return err;
+    }
+    kept = remaining;
+    if (const int s = m_fs.syncFolder(Folder); s < 0)
+        return failure("sync", folderName(), -s);
+    return {};
+}
+
+MaybeError DataStore::RecoverInterruptedDelete(bool &restored, FileSystem &fs)
+{
+    restored = false;
+    struct stat info;
+    int r = fs.stat(DataFile, &info);
+    if (r == 0)
+        return {}; // a leftover beside the data file is a partial copy; the next delete removes it
+    if (r != -ENOENT)
+        return failure("look up", DataFileName, -r);
+    r = fs.stat(TempFile, &info);
+    if (r == -ENOENT)
+        return {};
+    if (r < 0)
+        return failure("look up", TempFileName, -r);
+    if (info.st_size == 0) {
+        // The interrupted delete removed the last book: there is nothing to restore.
+        if (const int u = fs.unlink(TempFile); u < 0)
+            return failure("delete", TempFileName, -u);
+    } else {
+        if (const int m = fs.rename(TempFile, DataFile); m < 0)
+            return failure("rename", TempFileName, -m);
+        restored = true;
+    }
+    if (const int s = fs.syncFolder(Folder); s < 0)
+        return failure("sync", folderName(), -s);
+    return {};
+}
+
+} // namespace shelvex

@@ -1,0 +1,219 @@
+#include "FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace shelvex {
+
+namespace {
+
+template <typename T> T orErrno(T result)
+{
+    return result < 0 ? T(-errno) : result;
+}
+
+// A call interrupted by a signal is simply made again.
+template <typename Call> auto retried(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return orErrno(result);
+}
+
+class PosixFileSystem : public FileSystem
+{
+public:
+    int open(const char *path, int flags, mode_t mode) override
+    {
+        return retried([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+    }
+    ssize_t pread(int fd, void *buffer, size_t count, off_t offset) override
+    {
+        return retried([&] { return ::pread(fd, buffer, count, offset); });
+    }
+    ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) override
+    {
+        return retried([&] { return ::pwrite(fd, buffer, count, offset); });
+    }
+    int ftruncate(int fd, off_t length) override
+    {
+        return retried([&] { return ::ftruncate(fd, length); });
+    }
+    int fstat(int fd, struct stat *info) override { return orErrno(::fstat(fd, info)); }
+    int fsync(int fd) override
+    {
+        return retried([&] { return ::fsync(fd); });
+    }
+    // Not retried: after EINTR the descriptor is already gone on Linux.
+    int close(int fd) override { return orErrno(::close(fd)); }
+    int rename(const char *from, const char *to) override { return orErrno(::rename(from, to)); }
+    int unlink(const char *path) override { return orErrno(::unlink(path)); }
+    int stat(const char *path, struct stat *info) override { return orErrno(::stat(path, info)); }
+    int syncFolder(const char *path) override
+    {
+        const int fd = open(path, O_RDONLY | O_DIRECTORY, 0);
+        if (fd < 0)
+            return fd;
+        const int synced = fsync(fd);
+        ::close(fd);
+        return synced;
+    }
+};
+
+} // namespace
+
+FileSystem &FileSystem::real()
+{
+    static PosixFileSystem posix;
+    return posix;
+}
+
+const char *opName(FileSystem::Op op)
+{
+    switch (op) {
+    case FileSystem::Op::Open:
+        return "open";
+    case FileSystem::Op::Read:
+        return "pread";
+    case FileSystem::Op::Write:
+        return "pwrite";
+    case FileSystem::Op::Truncate:
+        return "ftruncate";
+    case FileSystem::Op::FileStat:
+        return "fstat";
+    case FileSystem::Op::Sync:
+        return "fsync";
+    case FileSystem::Op::Close:
+        return "close";
+    case FileSystem::Op::Rename:
+        return "rename";
+    case FileSystem::Op::Unlink:
+        return "unlink";
+    case FileSystem::Op::Stat:
+        return "stat";
+    case FileSystem::Op::SyncFolder:
+        return "fsync folder";
+    }
+    return "?";
+}
+
+void FaultyFileSystem::failCall(int n, int error)
+{
+    reset();
+    m_failAt = n;
+    m_error = error;
+}
+
+void FaultyFileSystem::failCall(Op op, int n, int error)
+{
+    failCall(n, error);
+    m_ofKind = true;
+    m_kind = op;
+}
+
+void FaultyFileSystem::reset()
+{
+    m_log.clear();
+    m_failAt = 0;
+    m_ofKind = false;
+    m_error = 0;
+}
+
+int FaultyFileSystem::enter(Op op)
+{
+    m_log.push_back(op);
+    if (beforeCall)
+        beforeCall(op, calls());
+    if (m_failAt == 0)
+        return 0;
+    const int number = m_ofKind ? int(std::count(m_log.begin(), m_log.end(), m_kind)) : calls();
+    if ((m_ofKind && op != m_kind) || number != m_failAt)
+        return 0;
+    return m_error;
+}
+
+int FaultyFileSystem::open(const char *path, int flags, mode_t mode)
+{
+    if (int e = enter(Op::Open))
+        return -e;
+    return m_inner.open(path, flags, mode);
+}
+
+ssize_t FaultyFileSystem::pread(int fd, void *buffer, size_t count, off_t offset)
+{
+    if (int e = enter(Op::Read))
+        return -e;
+    return m_inner.pread(fd, buffer, count, offset);
+}
+
+ssize_t FaultyFileSystem::pwrite(int fd, const void *buffer, size_t count, off_t offset)
+{
+    if (int e = enter(Op::Write)) {
+        m_inner.pwrite(fd, buffer, count / 2, offset);
+        return -e;
+    }
+    return m_inner.pwrite(fd, buffer, count, offset);
+}
+
+int FaultyFileSystem::ftruncate(int fd, off_t length)
+{
+    if (int e = enter(Op::Truncate))
+        return -e;
+    return m_inner.ftruncate(fd, length);
+}
+
+int FaultyFileSystem::fstat(int fd, struct stat *info)
+{
+    if (int e = enter(Op::FileStat))
+        return -e;
+    return m_inner.fstat(fd, info);
+}
+
+int FaultyFileSystem::fsync(int fd)
+{
+    if (int e = enter(Op::Sync))
+        return -e;
+    return m_inner.fsync(fd);
+}
+
+int FaultyFileSystem::close(int fd)
+{
+    // A failing close still releases the descriptor, as on Linux.
+    const int e = enter(Op::Close);
+    const int closed = m_inner.close(fd);
+    return e ? -e : closed;
+}
+
+int FaultyFileSystem::rename(const char *from, const char *to)
+{
+    if (int e = enter(Op::Rename))
+        return -e;
+    return m_inner.rename(from, to);
+}
+
+int FaultyFileSystem::unlink(const char *path)
+{
+    if (int e = enter(Op::Unlink))
+        return -e;
+    return m_inner.unlink(path);
+}
+
+int FaultyFileSystem::stat(const char *path, struct stat *info)
+{
+    if (int e = enter(Op::Stat))
+        return -e;
+    return m_inner.stat(path, info);
+}
+
+int FaultyFileSystem::syncFolder(const char *path)
+{
+    if (int e = enter(Op::SyncFolder))
+        return -e;
+    return m_inner.syncFolder(path);
+}
+
+} // namespace shelvex

@@ -1,0 +1,79 @@
+#include "FixedText.h"
+
+#include <array>
+
+namespace rt {
+
+namespace {
+
+// Bytes 0x80 to 0x9F, the only ones where Windows-1252 differs from Latin-1. The five it
+// leaves undefined keep their own code point, so they come back as the same byte.
+constexpr std::array<char16_t, 32> HighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
+};
+
+constexpr std::array<char16_t, 256> makeDecodeTable()
+{
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = char16_t(b);
+    for (int i = 0; i < 32; ++i)
+        table[0x80 + i] = HighControls[i];
+    return table;
+}
+
+constexpr std::array<char16_t, 256> DecodeTable = makeDecodeTable();
+
+// The byte for a character, or -1 when Windows-1252 has none.
+int encodeOne(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; ++i) {
+        if (HighControls[i] == c)
+            return 0x80 + i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString decodeCp1252(const char *bytes, int length)
+{
+    QString text(length, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+    for (int i = 0; i < length; ++i)
+        out[i] = DecodeTable[in[i]];
+    return text;
+}
+
+void encodeCp1252(const QString &text, char *out)
+{
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = encodeOne(in[i]);
+        out[i] = byte < 0 ? '?' : char(byte);
+    }
+}
+
+bool cp1252CanEncode(QChar c)
+{
+    return encodeOne(c.unicode()) >= 0;
+}
+
+QString cp1252Filter(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text) {
+        if (cp1252CanEncode(c))
+            kept += c;
+    }
+    return kept;
+}
+
+} // namespace rt

@@ -1,0 +1,360 @@
+#include "DataStore.h"
+#include "FixedText.h"
+#include "StoreFixture.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace shelvex;
+using namespace storetest;
+
+class StoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+
+    void recordLayout();
+    void fixedLength_data();
+    void fixedLength();
+    void codePageTable_data();
+    void codePageTable();
+    void everyByteSurvives();
+    void count_data();
+    void count();
+    void refreshWithoutFileCreatesNone();
+    void openCloseOnMissingFileLeavesNone();
+    void appendThenRead();
+    void writeInPlaceKeepsTheOthers();
+    void readAllMatchesTheLoop_data();
+    void readAllMatchesTheLoop();
+    void trailingPartRecord();
+    void tooManyRecordsRefused_data();
+    void tooManyRecordsRefused();
+    void appendBeyondTheLimitRefused();
+};
+
+// Each field where the table puts it, with its width, nothing between them.
+void StoreTest::recordLayout()
+{
+    BookRecord b;
+    b.Title = QString(50, u'a');
+    b.Author = QString(50, u'b');
+    b.Category = QString(25, u'c');
+    b.Volume = QString(25, u'd');
+    b.Edition = QString(10, u'e');
+    b.CopyrightDate = QString(10, u'f');
+    b.Pages = QString(10, u'g');
+    b.ISBN = QString(15, u'h');
+    b.Publisher = QString(50, u'i');
+    b.Comments = QString(255, u'j');
+    const QByteArray bytes = bytesOf(b);
+    const struct
+    {
+        int offset, width;
+        char c;
+    } fields[] = {{0, 50, 'a'},   {50, 50, 'b'},  {100, 25, 'c'}, {125, 25, 'd'}, {150, 10, 'e'},
+                  {160, 10, 'f'}, {170, 10, 'g'}, {180, 15, 'h'}, {195, 50, 'i'}, {245, 255, 'j'}};
+    for (const auto &f : fields)
+        QCOMPARE(bytes.mid(f.offset, f.width), QByteArray(f.width, f.c));
+    QCOMPARE(BookRecord::fromBytes(bytes.constData()), b);
+}
+
+void StoreTest::fixedLength_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("reads");
+    QTest::newRow("60 characters keep their first 50") << QString(60, u'x') << QString(50, u'x');
+    QTest::newRow("short text padded with spaces")
+        << QStringLiteral("Poe") << QStringLiteral("Poe") + QString(47, u' ');
+    QTest::newRow("empty is all spaces") << QString() << QString(50, u' ');
+    QTest::newRow("leading spaces kept")
+        << QStringLiteral("  Poe") << QStringLiteral("  Poe") + QString(45, u' ');
+}
+
+// Through the file: stored, written, read back with every character.
+void StoreTest::fixedLength()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, reads);
+    testenv::WorkDir dir;
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    store.gCurrentBook.Title = stored;
+    QVERIFY(!store.WriteRecord(1));
+    QVERIFY(!store.CloseDataFile());
+    DataStore again;
+    QVERIFY(!again.OpenDataFile());
+    QVERIFY(!again.ReadRecord(1));
+    QVERIFY(!again.CloseDataFile());
+    QCOMPARE(again.gCurrentBook.Title.text(), reads);
+    QCOMPARE(dataFile().left(50), reads.toLatin1());
+}
+
+void StoreTest::codePageTable_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("unicode");
+    QTest::newRow("ASCII") << 0x41 << 0x41;
+    QTest::newRow("NUL") << 0x00 << 0x00;
+    QTest::newRow("euro") << 0x80 << 0x20AC;
+    QTest::newRow("undefined 81") << 0x81 << 0x81;
+    QTest::newRow("low quote") << 0x82 << 0x201A;
+    QTest::newRow("undefined 8D") << 0x8D << 0x8D;
+    QTest::newRow("undefined 8F") << 0x8F << 0x8F;
+    QTest::newRow("undefined 90") << 0x90 << 0x90;
+    QTest::newRow("right single quote") << 0x92 << 0x2019;
+    QTest::newRow("trade mark") << 0x99 << 0x2122;
+    QTest::newRow("undefined 9D") << 0x9D << 0x9D;
+    QTest::newRow("Y diaeresis") << 0x9F << 0x178;
+    QTest::newRow("no-break space") << 0xA0 << 0xA0;
+    QTest::newRow("e acute") << 0xE9 << 0xE9;
+    QTest::newRow("y diaeresis") << 0xFF << 0xFF;
+}
+
+void StoreTest::codePageTable()
+{
+    QFETCH(int, byte);
+    QFETCH(int, unicode);
+    const char in = char(byte);
+    const QString text = rt::decodeCp1252(&in, 1);
+    QCOMPARE(text.size(), 1);
+    QCOMPARE(int(text.at(0).unicode()), unicode);
+    QVERIFY(rt::cp1252CanEncode(text.at(0)));
+    char out = 0;
+    rt::encodeCp1252(text, &out);
+    QCOMPARE(int(uchar(out)), byte);
+}
+
+// Any file read can be written back byte for byte, also when another field is edited.
+void StoreTest::everyByteSurvives()
+{
+    QByteArray record(BookRecord::Size, '\0');
+    for (int i = 0; i < BookRecord::Size; ++i)
+        record[i] = char((i * 7) % 256); // 7 is prime to 256: every value, at several offsets
+    for (int v = 0; v < 256; ++v)
+        QVERIFY(record.contains(char(v)));
+    QCOMPARE(bytesOf(BookRecord::fromBytes(record.constData())), record);
+
+    testenv::WorkDir dir;
+    writeDataFile(record + record);
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    QVERIFY(!store.ReadRecord(2));
+    store.gCurrentBook.Pages = QStringLiteral("12");
+    QVERIFY(!store.WriteRecord(2));
+    QVERIFY(!store.CloseDataFile());
+    QByteArray edited = record;
+    edited.replace(170, 10, "12        ");
+    QCOMPARE(dataFile(), record + edited);
+
+    // Characters the table has no byte for are refused where they are typed.
+    QVERIFY(!rt::cp1252CanEncode(QChar(0x0100)));
+    QVERIFY(!rt::cp1252CanEncode(QChar(0x0085))); // a C1 control, not the ellipsis at 0x85
+    QCOMPARE(rt::cp1252Filter(QStringLiteral("Caf\u00e9 \u20ac\u0100\u4e2d!")),
+             QStringLiteral("Caf\u00e9 \u20ac!"));
+}
+
+void StoreTest::count_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("records");
+    QTest::newRow("empty") << 0LL << 0;
+    QTest::newRow("exact") << 1500LL << 3;
+    QTest::newRow("half rounds to even 2") << 1250LL << 2;
+    QTest::newRow("half rounds to even 4") << 1750LL << 4;
+    QTest::newRow("just under a half more") << 1499LL << 3;
+    QTest::newRow("just under a half") << 1249LL << 2;
+    QTest::newRow("just over a half") << 1251LL << 3;
+    QTest::newRow("a lone half") << 250LL << 0;
+    QTest::newRow("the most it can hold") << 32767LL * 500 << 32767;
+}
+
+void StoreTest::count()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, records);
+    testenv::WorkDir dir;
+    writeDataFile(QByteArray());
+    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0); // sparse: large files cost nothing
+    DataStore store;
+    QVERIFY(!store.RefreshItemCount());
+    QCOMPARE(int(store.gItemCount), records);
+    QCOMPARE(store.gDataFileNumber, quint8(0));
+    // A file that holds no record is deleted when it is closed; any other stays as it was.
+    QCOMPARE(exists(DataFileName), records > 0);
+    if (records > 0)
+        QCOMPARE(QFileInfo(DataFileName).size(), bytes);
+}
+
+void StoreTest::refreshWithoutFileCreatesNone()
+{
+    testenv::WorkDir dir;
+    DataStore store;
+    store.gItemCount = 5;
+    QVERIFY(!store.RefreshItemCount());
+    QCOMPARE(int(store.gItemCount), 0);
+    QVERIFY(!exists(DataFileName));
+}
+
+void StoreTest::openCloseOnMissingFileLeavesNone()
+{
+    testenv::WorkDir dir;
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    QVERIFY(exists(DataFileName));
+    QCOMPARE(store.gDataFileNumber, quint8(1));
+    QCOMPARE(int(store.gItemCount), 0);
+    QVERIFY(!store.CloseDataFile());
+    QCOMPARE(store.gDataFileNumber, quint8(0));
+    QCOMPARE(int(store.gItemCount), 0);
+    QVERIFY(!exists(DataFileName));
+    QVERIFY(!store.CloseDataFile()); // closed: nothing at all
+}
+
+void StoreTest::appendThenRead()
+{
+    testenv::WorkDir dir;
+    DataStore store;
+    for (const auto &b : numberedBooks(3)) {
+        QVERIFY(!store.OpenDataFile());
+        store.gCurrentBook = b;
+        QVERIFY(!store.WriteRecord(store.gItemCount + 1));
+        QVERIFY(!store.CloseDataFile());
+    }
+    QCOMPARE(int(store.gItemCount), 3); // recounted by the close, the new record included
+    QCOMPARE(dataFile(), fileOf(numberedBooks(3)));
+    QVERIFY(!store.OpenDataFile());
+    QVERIFY(!store.ReadRecord(2));
+    QCOMPARE(store.gCurrentBook, numberedBooks(3)[1]);
+    QVERIFY(store.ReadRecord(4).has_value()); // no such record
+    QVERIFY(!store.CloseDataFile());
+}
+
+void StoreTest::writeInPlaceKeepsTheOthers()
+{
+    testenv::WorkDir dir;
+    auto books = numberedBooks(3);
+    writeDataFile(fileOf(books));
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    store.gCurrentBook = book(QStringLiteral("Changed"));
+    QVERIFY(!store.WriteRecord(2));
+    QVERIFY(!store.CloseDataFile());
+    books[1] = book(QStringLiteral("Changed"));
+    QCOMPARE(dataFile(), fileOf(books));
+    QCOMPARE(int(store.gItemCount), 3);
+}
+
+void StoreTest::readAllMatchesTheLoop_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("five books") << fileOf(numberedBooks(5));
+    QTest::newRow("one book") << fileOf(numberedBooks(1));
+    QTest::newRow("a counted part-record") << fileOf(numberedBooks(3)) + QByteArray(250, 'z');
+    QTest::newRow("an uncounted part-record") << fileOf(numberedBooks(2)) + QByteArray(200, 'z');
+}
+
+// One read of the whole file, with the effects of OpenDataFile, reading records 1 to
+// gItemCount one by one, and CloseDataFile.
+void StoreTest::readAllMatchesTheLoop()
+{
+    QFETCH(QByteArray, file);
+    testenv::WorkDir dir;
+    writeDataFile(file);
+    DataStore loop;
+    std::vector<BookRecord> expected;
+    QVERIFY(!loop.OpenDataFile());
+    for (int i = 1; i <= loop.gItemCount; ++i) {
+        QVERIFY(!loop.ReadRecord(i));
+        expected.push_back(loop.gCurrentBook);
+    }
+    QVERIFY(!loop.CloseDataFile());
+
+    FaultyFileSystem fs;
+    DataStore store(fs);
+    std::vector<BookRecord> records;
+    QVERIFY(!store.ReadAllRecords(records));
+    QCOMPARE(records.size(), expected.size());
+    QVERIFY(records == expected);
+    QCOMPARE(store.gItemCount, loop.gItemCount);
+    QCOMPARE(store.gCurrentBook, loop.gCurrentBook);
+    QCOMPARE(store.gDataFileNumber, quint8(0));
+    QCOMPARE(std::count(fs.log().begin(), fs.log().end(), FileSystem::Op::Read), 1);
+    QCOMPARE(dataFile(), file);
+}
+
+// A trailing part-record that the count counts reads padded with spaces, and is made a
+// whole record before the next append: no NUL byte ends up inside a record.
+void StoreTest::trailingPartRecord()
+{
+    testenv::WorkDir dir;
+    const QByteArray part = bytesOf(book(QStringLiteral("Cut short"))).left(250);
+    writeDataFile(fileOf(numberedBooks(3)) + part);
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    QCOMPARE(int(store.gItemCount), 4);
+    QVERIFY(!store.ReadRecord(4));
+    QCOMPARE(bytesOf(store.gCurrentBook), part + QByteArray(250, ' '));
+    store.gCurrentBook = book(QStringLiteral("Appended"));
+    QVERIFY(!store.WriteRecord(5));
+    QVERIFY(!store.CloseDataFile());
+    QCOMPARE(int(store.gItemCount), 5);
+    QCOMPARE(dataFile(), fileOf(numberedBooks(3)) + part + QByteArray(250, ' ') +
+                             bytesOf(book(QStringLiteral("Appended"))));
+    QVERIFY(!dataFile().contains('\0'));
+}
+
+void StoreTest::tooManyRecordsRefused_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("32,768 records") << 32768LL * 500;
+    QTest::newRow("rounds up to 32,768") << 32767LL * 500 + 251;
+}
+
+// A file the program cannot count is refused with a clear error and never written.
+void StoreTest::tooManyRecordsRefused()
+{
+    QFETCH(qint64, bytes);
+    testenv::WorkDir dir;
+    writeDataFile(QByteArray());
+    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0);
+    DataStore store;
+    auto err = store.OpenDataFile();
+    QVERIFY(err.has_value());
+    QCOMPARE(err->file, DataFileName);
+    QVERIFY2(err->message().contains(QStringLiteral("Shelvex.Dat")), qPrintable(err->message()));
+    QVERIFY2(err->message().contains(QStringLiteral("32,767")), qPrintable(err->message()));
+    QCOMPARE(store.gDataFileNumber, quint8(0));
+    QVERIFY(store.WriteRecord(store.gItemCount + 1).has_value()); // not open: nothing written
+    std::vector<BookRecord> records;
+    QVERIFY(store.ReadAllRecords(records).has_value());
+    QVERIFY(store.RefreshItemCount().has_value());
+    int kept = 0;
+    QVERIFY(store.RemoveRecord(1, kept).has_value());
+    QCOMPARE(QFileInfo(DataFileName).size(), bytes);
+    QVERIFY(!exists(TempFileName));
+}
+
+void StoreTest::appendBeyondTheLimitRefused()
+{
+    testenv::WorkDir dir;
+    writeDataFile(QByteArray());
+    QVERIFY(::truncate("Shelvex.Dat", 32000LL * 500) == 0);
+    DataStore store;
+    QVERIFY(!store.OpenDataFile());
+    QCOMPARE(int(store.gItemCount), 32000);
+    auto err = store.WriteRecord(32001);
+    QVERIFY(err.has_value());
+    QVERIFY(err->message().contains(QStringLiteral("32,000")));
+    QVERIFY(!store.WriteRecord(32000)); // the last one can still be changed
+    QVERIFY(!store.CloseDataFile());
+    QCOMPARE(QFileInfo(DataFileName).size(), 32000LL * 500);
+}
+
+RT_TEST_MAIN(StoreTest)
+#include "tst_store.moc"
