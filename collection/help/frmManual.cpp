@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "Controls.h"
+#include "FormSize.h"
 #include "Printer.h"
 #include "Units.h"
 #include "basShelvex.h"
@@ -140,7 +141,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
 
 void frmManual::Form_Load()
 {
-    rt::setFormSize(this, WindowWidth, WindowHeight, rt::Border::FixedDialog);
+    setHelpFormSize(this, WindowWidth, WindowHeight);
     setWindowTitle(program.App.Title + QStringLiteral(" Help"));
     background = shelfPicture(size());
 
@@ -174,12 +175,9 @@ qint32 frmManual::selectedNumber() const
 void frmManual::LoadTextBlock(qint32 base)
 {
     txtManual->clear();
-    const QString text = program.text.LoadTextBlock(base, program.gLineBreak);
-    // The box breaks lines at LF; a CR before it would count as a second break.
-    QString shown = text;
-    if (!program.gLineBreak.isEmpty())
-        shown.replace(program.gLineBreak, QStringLiteral("\n"));
-    txtManual->setPlainText(shown);
+    // The box takes CR LF (gLineBreak) as one line break, as the old text box did.
+    txtManual->setPlainText(
+        program.text.LoadTextBlock(base, program.gLineBreak, rt::TextResources::LineNumbers::Int16));
 }
 
 void frmManual::comboHelpIndex_click()

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "Controls.h"
+#include "FormSize.h"
 #include "Printer.h"
 #include "Units.h"
 #include "basShelvex.h"
@@ -57,7 +58,7 @@ void frmNewUser::Form_Initialize()
 
 void frmNewUser::Form_Load()
 {
-    rt::setFormSize(this, 6135, 5355, rt::Border::FixedDialog);
+    setHelpFormSize(this, 6135, 5355);
 }
 
 void frmNewUser::cmdContinue_Click()

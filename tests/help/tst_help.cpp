@@ -264,7 +264,7 @@ void HelpTest::printsTheSelectedTopicLineByLine()
     const int pdfsBefore = int(print.entryList({"*.pdf"}, QDir::Files).size());
     openManual(*program, [&](frmManual &manual) {
         if (key)
-            QTest::keyClick(child<QComboBox>(manual, "comboHelpIndex"), key);
+            QTest::keyClick(child<QComboBox>(manual, "comboHelpIndex"), Qt::Key(key));
         QTest::mouseClick(child<QPushButton>(manual, "cmdPrintHelp"), Qt::LeftButton);
         QVERIFY(manual.isVisible()); // printing leaves the window open
         QTest::keyClick(&manual, Qt::Key_Escape);
@@ -359,6 +359,9 @@ void HelpTest::manualLayout()
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(box->font().family(), QStringLiteral("MS Sans Serif"));
     QVERIFY(box->font().bold());
+    // The window shows its controls whole: the text box's bottom and its scroll arrow too.
+    QVERIFY(manual.rect().contains(box->geometry()));
+    QVERIFY(manual.height() - box->geometry().bottom() <= 10);
 }
 
 void HelpTest::overviewDrawsEveryLineAfterAnEmptyOne()
@@ -435,7 +438,7 @@ void HelpTest::enterClosesTheOverview()
     script.expectDialog(QStringLiteral("frmNewUser"), [&](QDialog &dialog) {
         QTest::keyClick(&dialog, Qt::Key_Escape);
         openAfterEsc = dialog.isVisible();
-        QTest::keyClick(&dialog, key);
+        QTest::keyClick(&dialog, Qt::Key(key));
         closed = !dialog.isVisible();
     });
     frmNewUser overview(*program, nullptr);
@@ -458,6 +461,8 @@ void HelpTest::overviewLayout()
     QCOMPARE(cont->text(), QStringLiteral("&Continue"));
     QCOMPARE(cont->geometry(), rt::twipsRect(4305, 4305, 1485, 750));
     QVERIFY(cont->isDefault());
+    QVERIFY(overview.rect().contains(cont->geometry()));
+    QCOMPARE(overview.width(), rt::twips(6135 - 120));
     const auto *surface = overview.findChild<rt::Surface *>();
     QCOMPARE(surface->geometry(), overview.rect());
 }
