@@ -191,8 +191,11 @@ void Frame::paintEvent(QPaintEvent *)
     QStylePainter p(this);
     QStyleOptionGroupBox opt;
     initStyleOption(&opt);
-    if (m_foreColor.isValid())
+    if (m_foreColor.isValid()) {
         opt.textColor = m_foreColor;
+        // Fusion draws the caption in the palette's WindowText, not in textColor.
+        opt.palette.setColor(QPalette::WindowText, m_foreColor);
+    }
     p.drawComplexControl(QStyle::CC_GroupBox, opt);
 }
 

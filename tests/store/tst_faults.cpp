@@ -49,6 +49,31 @@ MaybeError openAndWrite(DataStore &store, Action action)
     return store.WriteRecord(action == Action::WriteInPlace ? 2 : store.gItemCount + 1);
 }
 
+// What Shelvex.Dat holds before and after removing record r of `books` numbered books.
+struct Removal
+{
+    QByteArray before;
+    std::optional<QByteArray> after; // none: no file remains
+};
+
+Removal removal(int books, int r)
+{
+    auto kept = numberedBooks(books);
+    kept.erase(kept.begin() + (r - 1));
+    return {fileOf(numberedBooks(books)), kept.empty() ? std::nullopt : std::optional(fileOf(kept))};
+}
+
+void removalCases()
+{
+    QTest::addColumn<int>("books");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<bool>("leftover"); // a partial TempFile.Dat from before
+    QTest::newRow("2 of 4") << 4 << 2 << false;
+    QTest::newRow("2 of 4 beside a leftover") << 4 << 2 << true;
+    QTest::newRow("the only record") << 1 << 1 << false;
+    QTest::newRow("the only record beside a leftover") << 1 << 1 << true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -61,6 +86,7 @@ private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
     void failingWriteLeavesTheFile_data();
     void failingWriteLeavesTheFile();
+    void diskFullOnTheThirdBook();
     void failingReadAllHoldsNothingOpen();
     void failingRemovalLeavesTheFileWhole_data();
     void failingRemovalLeavesTheFileWhole();
@@ -121,6 +147,26 @@ void FaultTest::failingWriteLeavesTheFile()
     }
 }
 
+// The disk fills up while books are added one by one: the books saved before stay, the one
+// that did not fit leaves no trace, and the next save (once there is room) goes on from there.
+void FaultTest::diskFullOnTheThirdBook()
+{
+    testenv::WorkDir dir;
+    FaultyFileSystem fs;
+    DataStore store(fs);
+    fs.failCall(Op::Write, 3, ENOSPC);
+    const auto books = numberedBooks(4);
+    QList<bool> saved;
+    for (const auto &b : books) {
+        QVERIFY(!store.OpenDataFile());
+        store.gCurrentBook = b;
+        saved << !store.WriteRecord(store.gItemCount + 1);
+        QVERIFY(!store.CloseDataFile());
+    }
+    QCOMPARE(saved, (QList<bool>{true, true, false, true}));
+    QCOMPARE(dataFile(), fileOf({books[0], books[1], books[3]}));
+}
+
 void FaultTest::failingReadAllHoldsNothingOpen()
 {
     testenv::WorkDir dir;
@@ -143,13 +189,7 @@ void FaultTest::failingReadAllHoldsNothingOpen()
 
 void FaultTest::failingRemovalLeavesTheFileWhole_data()
 {
-    QTest::addColumn<int>("books");
-    QTest::addColumn<int>("r");
-    QTest::addColumn<bool>("leftover");
-    QTest::newRow("2 of 3") << 3 << 2 << false;
-    QTest::newRow("2 of 3 beside a leftover") << 3 << 2 << true;
-    QTest::newRow("the only record") << 1 << 1 << false;
-    QTest::newRow("the only record beside a leftover") << 1 << 1 << true;
+    removalCases();
 }
 
 // A fault at any call of a removal leaves Shelvex.Dat whole: as before, or, when only the
@@ -159,11 +199,7 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
     QFETCH(int, books);
     QFETCH(int, r);
     QFETCH(bool, leftover);
-    const QByteArray before = fileOf(numberedBooks(books));
-    auto keptBooks = numberedBooks(books);
-    keptBooks.erase(keptBooks.begin() + (r - 1));
-    const std::optional<QByteArray> after =
-        keptBooks.empty() ? std::nullopt : std::optional<QByteArray>(fileOf(keptBooks));
+    const auto [before, after] = removal(books, r);
     const QByteArray partial = fileOf(numberedBooks(5));
     auto prepare = [&] {
         writeDataFile(before);
@@ -200,7 +236,7 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
         QVERIFY2(err->message().contains(reasonOf(errorFor(n))), qPrintable(err->message()));
         if (kept >= 0) {
             QVERIFY2(op == Op::SyncFolder && n == calls, at.constData());
-            QCOMPARE(kept, int(keptBooks.size()));
+            QCOMPARE(kept, books - 1);
             QCOMPARE(contents(DataFileName), after);
         } else {
             QVERIFY2(contents(DataFileName) == before, at.constData());
@@ -257,12 +293,7 @@ void FaultTest::fileSizeLimitFailsLikeAFullDisk()
 
 void FaultTest::killedRemovalLeavesTheCollectionWhole_data()
 {
-    QTest::addColumn<int>("books");
-    QTest::addColumn<int>("r");
-    QTest::addColumn<bool>("leftover");
-    QTest::newRow("2 of 4") << 4 << 2 << false;
-    QTest::newRow("2 of 4 beside a leftover") << 4 << 2 << true;
-    QTest::newRow("the only record") << 1 << 1 << false;
+    removalCases();
 }
 
 // A child process removes a record and is killed at call n of the seam, for every n; the next
@@ -272,11 +303,7 @@ void FaultTest::killedRemovalLeavesTheCollectionWhole()
     QFETCH(int, books);
     QFETCH(int, r);
     QFETCH(bool, leftover);
-    const QByteArray before = fileOf(numberedBooks(books));
-    auto keptBooks = numberedBooks(books);
-    keptBooks.erase(keptBooks.begin() + (r - 1));
-    const std::optional<QByteArray> after =
-        keptBooks.empty() ? std::nullopt : std::optional<QByteArray>(fileOf(keptBooks));
+    const auto [before, after] = removal(books, r);
 
     bool completed = false;
     int n = 1;
