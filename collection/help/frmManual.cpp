@@ -93,6 +93,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
     // Placed at 2100, 420 on the window, over the frame.
     comboHelpIndex = new QComboBox(Frame1);
     comboHelpIndex->setObjectName(QStringLiteral("comboHelpIndex"));
+    comboHelpIndex->setAccessibleName(QStringLiteral("Help Index"));
     rt::place(comboHelpIndex, 2100 - 1995, 420 - 210, 2850, 315);
     rt::setBackColor(comboHelpIndex, 0xC0C0C0);
     comboHelpIndex->setEditable(false);
