@@ -42,7 +42,9 @@ QString AppRecord::revisionTag() const
 
 static bool usableRuntimeDir(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;

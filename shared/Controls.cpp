@@ -26,8 +26,12 @@ void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
     if (auto *own = dynamic_cast<ViewTarget *>(control); own && own->applyProperty(prop, value))
         return;
     switch (prop) {
-    case Prop::Visible: control->setVisible(value.toBool()); return;
-    case Prop::Enabled: control->setEnabled(value.toBool()); return;
+    case Prop::Visible:
+        control->setVisible(value.toBool());
+        return;
+    case Prop::Enabled:
+        control->setEnabled(value.toBool());
+        return;
     case Prop::Locked:
         if (auto *e = qobject_cast<QLineEdit *>(control))
             e->setReadOnly(value.toBool());
@@ -58,9 +62,15 @@ void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
         else if (control->isWindow())
             control->setWindowTitle(value.toString());
         return;
-    case Prop::ForeColor: setForeColor(control, value.toUInt()); return;
-    case Prop::BackColor: setBackColor(control, value.toUInt()); return;
-    case Prop::TabIndex: setTabIndex(control, value.toInt()); return;
+    case Prop::ForeColor:
+        setForeColor(control, value.toUInt());
+        return;
+    case Prop::BackColor:
+        setBackColor(control, value.toUInt());
+        return;
+    case Prop::TabIndex:
+        setTabIndex(control, value.toInt());
+        return;
     case Prop::Cancel:
         if (auto *b = qobject_cast<CommandButton *>(control))
             b->setCancel(value.toBool());
@@ -181,8 +191,11 @@ void Frame::paintEvent(QPaintEvent *)
     QStylePainter p(this);
     QStyleOptionGroupBox opt;
     initStyleOption(&opt);
-    if (m_foreColor.isValid())
+    if (m_foreColor.isValid()) {
         opt.textColor = m_foreColor;
+        // Fusion draws the caption in the palette's WindowText, not in textColor.
+        opt.palette.setColor(QPalette::WindowText, m_foreColor);
+    }
     p.drawComplexControl(QStyle::CC_GroupBox, opt);
 }
 

@@ -3,6 +3,7 @@
 #include "MsgBox.h"
 #include "Units.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace rt {
 
@@ -64,7 +69,7 @@ Destination chooseDestination(const QString &program)
 
 QPageSize defaultPageSize(const Destination &d)
 {
-    if (!d.pdf) {
+    if (!d.pdf && !QPrinterInfo::defaultPrinter().isNull()) {
         const QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
         if (size.isValid())
             return size;
@@ -79,6 +84,12 @@ std::vector<PageModel> &lastEnded()
     return pages;
 }
 
+int &endedCount()
+{
+    static int count = 0;
+    return count;
+}
+
 // Draws the pages on a printer or PDF writer already begun by the painter; false when
 // the device refuses a new page.
 bool paintPages(QPainter &painter, QPagedPaintDevice &device, const std::vector<PageModel> &pages)
@@ -89,7 +100,7 @@ bool paintPages(QPainter &painter, QPagedPaintDevice &device, const std::vector<
         if (i > 0 && !device.newPage())
             return false;
         for (const TextRun &run : pages[i].runs) {
-            const TwipsMetrics m = twipsMetrics(run.fontName, run.fontSize, run.bold);
+            const TwipsMetrics &m = twipsMetrics(run.fontName, run.fontSize, run.bold);
             painter.setFont(QFont(m.font, &device));
             painter.setPen(run.color.isValid() ? run.color : QColor(Qt::black));
             painter.drawText(QPointF(run.x * scale, (run.y + m.ascent) * scaleY), run.text);
@@ -98,23 +109,82 @@ bool paintPages(QPainter &painter, QPagedPaintDevice &device, const std::vector<
     return true;
 }
 
-// "Shelvex-List-2026-12-22-1430.pdf", or with -2, -3 ... when that name is taken. The file
-// is created here, empty, so that no other job can take the name before it is written.
-std::optional<QString> reservePdfName(const QString &folder, const QString &stem, QString &error)
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The document as a PDF, in memory, so that writing it to disk is one step whose errors
+// are the system's own.
+std::optional<QByteArray> renderPdf(const QPageLayout &layout, const QString &title, const QString &program,
+                                    const std::vector<PageModel> &pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool ok = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(layout);
+        writer.setResolution(1200);
+        writer.setTitle(title);
+        writer.setCreator(program);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            ok = paintPages(painter, writer, pages);
+            ok = painter.end() && ok;
+        }
+    }
+    if (!ok || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+// Writes the bytes as "Shelvex-List-2026-12-22-1430.pdf" in the folder, or with -2, -3 ...
+// when that name is taken: an earlier printout is never overwritten. A file that could
+// not be written whole is removed. Returns the path, or the error as "file CR LF reason".
+std::optional<QString> writeNewPdf(const QString &folder, const QString &stem, const QByteArray &bytes,
+                                   QString &error)
 {
     for (int n = 1; n < 10000; ++n) {
         const QString name =
             n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
         const QString path = QDir(folder).filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!file.exists()) {
-            error = QStringLiteral("%1\r\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            error = QStringLiteral("%1\r\n%2").arg(QDir::toNativeSeparators(path), systemReason(errno));
             return std::nullopt;
         }
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        int failed = 0;
+        while (left > 0 && !failed) {
+            const ssize_t done = ::write(fd, data, size_t(left));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                failed = done < 0 ? errno : ENOSPC;
+                break;
+            }
+            data += done;
+            left -= done;
+        }
+        if (!failed && ::fsync(fd) != 0 && errno != EINVAL)
+            failed = errno;
+        if (::close(fd) != 0 && !failed)
+            failed = errno;
+        if (failed) {
+            ::unlink(native.constData());
+            error = QStringLiteral("%1\r\n%2").arg(QDir::toNativeSeparators(path), systemReason(failed));
+            return std::nullopt;
+        }
+        return path;
     }
-    error = QStringLiteral("%1\r\nEvery file name for this printout is already taken.").arg(folder);
+    error = QStringLiteral("%1\r\nEvery file name for this printout is already taken.")
+                .arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }
 
@@ -122,8 +192,9 @@ std::optional<QString> reservePdfName(const QString &folder, const QString &stem
 
 Printer::Printer(const QString &program, const QString &document) : m_program(program), m_document(document)
 {
-    QPageLayout layout(defaultPageSize(chooseDestination(program)), QPageLayout::Portrait, pageMargins,
-                       QPageLayout::Point);
+    // The page is laid out for the paper it will go to; EndDoc keeps that size.
+    m_pageSize = defaultPageSize(chooseDestination(program));
+    const QPageLayout layout(m_pageSize, QPageLayout::Portrait, pageMargins, QPageLayout::Point);
     const QRectF paint = layout.paintRect(QPageLayout::Point);
     m_pageWidth = paint.width() * 20;
     m_pageHeight = paint.height() * 20;
@@ -169,6 +240,11 @@ const std::vector<PageModel> &Printer::lastDocument()
     return lastEnded();
 }
 
+int Printer::documentsEnded()
+{
+    return endedCount();
+}
+
 void Printer::beforeText(qreal lineHeight)
 {
     startAgainAfterEndDoc();
@@ -193,13 +269,17 @@ bool Printer::EndDoc()
     CurrentX = 0;
     CurrentY = 0;
     lastEnded() = m_pages;
+    ++endedCount();
 
     const Destination d = chooseDestination(m_program);
-    const QPageLayout layout(defaultPageSize(d), QPageLayout::Portrait, pageMargins, QPageLayout::Point);
+    const QPageLayout layout(m_pageSize, QPageLayout::Portrait, pageMargins, QPageLayout::Point);
     const QString title = m_program + QLatin1Char(' ') + m_document;
 
     if (!d.pdf) {
-        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        QPrinterInfo target = QPrinterInfo::defaultPrinter();
+        if (target.isNull()) // printers, but none chosen as the default: the first one
+            target = QPrinterInfo::printerInfo(QPrinterInfo::availablePrinterNames().first());
+        QPrinter printer(target, QPrinter::HighResolution);
         printer.setPageLayout(layout);
         printer.setDocName(title);
         QPainter painter;
@@ -220,50 +300,19 @@ bool Printer::EndDoc()
     }
 
     QString error;
-    std::optional<QString> path;
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(d.folder).toStdString(), made);
-    if (made)
+    if (made) {
         error = QStringLiteral("%1\r\n%2")
                     .arg(QDir::toNativeSeparators(d.folder), QString::fromLocal8Bit(made.message()));
-    else
-        path =
-            reservePdfName(d.folder,
-                           QStringLiteral("%1-%2-%3")
-                               .arg(m_program, m_document,
-                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmm"))),
-                           error);
-    if (path) {
-        QFile file(*path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = QStringLiteral("%1\r\n%2").arg(QDir::toNativeSeparators(*path), file.errorString());
-        } else {
-            bool ok = false;
-            {
-                QPdfWriter writer(&file);
-                writer.setPageLayout(layout);
-                writer.setResolution(1200);
-                writer.setTitle(title);
-                writer.setCreator(m_program);
-                QPainter painter;
-                if (painter.begin(&writer)) {
-                    ok = paintPages(painter, writer, m_pages);
-                    ok = painter.end() && ok;
-                }
-            }
-            // A full disk shows up when the last bytes go out.
-            const bool written = file.flush() && file.error() == QFileDevice::NoError;
-            const QString reason = file.errorString();
-            file.close();
-            if (ok && written && file.error() == QFileDevice::NoError) {
-                m_pdfPath = *path;
-            } else {
-                error = QStringLiteral("%1\r\n%2")
-                            .arg(QDir::toNativeSeparators(*path),
-                                 ok ? reason : QStringLiteral("The PDF could not be drawn."));
-                QFile::remove(*path);
-            }
-        }
+    } else if (const auto bytes = renderPdf(layout, title, m_program, m_pages)) {
+        const QString stem =
+            QStringLiteral("%1-%2-%3")
+                .arg(m_program, m_document,
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmm")));
+        m_pdfPath = writeNewPdf(d.folder, stem, *bytes, error);
+    } else {
+        error = QStringLiteral("%1\r\nThe PDF could not be drawn.").arg(QDir::toNativeSeparators(d.folder));
     }
     if (!m_pdfPath) {
         MsgBox(QStringLiteral("The printout could not be saved as a PDF file:\r\n%1").arg(error), vbCritical,

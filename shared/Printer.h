@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QPageSize>
 #include <QString>
 #include <QWidget>
 
@@ -66,6 +68,8 @@ struct PageModel
     QStringList lines() const;
 };
 
+struct TwipsMetrics;
+
 // The state and print list shared by paper and surfaces: font, colour, CurrentX/CurrentY.
 class TextCanvas
 {
@@ -96,7 +100,7 @@ public:
     // One print column of the current font: its average character width, twips.
     qreal ColumnWidth() const;
     // The font as drawn, the old name kept (mapped by installFontSubstitutions).
-    QFont font() const;
+    QFont printFont() const;
 
 protected:
     virtual void addRun(TextRun run) = 0;
@@ -117,19 +121,23 @@ private:
     // Text of the current print list not yet placed, and where it starts.
     QString m_pending;
     qreal m_pendingX = 0;
+    const TwipsMetrics &metrics() const;
+    mutable const TwipsMetrics *m_metrics = nullptr; // of the current font
 };
 
 // Metrics of the old fonts on a 1440-dpi reference device, so that layouts are in twips
-// whatever the output.
+// whatever the output. Measured once per font and kept for the life of the program.
 struct TwipsMetrics
 {
+    explicit TwipsMetrics(const QFont &font);
+    QFont font;
+    QFontMetricsF metrics;
     qreal ascent = 0;
     qreal lineHeight = 0;
     qreal averageCharWidth = 0;
-    qreal width(const QString &text) const;
-    QFont font;
+    qreal width(const QString &text) const { return metrics.horizontalAdvance(text); }
 };
-TwipsMetrics twipsMetrics(const QString &fontName, qreal points, bool bold);
+const TwipsMetrics &twipsMetrics(const QString &fontName, qreal points, bool bold);
 
 // The printer. EndDoc sends the document to the system's default printer, or writes a PDF
 // (no printer; a PrintFolder setting; the program's *_PRINT_DIR variable). A failure is told
@@ -157,6 +165,9 @@ public:
     // The pages of the last document any Printer of this process ended, for tests of
     // printouts whose handlers make and end their own Printer.
     static const std::vector<PageModel> &lastDocument();
+    // How many documents were ended in this process (a printout that was asked and
+    // declined ends none).
+    static int documentsEnded();
 
 protected:
     void addRun(TextRun run) override;
@@ -168,6 +179,7 @@ private:
     QString m_program;
     QString m_document;
     std::vector<PageModel> m_pages;
+    QPageSize m_pageSize;
     qreal m_pageWidth = 0;
     qreal m_pageHeight = 0;
     bool m_ended = false;

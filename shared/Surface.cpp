@@ -38,7 +38,7 @@ void Surface::paintEvent(QPaintEvent *event)
     const qreal sx = logicalDpiX() / 1440.0;
     const qreal sy = logicalDpiY() / 1440.0;
     for (const TextRun &run : m_model.runs) {
-        const TwipsMetrics m = twipsMetrics(run.fontName, run.fontSize, run.bold);
+        const TwipsMetrics &m = twipsMetrics(run.fontName, run.fontSize, run.bold);
         const QRectF place(run.x * sx, run.y * sy, run.width * sx + 4, m.lineHeight * sy + 2);
         if (!event->rect().intersects(place.toAlignedRect()))
             continue;

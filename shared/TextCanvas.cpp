@@ -47,28 +47,30 @@ qreal averageCharacter(const QFontMetricsF &fm)
 
 } // namespace
 
-qreal TwipsMetrics::width(const QString &text) const
+TwipsMetrics::TwipsMetrics(const QFont &f) : font(f), metrics(f, &referenceDevice())
 {
-    return QFontMetricsF(font, &referenceDevice()).horizontalAdvance(text);
+    ascent = metrics.ascent();
+    lineHeight = metrics.lineSpacing();
+    averageCharWidth = averageCharacter(metrics);
 }
 
-TwipsMetrics twipsMetrics(const QString &fontName, qreal points, bool bold)
+const TwipsMetrics &twipsMetrics(const QString &fontName, qreal points, bool bold)
 {
-    // The printouts measure thousands of lines in few fonts: keep what was measured.
+    // The printouts measure thousands of lines in a few fonts: keep what was measured.
     using Key = std::tuple<QString, qreal, bool>;
     static std::map<Key, TwipsMetrics> cache;
     const Key key{fontName, points, bold};
     auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
-    TwipsMetrics m;
-    m.font = oldFont(fontName, points, bold);
-    const QFontMetricsF fm(m.font, &referenceDevice());
-    m.ascent = fm.ascent();
-    m.lineHeight = fm.lineSpacing();
-    m.averageCharWidth = averageCharacter(fm);
-    cache.emplace(key, m);
-    return m;
+    if (found == cache.end())
+        found = cache.emplace(key, TwipsMetrics(oldFont(fontName, points, bold))).first;
+    return found->second;
+}
+
+const TwipsMetrics &TextCanvas::metrics() const
+{
+    if (!m_metrics)
+        m_metrics = &twipsMetrics(m_fontName, m_fontSize, m_bold);
+    return *m_metrics;
 }
 
 QStringList PageModel::lines() const
@@ -103,16 +105,19 @@ QStringList PageModel::lines() const
 void TextCanvas::setFontName(const QString &name)
 {
     m_fontName = name;
+    m_metrics = nullptr;
 }
 
 void TextCanvas::setFontSize(qreal points)
 {
     m_fontSize = points;
+    m_metrics = nullptr;
 }
 
 void TextCanvas::setFontBold(bool bold)
 {
     m_bold = bold;
+    m_metrics = nullptr;
 }
 
 void TextCanvas::setForeColor(QColor color)
@@ -135,24 +140,24 @@ bool TextCanvas::fontBold() const
     return m_bold;
 }
 
-QFont TextCanvas::font() const
+QFont TextCanvas::printFont() const
 {
     return oldFont(m_fontName, m_fontSize, m_bold);
 }
 
 qreal TextCanvas::TextWidth(const QString &text) const
 {
-    return twipsMetrics(m_fontName, m_fontSize, m_bold).width(text);
+    return metrics().width(text);
 }
 
 qreal TextCanvas::TextHeight() const
 {
-    return twipsMetrics(m_fontName, m_fontSize, m_bold).lineHeight;
+    return metrics().lineHeight;
 }
 
 qreal TextCanvas::ColumnWidth() const
 {
-    return twipsMetrics(m_fontName, m_fontSize, m_bold).averageCharWidth;
+    return metrics().averageCharWidth;
 }
 
 void TextCanvas::Print(std::initializer_list<PrintItem> items)
@@ -231,7 +236,7 @@ void TextCanvas::flushText()
 {
     if (m_pending.isEmpty())
         return;
-    const TwipsMetrics m = twipsMetrics(m_fontName, m_fontSize, m_bold);
+    const TwipsMetrics &m = metrics();
     beforeText(m.lineHeight);
     TextRun run;
     run.text = m_pending;
@@ -241,7 +246,7 @@ void TextCanvas::flushText()
     run.color = m_color;
     run.x = m_pendingX;
     run.y = CurrentY;
-    run.width = m.width(m_pending);
+    run.width = CurrentX - m_pendingX; // measured as the text was added
     run.column = qRound(m_pendingX / m.averageCharWidth) + 1;
     run.line = qRound(CurrentY / m.lineHeight);
     m_pending.clear();

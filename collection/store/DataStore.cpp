@@ -334,14 +334,19 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     if (err)
         return err;
 
-    QByteArray keep;
-    keep.reserve(bytes.size());
+    // The kept records close up in place, in their order.
+    char *base = bytes.data();
+    qint64 end = 0;
     for (int i = 0; i < m_count; ++i) {
-        const char *record = bytes.constData() + qint64(i) * RecordLength;
-        if (i + 1 != r && !isLeftoverMarker(record))
-            keep.append(record, RecordLength);
+        const char *record = base + qint64(i) * RecordLength;
+        if (i + 1 == r || isLeftoverMarker(record))
+            continue;
+        if (record != base + end)
+            std::memmove(base + end, record, RecordLength);
+        end += RecordLength;
     }
-    const int remaining = int(keep.size() / RecordLength);
+    bytes.truncate(end);
+    const int remaining = int(end / RecordLength);
 
     if (remaining == 0) {
         if (const int u = m_fs.unlink(DataFile); u < 0)
@@ -357,7 +362,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     const int fd = m_fs.open(TempFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return failure("open", TempFileName, -fd);
-    err = writeAll(m_fs, fd, keep.constData(), keep.size(), 0, TempFileName);
+    err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
     if (!err) {
         if (const int s = m_fs.fsync(fd); s < 0)
             err = failure("sync", TempFileName, -s);

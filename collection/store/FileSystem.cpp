@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace shelvex {
@@ -74,31 +75,10 @@ FileSystem &FileSystem::real()
 
 const char *opName(FileSystem::Op op)
 {
-    switch (op) {
-    case FileSystem::Op::Open:
-        return "open";
-    case FileSystem::Op::Read:
-        return "pread";
-    case FileSystem::Op::Write:
-        return "pwrite";
-    case FileSystem::Op::Truncate:
-        return "ftruncate";
-    case FileSystem::Op::FileStat:
-        return "fstat";
-    case FileSystem::Op::Sync:
-        return "fsync";
-    case FileSystem::Op::Close:
-        return "close";
-    case FileSystem::Op::Rename:
-        return "rename";
-    case FileSystem::Op::Unlink:
-        return "unlink";
-    case FileSystem::Op::Stat:
-        return "stat";
-    case FileSystem::Op::SyncFolder:
-        return "fsync folder";
-    }
-    return "?";
+    static const char *const names[] = {"open",  "pread",  "pwrite", "ftruncate", "fstat",       "fsync",
+                                        "close", "rename", "unlink", "stat",      "fsync folder"};
+    static_assert(std::size(names) == size_t(FileSystem::Op::SyncFolder) + 1, "a name for every kind");
+    return names[int(op)];
 }
 
 void FaultyFileSystem::failCall(int n, int error)
@@ -138,16 +118,12 @@ int FaultyFileSystem::enter(Op op)
 
 int FaultyFileSystem::open(const char *path, int flags, mode_t mode)
 {
-    if (int e = enter(Op::Open))
-        return -e;
-    return m_inner.open(path, flags, mode);
+    return pass(Op::Open, [&] { return m_inner.open(path, flags, mode); });
 }
 
 ssize_t FaultyFileSystem::pread(int fd, void *buffer, size_t count, off_t offset)
 {
-    if (int e = enter(Op::Read))
-        return -e;
-    return m_inner.pread(fd, buffer, count, offset);
+    return pass(Op::Read, [&] { return m_inner.pread(fd, buffer, count, offset); });
 }
 
 ssize_t FaultyFileSystem::pwrite(int fd, const void *buffer, size_t count, off_t offset)
@@ -161,23 +137,17 @@ ssize_t FaultyFileSystem::pwrite(int fd, const void *buffer, size_t count, off_t
 
 int FaultyFileSystem::ftruncate(int fd, off_t length)
 {
-    if (int e = enter(Op::Truncate))
-        return -e;
-    return m_inner.ftruncate(fd, length);
+    return pass(Op::Truncate, [&] { return m_inner.ftruncate(fd, length); });
 }
 
 int FaultyFileSystem::fstat(int fd, struct stat *info)
 {
-    if (int e = enter(Op::FileStat))
-        return -e;
-    return m_inner.fstat(fd, info);
+    return pass(Op::FileStat, [&] { return m_inner.fstat(fd, info); });
 }
 
 int FaultyFileSystem::fsync(int fd)
 {
-    if (int e = enter(Op::Sync))
-        return -e;
-    return m_inner.fsync(fd);
+    return pass(Op::Sync, [&] { return m_inner.fsync(fd); });
 }
 
 int FaultyFileSystem::close(int fd)
@@ -190,30 +160,22 @@ int FaultyFileSystem::close(int fd)
 
 int FaultyFileSystem::rename(const char *from, const char *to)
 {
-    if (int e = enter(Op::Rename))
-        return -e;
-    return m_inner.rename(from, to);
+    return pass(Op::Rename, [&] { return m_inner.rename(from, to); });
 }
 
 int FaultyFileSystem::unlink(const char *path)
 {
-    if (int e = enter(Op::Unlink))
-        return -e;
-    return m_inner.unlink(path);
+    return pass(Op::Unlink, [&] { return m_inner.unlink(path); });
 }
 
 int FaultyFileSystem::stat(const char *path, struct stat *info)
 {
-    if (int e = enter(Op::Stat))
-        return -e;
-    return m_inner.stat(path, info);
+    return pass(Op::Stat, [&] { return m_inner.stat(path, info); });
 }
 
 int FaultyFileSystem::syncFolder(const char *path)
 {
-    if (int e = enter(Op::SyncFolder))
-        return -e;
-    return m_inner.syncFolder(path);
+    return pass(Op::SyncFolder, [&] { return m_inner.syncFolder(path); });
 }
 
 } // namespace shelvex

@@ -75,6 +75,13 @@ public:
 private:
     // Logs the call; returns the errno it must fail with, or 0.
     int enter(Op op);
+    // The call failed as chosen, or passed on.
+    template <typename Call> auto pass(Op op, Call call) -> decltype(call())
+    {
+        if (int e = enter(op))
+            return -e;
+        return call();
+    }
 
     FileSystem &m_inner;
     std::vector<Op> m_log;

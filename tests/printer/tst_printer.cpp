@@ -14,6 +14,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace rt;
 
 namespace {
@@ -126,6 +129,7 @@ private slots:
     void destinationFollowsVariableAndSetting();
     void documentsFolderThatCannotBeMadeFallsBackToTheWorkingFolder();
     void unwritablePdfFolderIsToldAndReturnsFalse();
+    void pdfCutShortByAFileSizeLimitIsToldAndRemoved();
 
     void surfacePrintsAtCurrentXY();
     void surfaceRepaintsTheSameRunsAfterBeingCovered();
@@ -312,7 +316,9 @@ void PrinterTest::endDocStartsTheNextDocumentAfresh()
     printer.Print({"first"});
     printer.NewPage();
     printer.Print({"second"});
+    const int ended = Printer::documentsEnded();
     QVERIFY(printer.EndDoc());
+    QCOMPARE(Printer::documentsEnded(), ended + 1);
     QCOMPARE(Printer::lastDocument().size(), size_t(2));
     QCOMPARE(Printer::lastDocument()[1].lines(), QStringList{"second"});
     QCOMPARE(printer.Page(), 1);
@@ -486,6 +492,43 @@ void PrinterTest::unwritablePdfFolderIsToldAndReturnsFalse()
     EnvGuard good("SHELVEX_PRINT_DIR", dir.path());
     Printer next(QStringLiteral("Shelvex"), QStringLiteral("List"));
     QVERIFY(next.EndDoc());
+}
+
+void PrinterTest::pdfCutShortByAFileSizeLimitIsToldAndRemoved()
+{
+    testenv::WorkDir dir;
+    EnvGuard forced("CATALOG_PRINT_DIR", dir.path());
+    Printer printer(QStringLiteral("Catalog"), QStringLiteral("Order"));
+    useFixed(printer);
+    for (int page = 1; page <= 30; ++page) {
+        printer.Print({Tab(10), "Page", page});
+        for (int i = 0; i < 60; ++i)
+            printer.Print(
+                {Tab(10), QStringLiteral("Line %1 of a long order form that fills the page").arg(i)});
+        printer.NewPage();
+    }
+    ModalScript script;
+    script.expectBoxMatching(
+        QStringLiteral("Catalog"),
+        QRegularExpression(QStringLiteral("^The printout could not be saved as a PDF file:\r\n") +
+                           QRegularExpression::escape(dir.path()) +
+                           QStringLiteral("/Catalog-Order-[-0-9]+\\.pdf\r\n") +
+                           QStringLiteral("File too large$")),
+        vbCritical, vbOK);
+    // As on a full disk: the write fails (the programs ignore SIGXFSZ, so it is reported).
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 8192;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ended = printer.EndDoc();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!ended);
+    VERIFY_SCRIPT(script);
+    QVERIFY(!printer.pdfPath().has_value());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // no half-written PDF is left
 }
 
 void PrinterTest::surfacePrintsAtCurrentXY()

@@ -1,0 +1,56 @@
+#pragma once
+
+// The lines of the item list: a sorted list box's content as a model of our own, so that
+// 32,000 lines go in with one sort instead of one sorted insert each. No widget code here.
+
+#include "BookRecord.h"
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <vector>
+
+namespace shelvex {
+
+// The list line of a book for a sort order (1 Title, 2 Author, 3 Category): three columns,
+// each the first n characters of the stored field, joined by two spaces. Nothing is trimmed.
+QString formatLine(const BookRecord &book, qint16 sortOrder);
+
+// A sorted list box: lines in ascending order ignoring case, equal lines in the order they
+// were added, each line carrying a number of its own (ItemData, the book's record number).
+class ItemList : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    struct Line
+    {
+        QString text;
+        qint32 itemData = 0;
+    };
+
+    explicit ItemList(QObject *parent = nullptr);
+
+    // Replaces every line at once: the lines are sorted here (ties keep the given order).
+    void setLines(std::vector<Line> lines);
+    // AddItem: puts one line in its sorted place, behind equal lines, and returns its index
+    // (NewIndex).
+    int addItem(const QString &text, qint32 itemData);
+    void clear();
+
+    int ListCount() const { return int(m_lines.size()); }
+    QString List(int index) const { return m_lines.at(size_t(index)).text; }
+    qint32 ItemData(int index) const { return m_lines.at(size_t(index)).itemData; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    static bool lessIgnoringCase(const QString &a, const QString &b)
+    {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    }
+
+private:
+    std::vector<Line> m_lines;
+};
+
+} // namespace shelvex

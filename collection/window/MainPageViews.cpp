@@ -1,0 +1,71 @@
+#include "MainPageViews.h"
+
+#include "DataStore.h"
+
+namespace shelvex {
+
+namespace {
+constexpr quint32 Blue = 0xFF0000;
+constexpr quint32 Yellow = 0x00FFFF;
+constexpr quint32 Cyan = 0xFFFF00;
+} // namespace
+
+using rt::Set;
+
+rt::ViewTable allItemsView(int n)
+{
+    const bool any = n > 0;
+    rt::ViewTable view{
+        {"cmdSeeAllItems", Set().visible(false)},
+        {"cmdAddSave", Set().visible(false)},
+        {"cmdAddClear", Set().visible(false)},
+        {"cmdAddCancel", Set().visible(false)},
+        {"cmdHelp", Set().visible(true).enabled(true)},
+        {"cmdQuit", Set().visible(true).enabled(true).cancel(true)},
+        {"Frame2", Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)},
+        {"cmdAddItem", Set().visible(true).enabled(n < MaxItems)},
+        {"cmdPrintList", Set().visible(true).enabled(any)},
+        {"cmdSortBy", Set().visible(true).enabled(n > 2)},
+        {"cmdFindItems", Set().visible(true).enabled(n > 3)},
+        {"lstBox", Set().visible(true).enabled(any)},
+        {"cmdPrintItem", Set().visible(any)},
+        {"cmdPrintLabel", Set().visible(any)},
+        {"cmdModifyItem", Set().visible(any)},
+        {"cmdDeleteItem", Set().visible(any)},
+        {"Frame3",
+         Set().caption(any ? QStringLiteral(" Currently Selected Item ") : QString()).foreColor(Blue)},
+        {"comboCategory", Set().tabStop(false).backColor(Cyan)},
+        {"txtField", Set().locked(true).tabStop(false).backColor(Cyan)},
+        // Its text is ShowItemTotal's.
+        {"txtTotalItems", Set().visible(any)},
+    };
+    if (n <= 1)
+        view[7].set.tabIndex(0);
+    return view;
+}
+
+rt::ViewTable addView()
+{
+    return {
+        {"cmdQuit", Set().visible(false)},
+        {"cmdAddItem", Set().visible(false)},
+        {"cmdPrintList", Set().visible(false)},
+        {"cmdSortBy", Set().visible(false)},
+        {"cmdFindItems", Set().visible(false)},
+        {"cmdPrintItem", Set().visible(false)},
+        {"cmdPrintLabel", Set().visible(false)},
+        {"cmdModifyItem", Set().visible(false)},
+        {"cmdDeleteItem", Set().visible(false)},
+        {"lstBox", Set().visible(false)},
+        {"txtTotalItems", Set().visible(false)},
+        {"cmdAddSave", Set().visible(true).enabled(false)}, // Visible before Enabled
+        {"cmdAddClear", Set().visible(true).enabled(false)},
+        {"cmdAddCancel", Set().visible(true)},
+        {"Frame2", Set().caption(QString())},
+        {"Frame3", Set().foreColor(Yellow).caption(QStringLiteral(" New Item Entry "))},
+        {"comboCategory", Set().tabStop(true).text(QString())},
+        {"txtField", Set().locked(false).tabStop(true).text(QString())},
+    };
+}
+
+} // namespace shelvex

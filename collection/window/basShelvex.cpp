@@ -1,0 +1,75 @@
+#include "basShelvex.h"
+
+#include "AppRecord.h"
+#include "MsgBox.h"
+#include "frmTitlePage.h"
+
+#include <QInputDialog>
+#include <QSettings>
+
+namespace shelvex {
+
+namespace {
+QSettings settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
+                     QStringLiteral("Shelvex"));
+}
+
+// Asks once for the owner's name. OK stores the trimmed text, an empty one too, so the
+// question is not repeated; Cancel stores nothing and the next start asks again.
+QString askOwnerName(const basShelvex &program)
+{
+    QInputDialog prompt;
+    prompt.setObjectName(QStringLiteral("ownerPrompt"));
+    prompt.setWindowTitle(program.App.Title);
+    prompt.setLabelText(
+        QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    prompt.setInputMode(QInputDialog::TextInput);
+    if (rt::execModal(prompt) != QDialog::Accepted)
+        return QString();
+    const QString name = prompt.textValue().trimmed();
+    QSettings s = settings();
+    s.setValue(QLatin1String(OwnerNameKey), name);
+    s.sync();
+    return name;
+}
+} // namespace
+
+void showFileError(const basShelvex &program, const FileError &error)
+{
+    rt::MsgBox(error.message(), rt::vbCritical, program.App.Title);
+}
+
+frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
+{
+    program.gLineBreak = QStringLiteral("\r\n");
+    if (!instance.acquire()) {
+        rt::MsgBox(program.App.Title + QStringLiteral(" is already loaded") + program.gLineBreak +
+                       QStringLiteral("and running on your computer!"),
+                   rt::vbCritical, QStringLiteral("Terminating..."));
+        return nullptr;
+    }
+
+    bool restored = false;
+    if (auto err = DataStore::RecoverInterruptedDelete(restored))
+        showFileError(program, *err);
+    else if (restored)
+        rt::MsgBox(QStringLiteral("A delete that did not finish left your collection in ") + TempFileName +
+                       QStringLiteral(".") + program.gLineBreak + QStringLiteral("It has been restored to ") +
+                       DataFileName + QStringLiteral(", with nothing lost."),
+                   rt::vbInformation, program.App.Title);
+
+    const QSettings stored = settings();
+    if (stored.contains(QLatin1String(OwnerNameKey)))
+        program.gOwnerName = stored.value(QLatin1String(OwnerNameKey)).toString();
+    else
+        program.gOwnerName = askOwnerName(program);
+
+    auto *title = new frmTitlePage(program);
+    title->show();
+    title->activateWindow();
+    return title;
+}
+
+} // namespace shelvex

@@ -1,0 +1,587 @@
+#include "frmMainPage.h"
+
+#include "Artwork.h"
+#include "Controls.h"
+#include "MainPageViews.h"
+#include "MsgBox.h"
+#include "Units.h"
+#include "ViewTable.h"
+#include "basShelvex.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace shelvex {
+
+namespace {
+constexpr quint32 LightGrey = 0xC0C0C0;
+constexpr quint32 Blue = 0xFF0000;
+constexpr quint32 Yellow = 0x00FFFF;
+constexpr quint32 Cyan = 0xFFFF00;
+constexpr quint32 Grey = 0x808080;
+constexpr quint32 White = 0xFFFFFF;
+constexpr quint32 Black = 0x000000;
+constexpr quint32 LightYellow = 0x80FFFF;
+
+constexpr int vbKeyF1 = 112;
+
+// The old Trim: spaces only, at both ends (tabs and line breaks stay).
+QString trimSpaces(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text.at(start) == u' ')
+        ++start;
+    while (end > start && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+QFont buttonFont()
+{
+    return rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+}
+
+const QStringList &categories()
+{
+    static const QStringList list{"Action/Adventure",
+                                  "Art/Photography",
+                                  "Autobiography",
+                                  "Automotive",
+                                  "Biography",
+                                  "Business",
+                                  "Children",
+                                  "Classic Literature",
+                                  "Collectors",
+                                  "Comic Book",
+                                  "Computers",
+                                  "Cooking/Nutrition",
+                                  "Fiction",
+                                  "Game/Puzzle",
+                                  "Health/Fitness",
+                                  "History, American",
+                                  "History, General",
+                                  "History, Military",
+                                  "Hobby",
+                                  "Horror",
+                                  "Humor/Comedy",
+                                  "Magazine/Periodical",
+                                  "Manual/How-to",
+                                  "Medical",
+                                  "Music",
+                                  "Mystery",
+                                  "Needlecraft",
+                                  "New Age",
+                                  "Newsletter",
+                                  "Non-Fiction",
+                                  "Occult",
+                                  "Other",
+                                  "Philosophy",
+                                  "Poetry",
+                                  "Political Science",
+                                  "Psychology",
+                                  "Recreation",
+                                  "Reference",
+                                  "Religious",
+                                  "Romance",
+                                  "Science Fiction",
+                                  "Self-Help",
+                                  "Sports",
+                                  "Travel",
+                                  "True Crimes",
+                                  "Western",
+                                  "Young Adult"};
+    return list;
+}
+
+// Field number in the record order -> the entry control that shows it, with its label,
+// place (label, box) and most characters.
+struct FieldLayout
+{
+    int index; // txtField(index)
+    const char *caption;
+    int left, labelTop, boxTop, width, height, maxLength;
+};
+constexpr FieldLayout fieldLayouts[] = {
+    {1, "Title", 105, 630, 840, 4425, 285, 50},
+    {2, "Author", 4830, 630, 840, 4425, 285, 50},
+    {3, "Volume", 3255, 1155, 1365, 1275, 285, 25},
+    {4, "Edition", 4830, 1155, 1365, 1275, 285, 10},
+    {5, "Copyright Date", 6405, 1155, 1365, 1275, 285, 10},
+    {6, "Pages", 7980, 1155, 1365, 1275, 285, 10},
+    {7, "ISBN", 105, 1680, 1890, 2430, 285, 15},
+    {8, "Publisher", 2835, 1680, 1890, 6420, 285, 50},
+    {9, "Comments", 105, 2205, 2415, 9150, 705, 255},
+};
+} // namespace
+
+frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_program(program)
+{
+    setObjectName(QStringLiteral("frmMainPage"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(rt::art::icon(rt::art::book));
+    rt::setBackColor(this, LightGrey);
+    setFont(buttonFont());
+    buildControls();
+    // Key preview: F1 reaches the window before any control, in every view.
+    new rt::FormKeys(this, [this](int key, Qt::KeyboardModifiers modifiers) {
+        if (key != Qt::Key_F1)
+            return false;
+        Form_KeyDown(vbKeyF1, int(modifiers));
+        return true;
+    });
+    Form_Load();
+}
+
+frmMainPage::~frmMainPage() = default;
+
+void frmMainPage::buildControls()
+{
+    const auto button = [this](QWidget *frame, const char *name, const char *caption, int left, int top,
+                               int width, int height) {
+        auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromUtf8(caption), frame);
+        rt::place(b, left, top, width, height);
+        b->setFont(buttonFont());
+        b->setCursor(rt::art::buttonPointer());
+        return b;
+    };
+    const auto label = [](QWidget *frame, const QString &name, const QString &caption) {
+        auto *l = new QLabel(caption, frame);
+        l->setObjectName(name);
+        l->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25));
+        return l;
+    };
+    const auto entryLook = [](QWidget *box) {
+        rt::setBackColor(box, Cyan);
+        rt::setForeColor(box, Black);
+        box->setFont(buttonFont());
+    };
+
+    Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
+    rt::place(Frame1, 105, 0, 9360, 645);
+    cmdHelp = button(Frame1, "cmdHelp", "&Help (F1)", 105, 210, 1065, 330);
+    lblUser = new QLabel(Frame1);
+    lblUser->setObjectName(QStringLiteral("lblUser"));
+    rt::place(lblUser, 3360, 210, 4755, 285);
+    lblUser->setTextFormat(Qt::PlainText); // an ampersand is shown as such
+    lblUser->setAlignment(Qt::AlignCenter);
+    lblUser->setFrameShape(QFrame::Box);
+    lblUser->setLineWidth(1);
+    rt::setBackColor(lblUser, Blue);
+    rt::setForeColor(lblUser, Yellow);
+    cmdQuit = button(Frame1, "cmdQuit", "&Quit (Esc)", 8190, 210, 1065, 330);
+    cmdQuit->setCancel(true);
+
+    Frame2 = new rt::Frame(QStringLiteral("Frame2"), this);
+    rt::place(Frame2, 105, 630, 9360, 2850);
+    cmdAddItem = button(Frame2, "cmdAddItem", "&Add New Item", 105, 210, 1485, 330);
+    cmdSeeAllItems = button(Frame2, "cmdSeeAllItems", "See &All Items", 105, 210, 1590, 330);
+    cmdSeeAllItems->hide();
+    cmdSortBy = button(Frame2, "cmdSortBy", "&Sort by...", 2940, 210, 1065, 330);
+    cmdFindItems = button(Frame2, "cmdFindItems", "&Find Item(s)...", 4410, 210, 1380, 330);
+    cmdPrintList = button(Frame2, "cmdPrintList", "&Print List", 6195, 210, 1170, 330);
+    txtTotalItems = new QLineEdit(Frame2);
+    txtTotalItems->setObjectName(QStringLiteral("txtTotalItems"));
+    txtTotalItems->setAccessibleName(QStringLiteral("Total number of items"));
+    rt::place(txtTotalItems, 7770, 210, 1485, 330);
+    txtTotalItems->setReadOnly(true);
+    txtTotalItems->setAlignment(Qt::AlignCenter);
+    rt::setBackColor(txtTotalItems, Grey);
+    rt::setForeColor(txtTotalItems, White);
+    txtTotalItems->setCursor(Qt::ArrowCursor);
+
+    lstBoxLines = new ItemList(this);
+    lstBox = new QListView(Frame2);
+    lstBox->setObjectName(QStringLiteral("lstBox"));
+    lstBox->setAccessibleName(QStringLiteral("List of items"));
+    rt::place(lstBox, 105, 630, 9150, 2115);
+    lstBox->setFont(rt::oldFont(QStringLiteral("Fixedsys"), 9));
+    rt::setForeColor(lstBox, Black);
+    lstBox->setUniformItemSizes(true); // the first paint of 32,000 lines stays quick
+    lstBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstBox->setModel(lstBoxLines);
+    connect(lstBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    lstBox_Click();
+            });
+
+    lblEntryHint = new QLabel(Frame2);
+    lblEntryHint->setObjectName(QStringLiteral("lblEntryHint"));
+    rt::place(lblEntryHint, 2625, 1785, 4005, 645);
+    lblEntryHint->setTextFormat(Qt::PlainText);
+    lblEntryHint->setAlignment(Qt::AlignCenter);
+    lblEntryHint->setFrameShape(QFrame::Box);
+    lblEntryHint->setFont(buttonFont());
+    rt::setBackColor(lblEntryHint, LightYellow);
+    lblEntryHint->hide();
+
+    Frame3 = new rt::Frame(QStringLiteral("Frame3"), this);
+    rt::place(Frame3, 105, 3465, 9360, 3270);
+    cmdModifyItem = button(Frame3, "cmdModifyItem", "&Modify this Item", 105, 210, 1590, 330);
+    cmdPrintItem = button(Frame3, "cmdPrintItem", "Print this &Item", 3150, 210, 1485, 330);
+    cmdPrintLabel = button(Frame3, "cmdPrintLabel", "Print &Label...", 4935, 210, 1380, 330);
+    cmdDeleteItem = button(Frame3, "cmdDeleteItem", "&Delete this Item", 7665, 210, 1590, 330);
+    cmdAddSave = button(Frame3, "cmdAddSave", "&Add this New Item to the Inventory", 105, 210, 3585, 330);
+    cmdAddClear = button(Frame3, "cmdAddClear", "&Erase all, Start Over", 4410, 210, 2010, 330);
+    cmdAddCancel = button(Frame3, "cmdAddCancel", "&Cancel this New Entry", 6825, 210, 2430, 330);
+    cmdModifySave = button(Frame3, "cmdModifySave", "&Finished, Save Changes", 105, 210, 2535, 330);
+    cmdModifyCancel = button(Frame3, "cmdModifyCancel", "&Cancel any Modifications", 6195, 210, 3060, 330);
+    for (rt::CommandButton *b : {cmdModifyItem, cmdPrintItem, cmdPrintLabel, cmdDeleteItem, cmdAddSave,
+                                 cmdAddClear, cmdAddCancel, cmdModifySave, cmdModifyCancel})
+        b->hide();
+    for (rt::CommandButton *b : {cmdAddSave, cmdAddClear, cmdModifySave})
+        b->setEnabled(false);
+
+    // The entry controls in their tab order: Title, Author, Category, then the rest.
+    for (const FieldLayout &f : fieldLayouts) {
+        const QString name = QStringLiteral("txtField(%1)").arg(f.index);
+        QWidget *box = nullptr;
+        if (f.index == 9) {
+            auto *comments = new QPlainTextEdit(Frame3);
+            comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            comments->setReadOnly(true);
+            box = comments;
+        } else {
+            auto *line = new QLineEdit(Frame3);
+            line->setMaxLength(f.maxLength);
+            line->setReadOnly(true);
+            box = line;
+        }
+        box->setObjectName(name);
+        rt::place(box, f.left, f.boxTop, f.width, f.height);
+        entryLook(box);
+        txtField[size_t(f.index)] = box;
+        QLabel *l =
+            label(Frame3, QStringLiteral("lblTextField(%1)").arg(f.index), QString::fromLatin1(f.caption));
+        rt::place(l, f.left, f.labelTop, f.width, f.boxTop - f.labelTop);
+        l->setBuddy(box); // announced as "Title", "Author", ...
+        lblTextField[size_t(f.index)] = l;
+
+        if (f.index == 2) {
+            comboCategory = new QComboBox(Frame3);
+            comboCategory->setObjectName(QStringLiteral("comboCategory"));
+            comboCategory->setEditable(true);
+            comboCategory->setInsertPolicy(QComboBox::NoInsert);
+            comboCategory->setCompleter(nullptr);
+            comboCategory->addItems(categories());
+            comboCategory->setEditText(QString());
+            rt::place(comboCategory, 105, 1365, 2745, 315);
+            entryLook(comboCategory);
+            lblCategory = label(Frame3, QStringLiteral("lblCategory"), QStringLiteral("Category"));
+            rt::place(lblCategory, 105, 1155, 2745, 210);
+            lblCategory->setBuddy(comboCategory);
+        }
+    }
+
+    menuSortOptions = new QMenu(QStringLiteral("Sort Options"), this);
+    menuSortOptions->setObjectName(QStringLiteral("menuSortOptions"));
+    m_sortGroup = new QActionGroup(this);
+    const char *sortCaptions[] = {nullptr, "by Title", "by Author", "by Category"};
+    for (qint16 i = 1; i <= 3; ++i) {
+        QAction *a = menuSortOptions->addAction(QString::fromLatin1(sortCaptions[i]));
+        a->setObjectName(QStringLiteral("menuSortBy(%1)").arg(i));
+        a->setCheckable(true);
+        a->setActionGroup(m_sortGroup); // a checked item stays checked when chosen again
+        connect(a, &QAction::triggered, this, [this, i] { menuSortBy_Click(i); });
+        menuSortBy[size_t(i)] = a;
+    }
+
+    cmdHelp->setClick([this] { cmdhelp_click(); });
+    cmdQuit->setClick([this] { cmdQuit_Click(); });
+    cmdSortBy->setClick([this] { cmdSortBy_Click(); });
+    cmdSeeAllItems->setClick([this] { cmdSeeAllItems_Click(); });
+    cmdPrintLabel->setToolTip(QStringLiteral("Print a 1x3\" label for this item."));
+}
+
+void frmMainPage::setToolTips()
+{
+    const std::pair<QWidget *, const char *> tips[] = {
+        {cmdHelp, "Context-sensitive help"},
+        {lblUser, "The authorized user"},
+        {cmdQuit, "Goodbye!"},
+        {cmdAddItem, "Add an item to the database"},
+        {cmdSeeAllItems, "See a list of all items currently in the database"},
+        {cmdPrintList, "Be sure your printer is ready!"},
+        {cmdSortBy, "Sort this list by different criteria"},
+        {cmdFindItems, "Search for one or more item(s) according to..."},
+        {txtTotalItems, "The total number of items in this list"},
+        {cmdAddClear, "Clear all of the below fields and start over"},
+        {cmdPrintItem, "Be sure your printer is ready!"},
+        {cmdModifyItem, "Change one or more fields below"},
+        {cmdModifyCancel, "Undo any changes made so far"},
+        {cmdModifySave, "Save the changes shown below"},
+        {cmdDeleteItem, "Permanently remove this item from the database"},
+        {txtField[1], "What is the title?"},
+        {txtField[2], "Who is the author?"},
+        {txtField[3], "Is there a volume reference?"},
+        {txtField[4], "Is there an edition reference?"},
+        {txtField[5], "When was this book published?"},
+        {txtField[6], "How many pages?"},
+        {txtField[7], "What is the identification reference?"},
+        {txtField[8], "Who published this book?"},
+        {txtField[9], "Up to 255 characters of notes..."},
+    };
+    for (const auto &[control, tip] : tips)
+        control->setToolTip(QString::fromLatin1(tip));
+}
+
+void frmMainPage::Form_Load()
+{
+    rt::setFormSize(this, 9600, 7200, rt::Border::FixedSingle);
+    setWindowTitle(m_program.App.Title);
+    lblUser->setText(m_program.gOwnerName);
+    setToolTips();
+    SortOrder = 1;
+    menuSortBy[1]->setChecked(true);
+    cmdSeeAllItems->press();
+}
+
+void frmMainPage::showAndActivate()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    activateWindow();
+}
+
+void frmMainPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmMainPage::Form_Activate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    if (auto err = m_program.store.RefreshItemCount())
+        showFileError(*err);
+}
+
+void frmMainPage::Form_KeyDown(int KeyCode, int /*Shift*/)
+{
+    if (KeyCode == vbKeyF1)
+        cmdHelp->press();
+}
+
+void frmMainPage::cmdhelp_click() {}
+
+void frmMainPage::cmdQuit_Click()
+{
+    if (rt::MsgBox(QStringLiteral("Are you sure you want to quit?"), rt::vbQuestion + rt::vbYesNo,
+                   QStringLiteral("Confirm")) != rt::vbYes)
+        return;
+    m_unloadingByCode = true;
+    unloadOtherWindows(this);
+    close();
+}
+
+void frmMainPage::unloadOtherWindows(QWidget *except)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != except && !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip)
+            w->close();
+}
+
+void frmMainPage::closeEvent(QCloseEvent *event)
+{
+    int Cancel = 0;
+    Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
+    event->accept();
+}
+
+void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
+{
+    // Recounting deletes a data file that holds no record, so no empty file outlives the
+    // program (the store's CloseDataFile does the directory lookup and the delete).
+    if (auto err = m_program.store.RefreshItemCount())
+        showFileError(*err);
+    if (UnloadMode == 1)
+        return;
+    unloadOtherWindows(this);
+}
+
+void frmMainPage::showFileError(const FileError &error)
+{
+    shelvex::showFileError(m_program, error);
+}
+
+// ---- The list and the all-items view ---------------------------------------------------
+
+void frmMainPage::cmdSortBy_Click()
+{
+    menuSortOptions->popup(QCursor::pos());
+}
+
+void frmMainPage::menuSortBy_Click(qint16 Index)
+{
+    if (Index == SortOrder)
+        return;
+    SortOrder = Index;
+    for (qint16 i = 1; i <= 3; ++i)
+        menuSortBy[size_t(i)]->setChecked(false);
+    menuSortBy[size_t(Index)]->setChecked(true);
+    cmdSeeAllItems->press();
+}
+
+QString frmMainPage::FormatString(qint16 order) const
+{
+    return formatLine(m_program.store.gCurrentBook, order);
+}
+
+void frmMainPage::cmdSeeAllItems_Click()
+{
+    DataStore &store = m_program.store;
+    ListMode = 1;
+    m_program.gHelpTopic = 1100;
+    ClearFields();
+    lstBoxLines->clear();
+    bool readable = true;
+    if (auto err = store.RefreshItemCount()) {
+        showFileError(*err);
+        readable = false;
+    }
+    if (readable && store.gItemCount > 0) {
+        MaybeError err;
+        {
+            rt::HourglassGuard hourglass;
+            // One read of the whole file in place of opening it and reading record by record.
+            std::vector<BookRecord> records;
+            err = store.ReadAllRecords(records);
+            if (!err) {
+                std::vector<ItemList::Line> lines;
+                lines.reserve(records.size());
+                for (size_t i = 0; i < records.size(); ++i)
+                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+                lstBoxLines->setLines(std::move(lines));
+            }
+        }
+        if (err) {
+            showFileError(*err);
+            readable = false;
+        } else if (m_filledOnce) {
+            // An index past the end of a shorter list selects its last line.
+            setListIndex(qMin(int(LastListIndex), lstBoxLines->ListCount() - 1));
+        } else {
+            m_filledOnce = true;
+            setListIndex(lstBoxLines->ListCount() - 1);
+        }
+    }
+    const qint16 n = readable ? store.gItemCount : 0;
+    ShowItemTotal(n);
+    rt::applyView(this, allItemsView(n));
+    if (n <= 1)
+        rt::setTabIndex(cmdAddItem, 0);
+    else
+        rt::setTabIndex(lstBox, 0);
+}
+
+void frmMainPage::ShowItemTotal(qint16 count)
+{
+    if (count <= 0) {
+        txtTotalItems->hide();
+        txtTotalItems->setText(QString());
+        return;
+    }
+    txtTotalItems->show();
+    txtTotalItems->setText(QStringLiteral("# Items- ") + rt::formatNumber(count, QStringLiteral("#####")));
+}
+
+int frmMainPage::ListIndex() const
+{
+    const QModelIndex current = lstBox->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void frmMainPage::setListIndex(int index)
+{
+    if (index < 0 || index >= lstBoxLines->ListCount()) {
+        lstBox->setCurrentIndex(QModelIndex());
+        return;
+    }
+    if (index == ListIndex()) {
+        lstBox_Click(); // the same line again still shows its book
+        return;
+    }
+    lstBox->setCurrentIndex(lstBoxLines->index(index));
+}
+
+void frmMainPage::lstBox_Click()
+{
+    LastListIndex = qint16(ListIndex());
+    ShowSelectedItem();
+}
+
+void frmMainPage::ShowSelectedItem()
+{
+    DataStore &store = m_program.store;
+    if (store.gItemCount == 0) {
+        ClearFields();
+        return;
+    }
+    const int line = ListIndex();
+    if (line < 0)
+        return;
+    MaybeError err = store.OpenDataFile();
+    if (!err)
+        err = store.ReadRecord(lstBoxLines->ItemData(line));
+    if (MaybeError closeErr = store.CloseDataFile(); !err)
+        err = closeErr;
+    if (err) {
+        showFileError(*err);
+        return;
+    }
+    const BookRecord &book = store.gCurrentBook;
+    setFieldText(1, trimSpaces(book.Title));
+    setFieldText(2, trimSpaces(book.Author));
+    rt::setControlText(comboCategory, trimSpaces(book.Category));
+    setFieldText(3, trimSpaces(book.Volume));
+    setFieldText(4, trimSpaces(book.Edition));
+    setFieldText(5, trimSpaces(book.CopyrightDate));
+    setFieldText(6, trimSpaces(book.Pages));
+    setFieldText(7, trimSpaces(book.ISBN));
+    setFieldText(8, trimSpaces(book.Publisher));
+    setFieldText(9, trimSpaces(book.Comments));
+}
+
+void frmMainPage::ClearFields()
+{
+    for (int i = 1; i <= 9; ++i)
+        setFieldText(i, QString());
+    rt::setControlText(comboCategory, QString());
+}
+
+QString frmMainPage::fieldText(int Index) const
+{
+    QWidget *box = txtField[size_t(Index)];
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    auto *comments = qobject_cast<QPlainTextEdit *>(box);
+    return comments->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
+void frmMainPage::setFieldText(int Index, const QString &text)
+{
+    QString shown = text;
+    if (Index == 9)
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    rt::setControlText(txtField[size_t(Index)], shown);
+}
+
+} // namespace shelvex

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ItemList.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QActionGroup;
+class QPlainTextEdit;
+
+namespace rt {
+class CommandButton;
+class Frame;
+} // namespace rt
+
+namespace shelvex {
+
+struct basShelvex;
+struct FileError;
+struct BookRecord;
+
+// The main window: the sorted item list above, the selected book's fields below, and the
+// views that add, modify and find.
+class frmMainPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmMainPage(basShelvex &program, QWidget *parent = nullptr);
+    ~frmMainPage() override;
+
+    // Shows the window and makes it the active one (there may be no window manager to do it).
+    void showAndActivate();
+
+    // Window state.
+    qint16 SortOrder = 1;     // 1 Title, 2 Author, 3 Category
+    int ListMode = 1;         // 1 all items, 2 find results
+    qint16 LastListIndex = 0; // line last selected
+    bool AddingItem = false;
+    bool ModifyingItem = false;
+    QString SearchText;
+    QString HoldCategory;
+
+    // Start and end.
+    void Form_Load();
+    void Form_Activate();
+    void Form_KeyDown(int KeyCode, int Shift);
+    void cmdhelp_click();
+    void cmdQuit_Click();
+    void Form_QueryUnload(int &Cancel, int UnloadMode);
+
+    // The list and the all-items view.
+    void cmdSortBy_Click();
+    void menuSortBy_Click(qint16 Index);
+    void cmdSeeAllItems_Click();
+    QString FormatString(qint16 SortOrder) const;
+    void ShowItemTotal(qint16 count);
+    void lstBox_Click();
+    void ShowSelectedItem();
+    void ClearFields();
+
+    // Selects a line from code (ListIndex = index); runs lstBox_Click as a user's choice does.
+    void setListIndex(int index);
+    int ListIndex() const;
+
+    // The one place where a file error reaches the user; the program goes on.
+    void showFileError(const FileError &error);
+
+    // Controls, named as the window's design names them.
+    rt::Frame *Frame1 = nullptr;
+    rt::Frame *Frame2 = nullptr;
+    rt::Frame *Frame3 = nullptr;
+    rt::CommandButton *cmdHelp = nullptr;
+    QLabel *lblUser = nullptr;
+    rt::CommandButton *cmdQuit = nullptr;
+    rt::CommandButton *cmdAddItem = nullptr;
+    rt::CommandButton *cmdSeeAllItems = nullptr;
+    rt::CommandButton *cmdSortBy = nullptr;
+    rt::CommandButton *cmdFindItems = nullptr;
+    rt::CommandButton *cmdPrintList = nullptr;
+    QLineEdit *txtTotalItems = nullptr;
+    QListView *lstBox = nullptr;
+    ItemList *lstBoxLines = nullptr;
+    QLabel *lblEntryHint = nullptr;
+    rt::CommandButton *cmdModifyItem = nullptr;
+    rt::CommandButton *cmdPrintItem = nullptr;
+    rt::CommandButton *cmdPrintLabel = nullptr;
+    rt::CommandButton *cmdDeleteItem = nullptr;
+    rt::CommandButton *cmdAddSave = nullptr;
+    rt::CommandButton *cmdAddClear = nullptr;
+    rt::CommandButton *cmdAddCancel = nullptr;
+    rt::CommandButton *cmdModifySave = nullptr;
+    rt::CommandButton *cmdModifyCancel = nullptr;
+    std::array<QLabel *, 10> lblTextField{}; // 1 to 9
+    std::array<QWidget *, 10> txtField{};    // 1 to 9 (9 is the multi-line Comments box)
+    QLabel *lblCategory = nullptr;
+    QComboBox *comboCategory = nullptr;
+    QMenu *menuSortOptions = nullptr;
+    std::array<QAction *, 4> menuSortBy{}; // 1 to 3
+
+    // The text of an entry control as the program reads it (Comments with CR LF line ends).
+    QString fieldText(int Index) const;
+    void setFieldText(int Index, const QString &text);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void setToolTips();
+    // Every loaded window of the program but this one.
+    static void unloadOtherWindows(QWidget *except);
+
+    basShelvex &m_program;
+    bool m_activated = false;       // Form_Activate's first-activation flag
+    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
+    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
+    QActionGroup *m_sortGroup = nullptr;
+};
+
+} // namespace shelvex

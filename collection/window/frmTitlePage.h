@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+namespace rt {
+class CommandButton;
+class Surface;
+} // namespace rt
+class QLabel;
+
+namespace shelvex {
+
+struct basShelvex;
+
+// The title screen: the program's name, version and the vendor's address drawn on black,
+// and Continue, which opens the main window.
+class frmTitlePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmTitlePage(basShelvex &program, QWidget *parent = nullptr);
+
+    void Form_Load();
+    void Form_Activate();
+    void cmdContinue_Click();
+
+    rt::Surface *surface() const { return m_surface; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    basShelvex &m_program;
+    rt::Surface *m_surface = nullptr;
+    QLabel *Image1 = nullptr;
+    rt::CommandButton *cmdContinue = nullptr;
+};
+
+} // namespace shelvex

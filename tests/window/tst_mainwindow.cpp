@@ -1,0 +1,554 @@
+#include "Books.h"
+#include "Printer.h"
+#include "WindowSession.h"
+#include "frmTitlePage.h"
+
+#include "AppRecord.h"
+#include "DataStore.h"
+#include "Vendor.h"
+
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+using fixture::Book;
+using namespace shelvex;
+
+namespace {
+
+const Book Hobbit{"The Hobbit", "Tolkien, J.R.R.", "Fiction"};
+const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
+const Book Emma{"emma", "Austen, Jane", "Classic Literature"};
+const Book Zen{"Zen and the Art of Motorcycle", "Pirsig, Robert", "Philosophy"};
+
+QString col(const QString &text, int width)
+{
+    return text.leftJustified(width, u' ', true);
+}
+
+QSettings ownerSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
+                     QStringLiteral("Shelvex"));
+}
+
+// Saves a picture of the window when WINDOW_LOOK_DIR names a folder (for a look by eye).
+void look(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("WINDOW_LOOK_DIR");
+    if (!dir.isEmpty()) {
+        QTest::qWait(50);
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStartWithNoDataFile();
+    void startWithThreeBooksSelectsTheLastLine();
+    void viewStates_data();
+    void viewStates();
+    void sortOrders_data();
+    void sortOrders();
+    void sortChangeKeepsTheIndexAndTheSameOrderDoesNothing();
+    void selectingALineShowsTheTrimmedFields();
+    void indexPastTheEndOfAShorterListSelectsTheLastLine();
+    void f1PressesHelpWhereverTheFocusIs();
+    void quitAnsweredNoKeepsEverything_data();
+    void quitAnsweredNoKeepsEverything();
+    void quitAnsweredYesEndsAndRemovesAnEmptyFile();
+    void titleBarCloseAsksNothingAndClosesEveryWindow();
+    void fileErrorIsToldAndTheProgramGoesOn();
+    void ownerPrompt_data();
+    void ownerPrompt();
+    void secondCopyIsRefused();
+    void interruptedDeleteIsRestoredAndTold();
+    void titleScreenRowsAndContinue();
+};
+
+void MainWindowTest::firstStartWithNoDataFile()
+{
+    WindowSession s;
+    s.open();
+    QVERIFY(s.lines().isEmpty());
+    QVERIFY(!s.list()->isEnabled());
+    QVERIFY(s.control(QStringLiteral("txtTotalItems"))->isHidden());
+    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame2"))->title(), QString());
+    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame3"))->title(), QString());
+    for (const char *name : {"cmdPrintList", "cmdSortBy", "cmdFindItems"})
+        QVERIFY2(!s.button(QLatin1String(name))->isEnabled(), name);
+    for (const char *name : {"cmdModifyItem", "cmdPrintItem", "cmdPrintLabel", "cmdDeleteItem"})
+        QVERIFY2(s.button(QLatin1String(name))->isHidden(), name);
+    QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isEnabled());
+    QCOMPARE(rt::tabOrder(s.main).value(0), s.button(QStringLiteral("cmdAddItem")));
+    for (int i = 1; i <= 9; ++i)
+        QCOMPARE(s.fieldShown(i), QString());
+    QCOMPARE(s.category()->currentText(), QString());
+    QCOMPARE(s.main->windowTitle(), QStringLiteral("Shelvex"));
+    QCOMPARE(s.control<QLabel>(QStringLiteral("lblUser"))->text(), QStringLiteral("Test Owner"));
+    QCOMPARE(s.program.gHelpTopic, qint16(1100));
+    QVERIFY(!fixture::dataFileExists());
+    look(s.main, QStringLiteral("main-empty"));
+    VERIFY_SCRIPT(s.boxes);
+}
+
+void MainWindowTest::startWithThreeBooksSelectsTheLastLine()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    QCOMPARE(s.lines().size(), 3);
+    QCOMPARE(s.selectedLine(), 2);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
+    QCOMPARE(s.fieldShown(2), QStringLiteral("Tolkien, J.R.R."));
+    QCOMPARE(s.category()->currentText(), QStringLiteral("Fiction"));
+    QCOMPARE(s.control<QLineEdit>(QStringLiteral("txtTotalItems"))->text(), QStringLiteral("# Items- 3"));
+    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame2"))->title(), QStringLiteral(" List of All Items "));
+    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame3"))->title(),
+             QStringLiteral(" Currently Selected Item "));
+    QCOMPARE(s.program.store.gCurrentBook, fixture::record(Hobbit));
+    QCOMPARE(fixture::dataFile(), before);
+    look(s.main, QStringLiteral("main-three"));
+    VERIFY_SCRIPT(s.boxes);
+}
+
+void MainWindowTest::viewStates_data()
+{
+    QTest::addColumn<int>("books");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("printList");
+    QTest::addColumn<bool>("sort");
+    QTest::addColumn<bool>("find");
+    QTest::addColumn<bool>("itemButtons");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<bool>("addFirstInTabOrder");
+    QTest::newRow("0") << 0 << true << false << false << false << false << QString() << true;
+    QTest::newRow("1") << 1 << true << true << false << false << true << "# Items- 1" << true;
+    QTest::newRow("3") << 3 << true << true << true << false << true << "# Items- 3" << false;
+    QTest::newRow("4") << 4 << true << true << true << true << true << "# Items- 4" << false;
+    QTest::newRow("31,999") << 31999 << true << true << true << true << true << "# Items- 31999" << false;
+    QTest::newRow("32,000") << 32000 << false << true << true << true << true << "# Items- 32000" << false;
+}
+
+void MainWindowTest::viewStates()
+{
+    QFETCH(int, books);
+    QFETCH(bool, add);
+    QFETCH(bool, printList);
+    QFETCH(bool, sort);
+    QFETCH(bool, find);
+    QFETCH(bool, itemButtons);
+    QFETCH(QString, total);
+    QFETCH(bool, addFirstInTabOrder);
+
+    WindowSession s;
+    if (books > 0)
+        fixture::writeNumberedBooks(books);
+    s.open();
+    QCOMPARE(s.lines().size(), books);
+    QCOMPARE(s.selectedLine(), books - 1);
+    QCOMPARE(s.button(QStringLiteral("cmdAddItem"))->isEnabled(), add);
+    QCOMPARE(s.button(QStringLiteral("cmdPrintList"))->isEnabled(), printList);
+    QCOMPARE(s.button(QStringLiteral("cmdSortBy"))->isEnabled(), sort);
+    QCOMPARE(s.button(QStringLiteral("cmdFindItems"))->isEnabled(), find);
+    for (const char *name : {"cmdModifyItem", "cmdPrintItem", "cmdPrintLabel", "cmdDeleteItem"})
+        QVERIFY2(s.button(QLatin1String(name))->isVisible() == itemButtons, name);
+    QCOMPARE(s.list()->isEnabled(), books > 0);
+    auto *totalBox = s.control<QLineEdit>(QStringLiteral("txtTotalItems"));
+    QCOMPARE(totalBox->isVisible(), books > 0);
+    QCOMPARE(totalBox->text(), total);
+    QCOMPARE(rt::tabOrder(s.main).value(0) == s.button(QStringLiteral("cmdAddItem")), addFirstInTabOrder);
+    for (const char *name : {"cmdHelp", "cmdQuit", "cmdAddItem", "cmdSortBy", "cmdFindItems", "cmdPrintList"})
+        QVERIFY2(s.button(QLatin1String(name))->isVisible(), name);
+    for (const char *name : {"cmdSeeAllItems", "cmdAddSave", "cmdAddClear", "cmdAddCancel"})
+        QVERIFY2(s.button(QLatin1String(name))->isHidden(), name);
+    if (books > 0)
+        QCOMPARE(s.fieldShown(1), QStringLiteral("Book %1").arg(books, 5, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 9; ++i)
+        QVERIFY(s.field(i)->focusPolicy() != Qt::StrongFocus);
+}
+
+void MainWindowTest::sortOrders_data()
+{
+    QTest::addColumn<int>("menuItem");
+    QTest::addColumn<QStringList>("expected");
+    const auto byTitle = [](const Book &b) {
+        return col(b.title, 30) + "  " + col(b.author, 25) + "  " + col(b.category, 20);
+    };
+    const auto byAuthor = [](const Book &b) {
+        return col(b.author, 25) + "  " + col(b.title, 30) + "  " + col(b.category, 20);
+    };
+    const auto byCategory = [](const Book &b) {
+        return col(b.category, 20) + "  " + col(b.title, 30) + "  " + col(b.author, 30);
+    };
+    QTest::newRow("by Title") << 1
+                              << QStringList{byTitle(Dune), byTitle(Emma), byTitle(Hobbit), byTitle(Zen)};
+    QTest::newRow("by Author") << 2
+                               << QStringList{byAuthor(Emma), byAuthor(Dune), byAuthor(Zen),
+                                              byAuthor(Hobbit)};
+    QTest::newRow("by Category") << 3
+                                 << QStringList{byCategory(Emma), byCategory(Hobbit), byCategory(Zen),
+                                                byCategory(Dune)};
+}
+
+void MainWindowTest::sortOrders()
+{
+    QFETCH(int, menuItem);
+    QFETCH(QStringList, expected);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Zen, Dune, Emma});
+    s.open();
+    if (menuItem != 1) {
+        s.click(QStringLiteral("cmdSortBy"));
+        auto *menu = s.main->findChild<QMenu *>(QStringLiteral("menuSortOptions"));
+        QTRY_VERIFY(menu->isVisible());
+        QAction *item = menu->actions().at(menuItem - 1);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    QCOMPARE(s.lines(), expected);
+    QCOMPARE(s.lines().first().size(), menuItem == 3 ? 84 : 79);
+    // Each line carries its book: the fields show the book of the line selected.
+    s.clickLine(0);
+    QCOMPARE(s.lines().at(0).left(20).trimmed(), (menuItem == 1   ? s.fieldShown(1)
+                                                  : menuItem == 2 ? s.fieldShown(2)
+                                                                  : s.category()->currentText())
+                                                     .left(20)
+                                                     .trimmed());
+    auto *menu = s.main->findChild<QMenu *>(QStringLiteral("menuSortOptions"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(menu->actions().at(i)->isChecked(), i == menuItem - 1);
+}
+
+void MainWindowTest::sortChangeKeepsTheIndexAndTheSameOrderDoesNothing()
+{
+    WindowSession s;
+    // Equal lines (ignoring case) keep file order.
+    const Book upper{"DUNE", "HERBERT, FRANK", "SCIENCE FICTION"};
+    fixture::writeDataFile({Hobbit, upper, Dune, Emma});
+    s.open();
+    QCOMPARE(s.lines().at(0).left(4), QStringLiteral("DUNE"));
+    QCOMPARE(s.lines().at(1).left(4), QStringLiteral("Dune"));
+    s.clickLine(1);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("Dune"));
+
+    s.main->menuSortBy[2]->trigger();
+    QCOMPARE(s.selectedLine(), 1);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("DUNE")); // the position is kept, not the book
+    QCOMPARE(s.program.gHelpTopic, qint16(1100));
+
+    // The order in force chosen again: no rebuild, so a book added behind our back stays unlisted.
+    testenv::writeFile(DataFileName, fixture::dataFile() + fixture::bytes({Zen}));
+    s.main->menuSortBy[2]->trigger();
+    QCOMPARE(s.lines().size(), 4);
+    QVERIFY(s.main->menuSortBy[2]->isChecked());
+    s.main->menuSortBy[1]->trigger();
+    QCOMPARE(s.lines().size(), 5);
+    QCOMPARE(s.selectedLine(), 1);
+    QVERIFY(s.main->menuSortBy[1]->isChecked());
+    QVERIFY(!s.main->menuSortBy[2]->isChecked());
+}
+
+void MainWindowTest::selectingALineShowsTheTrimmedFields()
+{
+    WindowSession s;
+    const QString longTitle = QStringLiteral("A Title Of Exactly Forty Characters Long");
+    QCOMPARE(longTitle.size(), 40);
+    fixture::writeDataFile({{longTitle, "  Spaced Author", "Poetry", "First line\r\nsecond line", "Pub"},
+                            {"Zebra", "Someone", "Other"}});
+    s.open();
+    QCOMPARE(s.selectedLine(), 1);
+    s.clickLine(0);
+    QCOMPARE(s.selectedLine(), 0);
+    QCOMPARE(s.lines().at(0).left(32), longTitle.left(30) + QStringLiteral("  "));
+    QCOMPARE(s.fieldShown(1), longTitle);
+    QCOMPARE(s.fieldShown(2), QStringLiteral("Spaced Author"));
+    QCOMPARE(s.category()->currentText(), QStringLiteral("Poetry"));
+    QCOMPARE(s.fieldShown(8), QStringLiteral("Pub"));
+    QCOMPARE(s.fieldShown(9), QStringLiteral("First line\nsecond line"));
+    QCOMPARE(s.main->fieldText(9), QStringLiteral("First line\r\nsecond line"));
+    QCOMPARE(s.fieldShown(3), QString());
+    // The keyboard selects too.
+    QTest::keyClick(s.list(), Qt::Key_Down);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("Zebra"));
+    QCOMPARE(s.main->LastListIndex, qint16(1));
+}
+
+void MainWindowTest::indexPastTheEndOfAShorterListSelectsTheLastLine()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zen});
+    s.open();
+    QCOMPARE(s.selectedLine(), 3);
+    fixture::writeDataFile({Hobbit, Dune}); // changed outside the program
+    s.button(QStringLiteral("cmdSeeAllItems"))->press();
+    QCOMPARE(s.lines().size(), 2);
+    QCOMPARE(s.selectedLine(), 1);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
+}
+
+void MainWindowTest::f1PressesHelpWhereverTheFocusIs()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma});
+    s.open();
+    int pressed = 0;
+    s.button(QStringLiteral("cmdHelp"))->setClick([&pressed] { ++pressed; });
+    QTest::mouseClick(s.field(3), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), s.field(3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(pressed, 1);
+    s.list()->setFocus();
+    QTest::keyClick(s.list(), Qt::Key_F1, Qt::ShiftModifier);
+    QCOMPARE(pressed, 2);
+    QTest::keyClick(s.list(), Qt::Key_F2);
+    QCOMPARE(pressed, 2);
+}
+
+void MainWindowTest::quitAnsweredNoKeepsEverything_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Quit clicked") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void MainWindowTest::quitAnsweredNoKeepsEverything()
+{
+    QFETCH(bool, byEsc);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    s.boxes.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36,
+                      rt::vbNo);
+    if (byEsc)
+        QTest::keyClick(s.list(), Qt::Key_Escape);
+    else
+        s.click(QStringLiteral("cmdQuit"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QTest::qWait(20);
+    QVERIFY(s.main);
+    QVERIFY(s.main->isVisible());
+    QCOMPARE(s.lines().size(), 2);
+    QCOMPARE(fixture::dataFile(), before);
+}
+
+void MainWindowTest::quitAnsweredYesEndsAndRemovesAnEmptyFile()
+{
+    WindowSession s;
+    s.open();
+    QWidget other;
+    other.show();
+    testenv::writeFile(DataFileName, QByteArray(100, ' ')); // counts no record
+    s.boxes.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36,
+                      rt::vbYes);
+    s.click(QStringLiteral("cmdQuit"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QTRY_VERIFY(s.main.isNull());
+    QVERIFY(!other.isVisible());
+    QVERIFY(!fixture::dataFileExists());
+}
+
+void MainWindowTest::titleBarCloseAsksNothingAndClosesEveryWindow()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    QWidget other;
+    other.show();
+    s.main->close(); // as the title bar's close button does
+    QTRY_VERIFY(s.main.isNull());
+    QVERIFY(!other.isVisible());
+    QCOMPARE(fixture::dataFile(), before);
+    VERIFY_SCRIPT(s.boxes);
+}
+
+void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
+{
+    WindowSession s;
+    // A data file that is a folder cannot be opened: the list stays empty, the user is told.
+    QDir().mkdir(DataFileName);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
+                              16, rt::vbOK);
+    s.open();
+    QVERIFY(s.lines().isEmpty());
+    QVERIFY(s.main->isVisible());
+    QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
+}
+
+void MainWindowTest::ownerPrompt_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("OK stores it trimmed") << true << "  Smith & Sons  "
+                                          << "Smith & Sons";
+    QTest::newRow("OK with nothing stores the empty name") << true << ""
+                                                           << "";
+    QTest::newRow("Cancel stores nothing") << false << "Not kept"
+                                           << "";
+}
+
+void MainWindowTest::ownerPrompt()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, typed);
+    QFETCH(QString, owner);
+    testenv::WorkDir dir;
+    ownerSettings().remove(QStringLiteral("OwnerName"));
+    rt::ModalScript boxes;
+    QString title, label;
+    boxes.expectDialog(QStringLiteral("ownerPrompt"), [&](QDialog &d) {
+        auto &prompt = static_cast<QInputDialog &>(d);
+        title = prompt.windowTitle();
+        label = prompt.labelText();
+        auto *edit = prompt.findChild<QLineEdit *>();
+        QTest::keyClicks(edit, typed);
+        if (ok)
+            prompt.accept();
+        else
+            prompt.reject();
+    });
+    basShelvex program;
+    rt::SingleInstance instance(program.App.Title);
+    QPointer<frmTitlePage> titlePage = Main(program, instance);
+    VERIFY_SCRIPT(boxes);
+    QVERIFY(boxes.allMet());
+    QVERIFY(titlePage);
+    delete titlePage.data();
+    QCOMPARE(title, QStringLiteral("Shelvex"));
+    QCOMPARE(label,
+             QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    QCOMPARE(program.gOwnerName, owner);
+    QSettings stored = ownerSettings();
+    QCOMPARE(stored.contains(QStringLiteral("OwnerName")), ok);
+    QCOMPARE(stored.value(QStringLiteral("OwnerName")).toString(), owner);
+    stored.setValue(QStringLiteral("OwnerName"), QStringLiteral("Test Owner"));
+}
+
+void MainWindowTest::secondCopyIsRefused()
+{
+    testenv::WorkDir dir;
+    rt::SingleInstance running(QStringLiteral("Shelvex"));
+    QVERIFY(running.acquire());
+    rt::ModalScript boxes;
+    boxes.expectBox(QStringLiteral("Terminating..."),
+                    QStringLiteral("Shelvex is already loaded\r\nand running on your computer!"), 16,
+                    rt::vbOK);
+    basShelvex program;
+    rt::SingleInstance second(program.App.Title);
+    QVERIFY(!Main(program, second));
+    VERIFY_SCRIPT(boxes);
+    QVERIFY(boxes.allMet());
+    QVERIFY(QDir().entryList(QDir::Files).isEmpty()); // no file touched
+}
+
+void MainWindowTest::interruptedDeleteIsRestoredAndTold()
+{
+    testenv::WorkDir dir;
+    const QByteArray books = fixture::bytes({Hobbit, Dune});
+    testenv::writeFile(TempFileName, books);
+    rt::ModalScript boxes;
+    boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("restored")), 64,
+                            rt::vbOK);
+    basShelvex program;
+    rt::SingleInstance instance(program.App.Title);
+    QPointer<frmTitlePage> titlePage = Main(program, instance);
+    VERIFY_SCRIPT(boxes);
+    QVERIFY(boxes.allMet());
+    delete titlePage.data();
+    QCOMPARE(fixture::dataFile(), books);
+    QVERIFY(!QFile::exists(TempFileName));
+}
+
+void MainWindowTest::titleScreenRowsAndContinue()
+{
+    testenv::WorkDir dir;
+    rt::ModalScript boxes;
+    basShelvex program;
+    rt::SingleInstance instance(program.App.Title);
+    QPointer<frmTitlePage> titlePage = Main(program, instance);
+    QVERIFY(titlePage);
+    QVERIFY(QTest::qWaitForWindowExposed(titlePage));
+    QCOMPARE(program.gOwnerName, QStringLiteral("Test Owner"));
+    QCOMPARE(titlePage->palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(!(titlePage->windowFlags() & Qt::WindowCloseButtonHint));
+
+    struct Row
+    {
+        QString text;
+        qreal size;
+        bool bold;
+        QRgb colour;
+        qreal left;
+        qreal top; // -1: the next line
+    };
+    const QRgb green = qRgb(0, 255, 0), red = qRgb(255, 0, 0), cyan = qRgb(0, 255, 255);
+    const std::vector<Row> rows{
+        {"Shelvex", 24, true, green, 1100, 130},
+        {"For Books Collectors", 14, true, green, 1100, 675},
+        {QStringLiteral("Version w5.2.121\u00E6"), 10, true, red, 240, 1100},
+        {program.App.LegalCopyright, 8, true, red, 240, -1},
+        {"Varrow Software", 18, true, cyan, 4670, 200},
+        {rt::vendor::PostalBox, 14, true, cyan, 5300, -1},
+        {rt::vendor::CityLine, 14, true, cyan, 4150, -1},
+        {"Phone: ", 8, false, cyan, 5300, -1},
+        {rt::vendor::Phone, 8, true, cyan, -1, -2},
+        {"Email: ", 8, false, cyan, 4330, -1},
+        {rt::vendor::Email, 8, true, cyan, -1, -2},
+        {"Web Page: ", 8, false, cyan, 3340, -1},
+        {rt::vendor::Web, 8, true, cyan, -1, -2},
+    };
+    const auto *surface = titlePage->findChild<rt::Surface *>();
+    QVERIFY(surface);
+    QCOMPARE(surface->geometry(), titlePage->rect());
+    const std::vector<rt::TextRun> &runs = surface->model().runs;
+    QCOMPARE(runs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &want = rows[i];
+        const rt::TextRun &got = runs[i];
+        const QByteArray where = "row " + QByteArray::number(int(i)) + ": " + want.text.toUtf8();
+        QVERIFY2(got.text == want.text, where);
+        QVERIFY2(got.fontName == QStringLiteral("MS Sans Serif"), where);
+        QVERIFY2(got.fontSize == want.size, where);
+        QVERIFY2(got.bold == want.bold, where);
+        QVERIFY2(got.color.rgb() == want.colour, where);
+        if (want.left >= 0)
+            QVERIFY2(qAbs(got.x - want.left) < 1, where);
+        if (want.top >= 0)
+            QVERIFY2(qAbs(got.y - want.top) < 1, where);
+        if (want.top == -1) // one line of the previous row's font lower
+            QVERIFY2(got.y > runs[i - 1].y, where);
+        if (want.top == -2) { // the value follows its label on the same line
+            QVERIFY2(got.y == runs[i - 1].y, where);
+            QVERIFY2(got.x > runs[i - 1].x, where);
+        }
+    }
+    look(titlePage, QStringLiteral("title"));
+
+    auto *cont = titlePage->findChild<rt::CommandButton *>(QStringLiteral("cmdContinue"));
+    QCOMPARE(cont->text(), QStringLiteral("&Continue"));
+    QTest::mouseClick(cont, Qt::LeftButton);
+    QTRY_VERIFY(titlePage.isNull());
+    frmMainPage *main = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<frmMainPage *>(w))
+            main = m;
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    delete main;
+    VERIFY_SCRIPT(boxes);
+}
+
+RT_TEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
