@@ -8,6 +8,8 @@
 #include "Units.h"
 #include "ViewTable.h"
 #include "basShelvex.h"
+#include "frmManual.h"
+#include "frmNewUser.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -381,6 +383,11 @@ void frmMainPage::Form_Activate()
     m_activated = true;
     if (auto err = m_program.store.RefreshItemCount())
         showFileError(*err);
+    if (m_program.store.gItemCount == 0) {
+        frmNewUser overview(m_program, this);
+        rt::execModal(overview);
+        activateWindow(); // back to this window, with or without a window manager
+    }
 }
 
 void frmMainPage::Form_KeyDown(int KeyCode, int /*Shift*/)
@@ -389,7 +396,11 @@ void frmMainPage::Form_KeyDown(int KeyCode, int /*Shift*/)
         cmdHelp->press();
 }
 
-void frmMainPage::cmdhelp_click() {}
+void frmMainPage::cmdhelp_click()
+{
+    frmManual manual(m_program, this); // opens at gHelpTopic
+    rt::execModal(manual);
+}
 
 void frmMainPage::cmdQuit_Click()
 {
@@ -611,8 +622,10 @@ bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
-        case QEvent::Wheel: return true;
-        default: break;
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -623,8 +636,9 @@ bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
 namespace {
 QString mandatoryHint(const QString &lineBreak)
 {
-    return QStringLiteral("Remember: The `Title', `Author',") + lineBreak + QStringLiteral("and `Category' fields") +
-           lineBreak + QStringLiteral("are mandatory and MUST be completed!");
+    return QStringLiteral("Remember: The `Title', `Author',") + lineBreak +
+           QStringLiteral("and `Category' fields") + lineBreak +
+           QStringLiteral("are mandatory and MUST be completed!");
 }
 
 QString categoryHint(const QString &lineBreak)

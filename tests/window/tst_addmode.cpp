@@ -11,20 +11,21 @@
 #include <cerrno>
 
 using fixture::Book;
+using fixture::Dune;
+using fixture::Emma;
+using fixture::Hobbit;
 using namespace shelvex;
 
 namespace {
 
-const Book Hobbit{"The Hobbit", "Tolkien, J.R.R.", "Fiction"};
-const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
-const Book Emma{"Emma", "Austen, Jane", "Classic Literature"};
 
 const QColor Yellow(255, 255, 0), Cyan(0, 255, 255);
 
 const QString MandatoryHint = QStringLiteral(
     "Remember: The `Title', `Author',\r\nand `Category' fields\r\nare mandatory and MUST be completed!");
-const QString CategoryHint = QStringLiteral("Hint: Click the small down-arrow\r\nat the right end of the category "
-                                            "field \r\nto see a list of choices that you can select.");
+const QString CategoryHint =
+    QStringLiteral("Hint: Click the small down-arrow\r\nat the right end of the category "
+                   "field \r\nto see a list of choices that you can select.");
 
 // The entry controls in the order a user tabs through them: Title, Author, Category, ...
 QList<QWidget *> entryControls(const WindowSession &s)
@@ -76,8 +77,9 @@ void AddModeTest::enteringAddModeEmptiesTheForm()
         QVERIFY2(!s.button(QLatin1String(name))->isEnabled(), name);
     }
     QVERIFY(s.button(QStringLiteral("cmdAddCancel"))->isVisible());
-    for (const char *name : {"cmdQuit", "cmdAddItem", "cmdPrintList", "cmdSortBy", "cmdFindItems", "cmdPrintItem",
-                             "cmdPrintLabel", "cmdModifyItem", "cmdDeleteItem", "cmdSeeAllItems"})
+    for (const char *name :
+         {"cmdQuit", "cmdAddItem", "cmdPrintList", "cmdSortBy", "cmdFindItems", "cmdPrintItem",
+          "cmdPrintLabel", "cmdModifyItem", "cmdDeleteItem", "cmdSeeAllItems"})
         QVERIFY2(s.button(QLatin1String(name))->isHidden(), name);
     QVERIFY(s.list()->isHidden());
     QVERIFY(s.control(QStringLiteral("txtTotalItems"))->isHidden());
@@ -90,6 +92,7 @@ void AddModeTest::enteringAddModeEmptiesTheForm()
     auto *hint = s.control<QLabel>(QStringLiteral("lblEntryHint"));
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->text(), MandatoryHint);
+    s.look(QStringLiteral("add-title"));
     VERIFY_SCRIPT(s.boxes);
 }
 
@@ -153,6 +156,7 @@ void AddModeTest::categoryPickedFromTheListEnablesSaveOnLeaving()
     QComboBox *combo = s.category();
     s.clickInto(combo);
     QCOMPARE(s.control<QLabel>(QStringLiteral("lblEntryHint"))->text(), CategoryHint);
+    s.look(QStringLiteral("add-category"));
     combo->showPopup();
     QAbstractItemView *popup = combo->view();
     QTRY_VERIFY(popup->isVisible());
@@ -171,9 +175,12 @@ void AddModeTest::categoryIsCutAndTrimmedOnLeaving_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("30 characters") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234" << "ABCDEFGHIJKLMNOPQRSTUVWXY";
-    QTest::newRow("spaces around a word") << "   Mystery   " << "Mystery";
-    QTest::newRow("a space at the cut") << "Twenty-four characters.  Z" << "Twenty-four characters.";
+    QTest::newRow("30 characters") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"
+                                   << "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    QTest::newRow("spaces around a word") << "   Mystery   "
+                                          << "Mystery";
+    QTest::newRow("a space at the cut") << "Twenty-four characters.  Z"
+                                        << "Twenty-four characters.";
 }
 
 void AddModeTest::categoryIsCutAndTrimmedOnLeaving()
@@ -208,8 +215,8 @@ void AddModeTest::hintsAndColoursFollowTheFocus()
         if (k == 2)
             QVERIFY2(hint->text() == CategoryHint, where);
         for (QWidget *other : controls)
-            QVERIFY2(s.background(other) == (other == focused ? Yellow : Cyan), where + " / " +
-                                                                                    other->objectName().toLatin1());
+            QVERIFY2(s.background(other) == (other == focused ? Yellow : Cyan),
+                     where + " / " + other->objectName().toLatin1());
     }
     // Leaving Author for a button hides the hint.
     s.clickInto(s.field(2));
@@ -223,14 +230,19 @@ void AddModeTest::hintsAndColoursFollowTheFocus()
 void AddModeTest::savingAppendsOneRecord_data()
 {
     QTest::addColumn<int>("existing");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("title");
-    QTest::newRow("no data file: record 1") << 0 << "Poem";
-    QTest::newRow("12 records: record 13") << 12 << "A Title Of Exactly Fifty Characters, Stored Whole!";
+    QTest::newRow("no data file: record 1") << 0 << "Poem"
+                                            << "Poem";
+    // Three more than the box holds: 50 characters are stored whole.
+    QTest::newRow("12 records: record 13") << 12 << "A Title Of Exactly Fifty Characters, Stored Whole!XYZ"
+                                           << "A Title Of Exactly Fifty Characters, Stored Whole!";
 }
 
 void AddModeTest::savingAppendsOneRecord()
 {
     QFETCH(int, existing);
+    QFETCH(QString, typed);
     QFETCH(QString, title);
     WindowSession s;
     if (existing)
@@ -238,7 +250,7 @@ void AddModeTest::savingAppendsOneRecord()
     const QByteArray before = fixture::dataFile();
     s.open();
     s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), title + QStringLiteral("XYZ")); // three more than the box holds
+    s.typeInto(s.field(1), typed);
     s.typeInto(s.field(2), QStringLiteral("  Frost, Robert "));
     s.typeInto(s.category(), QStringLiteral("Poetry"));
     s.typeInto(s.field(6), QStringLiteral("120"));
@@ -285,7 +297,8 @@ void AddModeTest::cancelWritesNothing()
     QVERIFY(s.list()->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdQuit"))->isVisible());
     QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
-    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame3"))->title(), QStringLiteral(" Currently Selected Item "));
+    QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame3"))->title(),
+             QStringLiteral(" Currently Selected Item "));
 }
 
 void AddModeTest::eraseStartsOverInAddMode()
@@ -321,7 +334,8 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
     s.typeInto(s.category(), QStringLiteral("Other"));
     disk.failCall(FileSystem::Op::Write, 1, ENOSPC);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
-                              QRegularExpression(QStringLiteral("Shelvex\\.Dat.*(space|No space)")), 16, rt::vbOK);
+                              QRegularExpression(QStringLiteral("Shelvex\\.Dat.*(space|No space)")), 16,
+                              rt::vbOK);
     s.click(QStringLiteral("cmdAddSave"));
     VERIFY_SCRIPT(s.boxes);
     QVERIFY(s.boxes.allMet());
@@ -343,9 +357,15 @@ void AddModeTest::charactersTheFileCannotHoldAreRefused()
     WindowSession s;
     s.open();
     s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), QStringLiteral("Caf\u00E9 \u0100\u20AC"));
+    const auto typeUnicode = [](QWidget *w, const QString &text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    s.clickInto(s.field(1));
+    typeUnicode(s.field(1), QStringLiteral("Caf\u00E9 \u0100\u20AC"));
     QCOMPARE(s.fieldShown(1), QStringLiteral("Caf\u00E9 \u20AC"));
-    s.typeInto(s.field(9), QStringLiteral("\u0141x"));
+    s.clickInto(s.field(9));
+    typeUnicode(s.field(9), QStringLiteral("\u0141x"));
     QCOMPARE(s.fieldShown(9), QStringLiteral("x"));
 }
 
