@@ -637,14 +637,16 @@ void CatalogTest::orderFormPdfReadsBackInOrder()
     rt::ModalScript boxes;
     Started s;
     QVERIFY(start(s));
+    const QDir dir(testenv::printFolder());
+    const QStringList before = dir.entryList({QStringLiteral("*.pdf")});
     QTest::mouseClick(s.button("cmdButton(12)"), Qt::LeftButton);
     QTest::mouseClick(s.button("cmdPrintOrderForm"), Qt::LeftButton);
-    const QDir dir(testenv::printFolder());
-    const QStringList pdfs =
-        dir.entryList({QStringLiteral("Catalog-OrderForm*.pdf")}, QDir::Files, QDir::Time);
-    QVERIFY(!pdfs.isEmpty());
+    QStringList made = dir.entryList({QStringLiteral("Catalog-OrderForm*.pdf")});
+    for (const QString &old : before)
+        made.removeAll(old);
+    QCOMPARE(made.size(), 1); // one click, one print job
     QProcess p;
-    p.start(pdftotext, {QStringLiteral("-layout"), dir.filePath(pdfs.first()), QStringLiteral("-")});
+    p.start(pdftotext, {QStringLiteral("-layout"), dir.filePath(made.first()), QStringLiteral("-")});
     QVERIFY(p.waitForFinished(20000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     const QStringList order{"Order form for",
