@@ -4,18 +4,7 @@
 #include "Vendor.h"
 #include "basCatalog.h"
 
-#include <algorithm>
-
 namespace catalog {
-
-int AddressRightColumn()
-{
-    // Column 30, unless a postal line runs up to it: a tab back to a column already passed
-    // would put the right-hand text on a line of its own and push the form down a line.
-    const qsizetype longest =
-        std::max({rt::vendor::Name.size(), rt::vendor::PostalBox.size(), rt::vendor::CityLine.size()});
-    return std::max(30, 10 + int(longest) + 2);
-}
 
 void PrintPage(const basCatalog &m, rt::Printer &printer, qint32 base)
 {
@@ -49,10 +38,9 @@ void PrintOrderForm(const basCatalog &m, rt::Printer &printer, qint32 base)
             printer.Print();
             printer.Print({rt::Tab{10}, line});
             printer.Print();
-            const int right = AddressRightColumn();
-            printer.Print({rt::Tab{10}, rt::vendor::Name, rt::Tab{right}, rt::vendor::Phone});
-            printer.Print({rt::Tab{10}, rt::vendor::PostalBox, rt::Tab{right}, rt::vendor::Email});
-            printer.Print({rt::Tab{10}, rt::vendor::CityLine, rt::Tab{right}, rt::vendor::Web});
+            printer.Print({rt::Tab{10}, rt::vendor::Name, rt::Tab{30}, rt::vendor::Phone});
+            printer.Print({rt::Tab{10}, rt::vendor::PostalBox, rt::Tab{30}, rt::vendor::Email});
+            printer.Print({rt::Tab{10}, rt::vendor::CityLine, rt::Tab{30}, rt::vendor::Web});
             m.PrintBlankLines(printer, 3);
             break;
         }

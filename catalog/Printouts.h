@@ -12,9 +12,6 @@ namespace catalog {
 
 struct basCatalog;
 
-// The column of the right half of the order form's address block (phone, e-mail, web).
-int AddressRightColumn();
-
 // The page at base, one printed line per stored line, at column 12 after five empty lines.
 void PrintPage(const basCatalog &m, rt::Printer &printer, qint32 base);
 // The order form for the entry whose page is at base.

@@ -220,6 +220,13 @@ void frmManual::reject()
     cmdReturn_click();
 }
 
+void frmManual::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Without a window manager nothing else gives the window the keyboard (Esc, the index).
+    activateWindow();
+}
+
 void frmManual::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

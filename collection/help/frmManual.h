@@ -47,6 +47,7 @@ protected:
     // Esc, and any other way of closing the window, leaves it as Return does.
     void reject() override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Form_Load();

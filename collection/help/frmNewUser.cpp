@@ -85,6 +85,8 @@ void frmNewUser::showEvent(QShowEvent *event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // Without a window manager nothing else gives the window the keyboard (Enter).
+    activateWindow();
 }
 
 } // namespace shelvex

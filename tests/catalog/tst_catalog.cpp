@@ -593,17 +593,13 @@ void CatalogTest::orderForm()
     const QString price = s.m.text.LoadResString(Index * 1000 + 2);
     const bool two = TwoEditionEntries.contains(Index);
     const QStringList printed = pages[0].lines();
-    // The vendor's right-hand lines share one column: 30, or past the longest postal line.
+    // The vendor's right-hand lines (phone, e-mail, web) stand at column 30.
     std::vector<int> rightColumns;
     for (const rt::TextRun &r : pages[0].runs)
         if (r.text == rt::vendor::Phone || r.text == rt::vendor::Email || r.text == rt::vendor::Web)
             rightColumns.push_back(r.column);
-    QCOMPARE(rightColumns.size(), size_t(3));
-    QCOMPARE(rightColumns[1], rightColumns[0]);
-    QCOMPARE(rightColumns[2], rightColumns[0]);
-    const int right = rightColumns[0];
-    QVERIFY(right >= 30);
-    QVERIFY(right == 30 || right == 10 + rt::vendor::CityLine.size() + 2);
+    QCOMPARE(rightColumns, (std::vector<int>{30, 30, 30}));
+    const int right = 30;
     QCOMPARE(printed, expectedOrderForm(heading, price, two, right));
     QCOMPARE(printed.size(), two ? 46 : 41);
     // The price follows "in the amount of " on its line, its own trailing space kept.
