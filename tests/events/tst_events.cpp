@@ -378,12 +378,25 @@ void EventsTest::gotFocusHandlerPassingTheFocusOn()
     form->log.clear();
     QTest::mouseClick(form->category->lineEdit(), Qt::LeftButton);
     QVERIFY(form->title->hasFocus());
+    // A click on the arrow passes the focus on as well, and the list stays closed.
+    const QPoint arrow(form->category->width() - 4, form->category->height() / 2);
+    QTest::mouseClick(form->category, Qt::LeftButton, {}, arrow);
+    QVERIFY(form->title->hasFocus());
+    QVERIFY(!form->category->view()->isVisible());
     QCOMPARE(form->log, (QStringList{
                             QStringLiteral("txtField(2).LostFocus"),
                             QStringLiteral("comboCategory.GotFocus"),
                             QStringLiteral("comboCategory.LostFocus"),
                             QStringLiteral("txtField(1).GotFocus"),
+                            QStringLiteral("txtField(1).LostFocus"),
+                            QStringLiteral("comboCategory.GotFocus"),
+                            QStringLiteral("comboCategory.LostFocus"),
+                            QStringLiteral("txtField(1).GotFocus"),
                         }));
+    // Where the box may be entered, the same click opens the list.
+    disconnect(form->category, &ComboBox::GotFocus, form.get(), nullptr);
+    QTest::mouseClick(form->category, Qt::LeftButton, {}, arrow);
+    QTRY_VERIFY(form->category->view()->isVisible());
 }
 
 // --- The comments box ---
