@@ -411,6 +411,10 @@ void EventsTest::commentsStoredWithCrLf()
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(box, QStringLiteral("boxed"));
     QCOMPARE(box->text(), QStringLiteral("First edition\r\nsigned\r\nboxed"));
+    // Writing back what the box holds (as trimming does) leaves the user's editing alone.
+    box->setText(box->text());
+    QVERIFY(box->document()->isUndoAvailable());
+    QCOMPARE(box->textCursor().position(), int(box->document()->characterCount() - 1));
 
     // Read back from the file: shown on three lines, stored unchanged, and no edit.
     form->log.clear();
