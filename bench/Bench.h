@@ -44,4 +44,8 @@ void writeCollection(int books);
 // The median of `runs` timed runs, in milliseconds.
 double medianMs(const Timed &timed, int runs);
 
+// The floor of reading and listing: pread of Shelvex.Dat, table decode, and (with sort) the
+// by-title list lines sorted ignoring case, in plain C++.
+void plainReadAndSort(bool sort);
+
 } // namespace bench

@@ -86,6 +86,9 @@ std::string readPlain(const char *name)
     return bytes;
 }
 
+} // namespace
+
+// Also the floor of the list model's rebuild (ListBench.cpp).
 void plainReadAndSort(bool sort)
 {
     const PlainTables &t = plain();
@@ -111,6 +114,8 @@ void plainReadAndSort(bool sort)
     });
     g_sink = qsizetype(lines.front().size());
 }
+
+namespace {
 
 void removeMiddle(int books)
 {

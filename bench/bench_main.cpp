@@ -13,12 +13,14 @@
 
 namespace bench {
 void addStoreMeasurements();
+void addListMeasurements();
 }
 
 int main()
 {
     shelvex::DataStore::ignoreFileSizeSignal();
     bench::addStoreMeasurements();
+    bench::addListMeasurements();
 
     QTemporaryDir scratch;
     if (!scratch.isValid() || !QDir::setCurrent(scratch.path())) {

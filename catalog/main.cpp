@@ -1,9 +1,9 @@
-#include "AppRecord.h"
-#include "MsgBox.h"
+// Catalog: Varrow Software's product catalog.
 #include "Units.h"
+#include "basCatalog.h"
+#include "frmMainPage.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -11,16 +11,9 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     rt::installFontSubstitutions();
 
-    const QString lineBreak = QStringLiteral("\r\n");
-    rt::SingleInstance instance(QStringLiteral("Catalog"));
-    if (!instance.acquire()) {
-        rt::MsgBox(QStringLiteral("Catalog is already loaded") + lineBreak +
-                       QStringLiteral("and running on your computer!"),
-                   rt::vbCritical, QStringLiteral("Terminating..."));
-        return 0;
-    }
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Varrow Software Catalog {rev 97.12.4}"));
-    window.show();
+    catalog::basCatalog module;
+    auto window = module.Main();
+    if (!window)
+        return 0; // another copy runs; it was told so
     return app.exec();
 }

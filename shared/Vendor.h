@@ -8,7 +8,7 @@ namespace rt::vendor {
 
 inline const QString Name = QStringLiteral("Varrow Software");
 inline const QString PostalBox = QStringLiteral("P.O. Box 4127");
-inline const QString CityLine = QStringLiteral("Harlow Springs, MN 55990-4127");
+inline const QString CityLine = QStringLiteral("Harlow, MN 55990");
 inline const QString Phone = QStringLiteral("(612) 555-0147");
 inline const QString Fax = QStringLiteral("(612) 555-0148");
 inline const QString Email = QStringLiteral("sales@varrow.example");

@@ -18,6 +18,10 @@ class frmTitlePage;
 
 struct basShelvex
 {
+    basShelvex() = default;
+    // Tests hand the store a file system that fails where they choose.
+    explicit basShelvex(FileSystem &fs) : store(fs) {}
+
     rt::AppRecord App{QStringLiteral("Shelvex"),
                       5,
                       2,

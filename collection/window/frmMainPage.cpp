@@ -2,16 +2,18 @@
 
 #include "Artwork.h"
 #include "Controls.h"
+#include "Events.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
 #include "ViewTable.h"
 #include "basShelvex.h"
+#include "frmManual.h"
+#include "frmNewUser.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,6 +34,7 @@ constexpr quint32 Grey = 0x808080;
 constexpr quint32 White = 0xFFFFFF;
 constexpr quint32 Black = 0x000000;
 constexpr quint32 LightYellow = 0x80FFFF;
+constexpr quint32 Magenta = 0xFF00FF;
 
 constexpr int vbKeyF1 = 112;
 
@@ -164,8 +167,8 @@ void frmMainPage::buildControls()
         return l;
     };
     const auto entryLook = [](QWidget *box) {
-        rt::setBackColor(box, Cyan);
-        rt::setForeColor(box, Black);
+        rt::setControlProperty(box, rt::Prop::BackColor, Cyan);
+        rt::setControlProperty(box, rt::Prop::ForeColor, Black);
         box->setFont(buttonFont());
     };
 
@@ -251,17 +254,19 @@ void frmMainPage::buildControls()
         const QString name = QStringLiteral("txtField(%1)").arg(f.index);
         QWidget *box = nullptr;
         if (f.index == 9) {
-            auto *comments = new QPlainTextEdit(Frame3);
+            auto *comments = new rt::MultiLineTextBox(name, Frame3);
             comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            comments->setReadOnly(true);
+            comments->setMaxLength(f.maxLength); // stored characters: a line break takes two
+            comments->setLocked(true);
+            m_entry[size_t(f.index)] = comments;
             box = comments;
         } else {
-            auto *line = new QLineEdit(Frame3);
+            auto *line = new rt::TextBox(name, Frame3);
             line->setMaxLength(f.maxLength);
-            line->setReadOnly(true);
+            line->setLocked(true);
+            m_entry[size_t(f.index)] = line;
             box = line;
         }
-        box->setObjectName(name);
         rt::place(box, f.left, f.boxTop, f.width, f.height);
         entryLook(box);
         txtField[size_t(f.index)] = box;
@@ -272,13 +277,14 @@ void frmMainPage::buildControls()
         lblTextField[size_t(f.index)] = l;
 
         if (f.index == 2) {
-            comboCategory = new QComboBox(Frame3);
-            comboCategory->setObjectName(QStringLiteral("comboCategory"));
-            comboCategory->setEditable(true);
-            comboCategory->setInsertPolicy(QComboBox::NoInsert);
-            comboCategory->setCompleter(nullptr);
-            comboCategory->addItems(categories());
-            comboCategory->setEditText(QString());
+            comboCategory = new rt::ComboBox(QStringLiteral("comboCategory"), Frame3);
+            for (const QString &c : categories())
+                comboCategory->addItemSorted(c);
+            comboCategory->setText(QString());
+            // In the list views the box can be neither typed into nor opened (see eventFilter).
+            comboCategory->installEventFilter(this);
+            if (comboCategory->lineEdit())
+                comboCategory->lineEdit()->installEventFilter(this);
             rt::place(comboCategory, 105, 1365, 2745, 315);
             entryLook(comboCategory);
             lblCategory = label(Frame3, QStringLiteral("lblCategory"), QStringLiteral("Category"));
@@ -304,6 +310,11 @@ void frmMainPage::buildControls()
     cmdQuit->setClick([this] { cmdQuit_Click(); });
     cmdSortBy->setClick([this] { cmdSortBy_Click(); });
     cmdSeeAllItems->setClick([this] { cmdSeeAllItems_Click(); });
+    cmdAddItem->setClick([this] { cmdAddItem_Click(); });
+    cmdAddSave->setClick([this] { cmdAddSave_Click(); });
+    cmdAddClear->setClick([this] { cmdAddClear_Click(); });
+    cmdAddCancel->setClick([this] { cmdAddCancel_Click(); });
+    connectEntryEvents();
     cmdPrintLabel->setToolTip(QStringLiteral("Print a 1x3\" label for this item."));
 }
 
@@ -372,6 +383,11 @@ void frmMainPage::Form_Activate()
     m_activated = true;
     if (auto err = m_program.store.RefreshItemCount())
         showFileError(*err);
+    if (m_program.store.gItemCount == 0) {
+        frmNewUser overview(m_program, this);
+        rt::execModal(overview);
+        activateWindow(); // back to this window, with or without a window manager
+    }
 }
 
 void frmMainPage::Form_KeyDown(int KeyCode, int /*Shift*/)
@@ -380,7 +396,11 @@ void frmMainPage::Form_KeyDown(int KeyCode, int /*Shift*/)
         cmdHelp->press();
 }
 
-void frmMainPage::cmdhelp_click() {}
+void frmMainPage::cmdhelp_click()
+{
+    frmManual manual(m_program, this); // opens at gHelpTopic
+    rt::execModal(manual);
+}
 
 void frmMainPage::cmdQuit_Click()
 {
@@ -550,7 +570,7 @@ void frmMainPage::ShowSelectedItem()
     const BookRecord &book = store.gCurrentBook;
     setFieldText(1, trimSpaces(book.Title));
     setFieldText(2, trimSpaces(book.Author));
-    rt::setControlText(comboCategory, trimSpaces(book.Category));
+    comboCategory->setText(trimSpaces(book.Category));
     setFieldText(3, trimSpaces(book.Volume));
     setFieldText(4, trimSpaces(book.Edition));
     setFieldText(5, trimSpaces(book.CopyrightDate));
@@ -564,24 +584,201 @@ void frmMainPage::ClearFields()
 {
     for (int i = 1; i <= 9; ++i)
         setFieldText(i, QString());
-    rt::setControlText(comboCategory, QString());
+    comboCategory->setText(QString());
 }
 
 QString frmMainPage::fieldText(int Index) const
 {
-    QWidget *box = txtField[size_t(Index)];
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        return line->text();
-    auto *comments = qobject_cast<QPlainTextEdit *>(box);
-    return comments->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    return m_entry[size_t(Index)]->text();
 }
 
 void frmMainPage::setFieldText(int Index, const QString &text)
 {
-    QString shown = text;
-    if (Index == 9)
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    rt::setControlText(txtField[size_t(Index)], shown);
+    m_entry[size_t(Index)]->setText(text);
+}
+
+void frmMainPage::connectEntryEvents()
+{
+    const auto connectBox = [this](auto *box, int index) {
+        using Box = std::remove_pointer_t<decltype(box)>;
+        connect(box, &Box::Change, this, [this, index] { txtField_Change(index); });
+        connect(box, &Box::GotFocus, this, [this, index] { txtField_GotFocus(index); });
+        connect(box, &Box::LostFocus, this, [this, index] { txtField_LostFocus(index); });
+    };
+    for (int i = 1; i <= 8; ++i)
+        connectBox(static_cast<rt::TextBox *>(txtField[size_t(i)]), i);
+    connectBox(static_cast<rt::MultiLineTextBox *>(txtField[9]), 9);
+    connect(comboCategory, &rt::ComboBox::Change, this, [this] { comboCategory_Change(); });
+    connect(comboCategory, &rt::ComboBox::GotFocus, this, [this] { comboCategory_GotFocus(); });
+    connect(comboCategory, &rt::ComboBox::LostFocus, this, [this] { comboCategory_LostFocus(); });
+}
+
+bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The category box's focus goes on to Title in the list views; a click or a key that
+    // would open its list or type into it goes nowhere then.
+    if (!editing() && (watched == comboCategory || watched == comboCategory->lineEdit())) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Adding, and the entry fields --------------------------------------------------------
+
+namespace {
+QString mandatoryHint(const QString &lineBreak)
+{
+    return QStringLiteral("Remember: The `Title', `Author',") + lineBreak +
+           QStringLiteral("and `Category' fields") + lineBreak +
+           QStringLiteral("are mandatory and MUST be completed!");
+}
+
+QString categoryHint(const QString &lineBreak)
+{
+    return QStringLiteral("Hint: Click the small down-arrow") + lineBreak +
+           QStringLiteral("at the right end of the category field ") + lineBreak +
+           QStringLiteral("to see a list of choices that you can select.");
+}
+} // namespace
+
+void frmMainPage::cmdAddItem_Click()
+{
+    AddingItem = true;
+    m_program.gHelpTopic = 1200;
+    rt::applyView(this, addView());
+    txtField[1]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMainPage::UpdateEditButtons()
+{
+    if (AddingItem) {
+        cmdAddClear->setEnabled(false);
+        if (!comboCategory->text().isEmpty()) {
+            cmdAddClear->setEnabled(true);
+        } else {
+            for (int i = 1; i <= 9; ++i)
+                if (!fieldText(i).isEmpty()) {
+                    cmdAddClear->setEnabled(true);
+                    break;
+                }
+        }
+        cmdAddSave->setEnabled(MandatoryFields());
+    } else if (ModifyingItem) {
+        cmdModifyCancel->setText(QStringLiteral("&Cancel, Do NOT Save Changes"));
+        cmdModifySave->setEnabled(MandatoryFields());
+    }
+}
+
+bool frmMainPage::MandatoryFields() const
+{
+    // A text of spaces counts while it stands: only leaving the box trims it.
+    return !fieldText(1).isEmpty() && !fieldText(2).isEmpty() && !comboCategory->text().isEmpty();
+}
+
+void frmMainPage::txtField_GotFocus(int Index)
+{
+    if (editing() && (Index == 1 || Index == 2)) {
+        lblEntryHint->setText(mandatoryHint(m_program.gLineBreak));
+        lblEntryHint->show();
+    }
+    if (AddingItem)
+        rt::setControlProperty(txtField[size_t(Index)], rt::Prop::BackColor, Yellow);
+    else if (ModifyingItem)
+        rt::setControlProperty(txtField[size_t(Index)], rt::Prop::BackColor, Magenta);
+}
+
+void frmMainPage::txtField_LostFocus(int Index)
+{
+    if (!editing())
+        return;
+    lblEntryHint->hide();
+    setFieldText(Index, trimSpaces(fieldText(Index)));
+    rt::setControlProperty(txtField[size_t(Index)], rt::Prop::BackColor, Cyan);
+}
+
+void frmMainPage::txtField_Change(int /*Index*/)
+{
+    UpdateEditButtons();
+}
+
+void frmMainPage::comboCategory_GotFocus()
+{
+    HoldCategory = trimSpaces(comboCategory->text());
+    if (editing()) {
+        rt::setControlProperty(comboCategory, rt::Prop::BackColor, AddingItem ? Yellow : Magenta);
+        lblEntryHint->setText(categoryHint(m_program.gLineBreak));
+        lblEntryHint->show();
+    } else {
+        txtField[1]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmMainPage::comboCategory_LostFocus()
+{
+    if (!editing())
+        return;
+    lblEntryHint->hide();
+    if (!comboCategory->text().isEmpty())
+        comboCategory->setText(trimSpaces(comboCategory->text().left(25)));
+    rt::setControlProperty(comboCategory, rt::Prop::BackColor, Cyan);
+    // What notices a category picked from the list, which raises no Change.
+    if (HoldCategory != comboCategory->text())
+        UpdateEditButtons();
+}
+
+void frmMainPage::comboCategory_Change()
+{
+    UpdateEditButtons();
+}
+
+void frmMainPage::cmdAddSave_Click()
+{
+    DataStore &store = m_program.store;
+    if (auto err = store.OpenDataFile()) { // recounts gItemCount
+        showFileError(*err);               // the entry stays on screen, nothing written
+        return;
+    }
+    BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
+    book.Title = fieldText(1);
+    book.Author = fieldText(2);
+    book.Category = comboCategory->text();
+    book.Volume = fieldText(3);
+    book.Edition = fieldText(4);
+    book.CopyrightDate = fieldText(5);
+    book.Pages = fieldText(6);
+    book.ISBN = fieldText(7);
+    book.Publisher = fieldText(8);
+    book.Comments = fieldText(9);
+    MaybeError err = store.WriteRecord(store.gItemCount + 1);
+    if (MaybeError closeErr = store.CloseDataFile(); !err)
+        err = closeErr;
+    if (err) {
+        showFileError(*err); // still adding, with the entry as typed
+        return;
+    }
+    cmdAddCancel->press(); // ends add mode, rebuilds the list
+}
+
+void frmMainPage::cmdAddClear_Click()
+{
+    for (int i = 1; i <= 9; ++i)
+        setFieldText(i, QString());
+    comboCategory->setText(QString());
+    txtField[1]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMainPage::cmdAddCancel_Click()
+{
+    AddingItem = false;
+    cmdSeeAllItems->press();
 }
 
 } // namespace shelvex

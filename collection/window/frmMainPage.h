@@ -7,7 +7,6 @@
 
 #include <array>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -17,6 +16,8 @@ class QPlainTextEdit;
 
 namespace rt {
 class CommandButton;
+class ComboBox;
+class EntryBox;
 class Frame;
 } // namespace rt
 
@@ -65,6 +66,20 @@ public:
     void ShowSelectedItem();
     void ClearFields();
 
+    // Adding, and the entry fields' behaviour that modifying shares.
+    void cmdAddItem_Click();
+    void cmdAddSave_Click();
+    void cmdAddClear_Click();
+    void cmdAddCancel_Click();
+    void txtField_GotFocus(int Index);
+    void txtField_LostFocus(int Index);
+    void txtField_Change(int Index);
+    void comboCategory_GotFocus();
+    void comboCategory_LostFocus();
+    void comboCategory_Change();
+    void UpdateEditButtons();
+    bool MandatoryFields() const;
+
     // Selects a line from code (ListIndex = index); runs lstBox_Click as a user's choice does.
     void setListIndex(int index);
     int ListIndex() const;
@@ -100,7 +115,7 @@ public:
     std::array<QLabel *, 10> lblTextField{}; // 1 to 9
     std::array<QWidget *, 10> txtField{};    // 1 to 9 (9 is the multi-line Comments box)
     QLabel *lblCategory = nullptr;
-    QComboBox *comboCategory = nullptr;
+    rt::ComboBox *comboCategory = nullptr;
     QMenu *menuSortOptions = nullptr;
     std::array<QAction *, 4> menuSortBy{}; // 1 to 3
 
@@ -111,10 +126,13 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
     void setToolTips();
+    void connectEntryEvents();
+    bool editing() const { return AddingItem || ModifyingItem; }
     // Every loaded window of the program but this one.
     static void unloadOtherWindows(QWidget *except);
 
@@ -123,6 +141,7 @@ private:
     bool m_filledOnce = false;      // the first fill that listed a book selects the last line
     bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
     QActionGroup *m_sortGroup = nullptr;
+    std::array<rt::EntryBox *, 10> m_entry{}; // txtField(1) to (9) as entry boxes
 };
 
 } // namespace shelvex

@@ -20,6 +20,11 @@ struct Book
     QString publisher = {};
 };
 
+// A few books the tests share ("emma" in lower case: the list sorts ignoring case).
+inline const Book Hobbit{"The Hobbit", "Tolkien, J.R.R.", "Fiction"};
+inline const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
+inline const Book Emma{"emma", "Austen, Jane", "Classic Literature"};
+
 shelvex::BookRecord record(const Book &book);
 QByteArray bytes(const shelvex::BookRecord &record);
 QByteArray bytes(std::initializer_list<Book> books);

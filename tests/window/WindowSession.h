@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -22,7 +24,7 @@
 class WindowSession
 {
 public:
-    WindowSession()
+    explicit WindowSession(shelvex::FileSystem &fs = shelvex::FileSystem::real()) : program(fs)
     {
         program.gLineBreak = QStringLiteral("\r\n");
         program.gOwnerName = QStringLiteral("Test Owner");
@@ -38,6 +40,12 @@ public:
     // Loads and shows the main window and waits until it is active.
     shelvex::frmMainPage *open()
     {
+        // An empty collection's first activation shows the new-user overview.
+        if (!fixture::dataFileExists())
+            boxes.expectDialog(QStringLiteral("frmNewUser"), [this](QDialog &d) {
+                overviewShown = d.isVisible();
+                d.accept();
+            });
         main = new shelvex::frmMainPage(program);
         main->showAndActivate();
         if (!QTest::qWaitForWindowExposed(main) || !QTest::qWaitForWindowActive(main))
@@ -85,8 +93,38 @@ public:
     }
     void click(const QString &buttonName) const { QTest::mouseClick(button(buttonName), Qt::LeftButton); }
 
+    // Gives a control the focus as a user does, by clicking into it.
+    void clickInto(QWidget *control) const
+    {
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(control))
+            QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        else
+            QTest::mouseClick(control, Qt::LeftButton);
+    }
+    // Clicks into a control and types there.
+    void typeInto(QWidget *control, const QString &text) const
+    {
+        clickInto(control);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    void pressTab() const { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+    // Saves a picture of the window when WINDOW_LOOK_DIR names a folder (for a look by eye).
+    static void look(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("WINDOW_LOOK_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(50);
+            w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+    void look(const QString &name) const { look(main, name); }
+    QColor background(QWidget *control) const { return control->palette().color(QPalette::Base); }
+
     testenv::WorkDir dir;
     rt::ModalScript boxes;
     shelvex::basShelvex program;
     QPointer<shelvex::frmMainPage> main;
+    bool overviewShown = false;
 };

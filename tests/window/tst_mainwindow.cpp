@@ -14,13 +14,13 @@
 #include <QSettings>
 
 using fixture::Book;
+using fixture::Dune;
+using fixture::Emma;
+using fixture::Hobbit;
 using namespace shelvex;
 
 namespace {
 
-const Book Hobbit{"The Hobbit", "Tolkien, J.R.R.", "Fiction"};
-const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
-const Book Emma{"emma", "Austen, Jane", "Classic Literature"};
 const Book Zen{"Zen and the Art of Motorcycle", "Pirsig, Robert", "Philosophy"};
 
 QString col(const QString &text, int width)
@@ -32,16 +32,6 @@ QSettings ownerSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
                      QStringLiteral("Shelvex"));
-}
-
-// Saves a picture of the window when WINDOW_LOOK_DIR names a folder (for a look by eye).
-void look(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("WINDOW_LOOK_DIR");
-    if (!dir.isEmpty()) {
-        QTest::qWait(50);
-        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
 }
 
 } // namespace
@@ -94,8 +84,10 @@ void MainWindowTest::firstStartWithNoDataFile()
     QCOMPARE(s.control<QLabel>(QStringLiteral("lblUser"))->text(), QStringLiteral("Test Owner"));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
     QVERIFY(!fixture::dataFileExists());
-    look(s.main, QStringLiteral("main-empty"));
+    s.look(QStringLiteral("main-empty"));
     VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QVERIFY(s.overviewShown);
 }
 
 void MainWindowTest::startWithThreeBooksSelectsTheLastLine()
@@ -115,7 +107,7 @@ void MainWindowTest::startWithThreeBooksSelectsTheLastLine()
              QStringLiteral(" Currently Selected Item "));
     QCOMPARE(s.program.store.gCurrentBook, fixture::record(Hobbit));
     QCOMPARE(fixture::dataFile(), before);
-    look(s.main, QStringLiteral("main-three"));
+    s.look(QStringLiteral("main-three"));
     VERIFY_SCRIPT(s.boxes);
 }
 
@@ -298,17 +290,24 @@ void MainWindowTest::f1PressesHelpWhereverTheFocusIs()
     WindowSession s;
     fixture::writeDataFile({Hobbit, Dune, Emma});
     s.open();
-    int pressed = 0;
-    s.button(QStringLiteral("cmdHelp"))->setClick([&pressed] { ++pressed; });
+    QList<qint16> topics;
+    const auto manual = [&](QDialog &d) {
+        topics << s.program.gHelpTopic;
+        d.reject();
+    };
+    s.boxes.expectDialog(QStringLiteral("frmManual"), manual)
+        .expectDialog(QStringLiteral("frmManual"), manual);
     QTest::mouseClick(s.field(3), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), s.field(3));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QCOMPARE(pressed, 1);
+    QCOMPARE(topics.size(), 1);
     s.list()->setFocus();
     QTest::keyClick(s.list(), Qt::Key_F1, Qt::ShiftModifier);
-    QCOMPARE(pressed, 2);
     QTest::keyClick(s.list(), Qt::Key_F2);
-    QCOMPARE(pressed, 2);
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QCOMPARE(topics, (QList<qint16>{1100, 1100}));
+    QCOMPARE(s.program.gHelpTopic, qint16(1100));
 }
 
 void MainWindowTest::quitAnsweredNoKeepsEverything_data()
@@ -533,10 +532,11 @@ void MainWindowTest::titleScreenRowsAndContinue()
             QVERIFY2(got.x > runs[i - 1].x, where);
         }
     }
-    look(titlePage, QStringLiteral("title"));
+    WindowSession::look(titlePage, QStringLiteral("title"));
 
     auto *cont = titlePage->findChild<rt::CommandButton *>(QStringLiteral("cmdContinue"));
     QCOMPARE(cont->text(), QStringLiteral("&Continue"));
+    boxes.expectDialog(QStringLiteral("frmNewUser"), [](QDialog &d) { d.accept(); });
     QTest::mouseClick(cont, Qt::LeftButton);
     QTRY_VERIFY(titlePage.isNull());
     frmMainPage *main = nullptr;

@@ -1,0 +1,50 @@
+#include "basCatalog.h"
+
+#include "MsgBox.h"
+#include "Printer.h"
+#include "frmMainPage.h"
+
+namespace catalog {
+
+bool TwoEditions(int Index)
+{
+    switch (Index) {
+    case 1:
+    case 2:
+    case 5:
+    case 12:
+    case 17:
+    case 19:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString basCatalog::LoadTextBlock(qint32 base) const
+{
+    return text.LoadTextBlock(base, gLineBreak);
+}
+
+void basCatalog::PrintBlankLines(rt::Printer &printer, qint16 n) const
+{
+    printer.PrintBlankLines(n);
+}
+
+std::unique_ptr<frmMainPage> basCatalog::Main()
+{
+    gLineBreak = QStringLiteral("\r\n");
+    m_instance = std::make_unique<rt::SingleInstance>(App.Title);
+    if (!m_instance->acquire()) { // App.PrevInstance
+        rt::MsgBox(App.Title + QStringLiteral(" is already loaded") + gLineBreak +
+                       QStringLiteral("and running on your computer!"),
+                   rt::vbCritical, QStringLiteral("Terminating..."));
+        return nullptr;
+    }
+    auto window = std::make_unique<frmMainPage>(*this);
+    window->show();
+    window->activateWindow(); // without a window manager nothing else gives it the focus
+    return window;
+}
+
+} // namespace catalog

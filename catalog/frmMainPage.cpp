@@ -1,0 +1,302 @@
+#include "frmMainPage.h"
+
+#include "Artwork.h"
+#include "Controls.h"
+#include "Printer.h"
+#include "Printouts.h"
+#include "Units.h"
+#include "Vendor.h"
+#include "basCatalog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace catalog {
+
+namespace {
+
+constexpr quint32 LightGrey = 0xC0C0C0;
+constexpr int PictureSize = 28; // fits above the caption of a 750-twip button
+
+QFont buttonFont()
+{
+    return rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+}
+
+// The entry buttons of each frame, left column top to bottom, then the right column.
+struct Group
+{
+    const char *caption;
+    int first;
+    int rows;
+    int top, height;
+};
+constexpr Group Groups[4] = {
+    {" Home/Office ", 1, 2, 945, 1170},
+    {" Collectors ", 5, 3, 2205, 1590},
+    {" Public Safety ", 11, 3, 3885, 1590},
+    {" Education/Entertainment", 17, 2, 5565, 1170},
+};
+constexpr int RowTops[3] = {315, 735, 1155};
+constexpr int ColumnLefts[2] = {105, 1470};
+
+// Each entry's short name, its button caption.
+constexpr const char *ShortNames[21] = {
+    nullptr,     "HomeLedger", "PhoneFile", "RecipeBox",  "TripLog",    "CoinVault", "Shelvex",
+    "StampBook", "CardFile",   "DiscList",  "VideoShelf", "FireRoster", "RunReport", "HoseTest",
+    "Hydrants",  "Dispatch",   "PatrolLog", "MathDrill",  "WordQuest",  "StateQuiz", "Cribbage",
+};
+// Where a banner line starts so that it ends just inside the right edge of the 5055-twip box.
+qreal rightEdgeX(const rt::Surface &pic, const QString &text)
+{
+    constexpr qreal BoxWidth = 5055, Margin = 75;
+    return BoxWidth - Margin - pic.TextWidth(text);
+}
+
+} // namespace
+
+frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m(module)
+{
+    setObjectName(QStringLiteral("frmMainPage"));
+    rt::setBackColor(this, LightGrey);
+    setWindowIcon(rt::art::icon(rt::art::catalog));
+    buildControls();
+    Form_Load();
+    if (QScreen *s = screen()) // centred on the screen
+        move(s->availableGeometry().center() - rect().center());
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(100);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    keys = new rt::FormKeys(
+        this, [this](int key, Qt::KeyboardModifiers shift) { return Form_KeyDown(key, shift); });
+}
+
+frmMainPage::~frmMainPage() = default;
+
+void frmMainPage::buildControls()
+{
+    auto pictureButton = [this](QWidget *parent, const char *name, const char *caption,
+                                QPixmap (*picture)(int)) {
+        auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromLatin1(caption), parent);
+        b->setFont(buttonFont());
+        b->setPicture(picture(PictureSize));
+        b->setCursor(rt::art::buttonPointer());
+        return b;
+    };
+
+    cmdWelcome = pictureButton(this, "cmdWelcome", "Welcome!", rt::art::welcome);
+    rt::place(cmdWelcome, 210, 105, 1170, 750);
+    cmdWelcome->setClick([this] { cmdWelcome_Click(); });
+
+    picVarrowInfo = new rt::Surface(QStringLiteral("picVarrowInfo"), this);
+    rt::place(picVarrowInfo, 2100, 105, 5055, 750);
+    rt::setBackColor(picVarrowInfo, 0x000000);
+    picVarrowInfo->setFocusPolicy(Qt::StrongFocus); // it takes the focus on the welcome page
+    picVarrowInfo->setAccessibleName(QStringLiteral("Varrow Software banner"));
+    picVarrowInfo->setAccessibleDescription(QStringList{rt::vendor::Name, rt::vendor::PostalBox,
+                                                        rt::vendor::CityLine, rt::vendor::Phone,
+                                                        rt::vendor::Email, rt::vendor::Web}
+                                                .join(QStringLiteral(", ")));
+
+    cmdQuit = pictureButton(this, "cmdQuit", "Goodbye!", rt::art::goodbye);
+    rt::place(cmdQuit, 8085, 105, 1170, 750);
+    cmdQuit->setClick([this] { cmdQuit_Click(); });
+
+    Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
+    rt::place(Frame1, 105, 945, 6315, 5790);
+
+    cmdPrintPage = pictureButton(Frame1, "cmdPrintPage", "&Print this Page", rt::art::printer);
+    rt::place(cmdPrintPage, 105, 210, 1590, 750);
+    cmdPrintPage->setClick([this] { cmdPrintPage_Click(); });
+
+    cmdPrintOrderForm =
+        pictureButton(Frame1, "cmdPrintOrderForm", "Print an &Order Form", rt::art::orderForm);
+    rt::place(cmdPrintOrderForm, 4095, 210, 2010, 750);
+    cmdPrintOrderForm->setEnabled(false);
+    cmdPrintOrderForm->setClick([this] { cmdPrintOrderForm_Click(); });
+
+    txtInfo = new QPlainTextEdit(Frame1);
+    txtInfo->setObjectName(QStringLiteral("txtInfo"));
+    rt::place(txtInfo, 105, 1050, 6000, 4635);
+    txtInfo->setReadOnly(true);
+    txtInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    rt::setBackColor(txtInfo, 0x00FFFF);
+    txtInfo->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    txtInfo->setAccessibleName(QStringLiteral("Catalog page"));
+
+    for (int g = 0; g < 4; ++g) {
+        const Group &group = Groups[g];
+        auto *frame = new rt::Frame(QStringLiteral("frmChoice(%1)").arg(g + 1), this);
+        frame->setTitle(QString::fromLatin1(group.caption));
+        frame->setFont(buttonFont());
+        frame->setForeColor(0xFF0000);
+        rt::place(frame, 6510, group.top, 2850, group.height);
+        frmChoice[g + 1] = frame;
+        for (int i = 0; i < 2 * group.rows; ++i) {
+            const int Index = group.first + i;
+            auto *b = new rt::CommandButton(QStringLiteral("cmdButton(%1)").arg(Index),
+                                            QString::fromLatin1(ShortNames[Index]), frame);
+            b->setFont(buttonFont());
+            b->setCursor(rt::art::buttonPointer());
+            rt::place(b, ColumnLefts[i / group.rows], RowTops[i % group.rows], 1275, 330);
+            b->setClick([this, Index] { cmdButton_Click(qint16(Index)); });
+            cmdButton[Index] = b;
+        }
+    }
+
+    // Tab order: across the top, the page and its print buttons, then the entries in turn.
+    QList<QWidget *> order{cmdWelcome, picVarrowInfo, cmdQuit, cmdPrintPage, cmdPrintOrderForm, txtInfo};
+    for (int Index = 1; Index <= 20; ++Index)
+        order << cmdButton[Index];
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void frmMainPage::Form_Load()
+{
+    rt::setFormSize(this, 9600, 7200);
+    setWindowTitle(QStringLiteral("Varrow Software") + QStringLiteral(" Catalog {rev ") +
+                   m.App.revisionTag() + QStringLiteral("}"));
+}
+
+void frmMainPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!opened) { // the timer counts from the moment the window opens
+        opened = true;
+        Timer1.start();
+    }
+}
+
+void frmMainPage::Timer1_Timer()
+{
+    Timer1.stop(); // once only
+
+    rt::Surface &pic = *picVarrowInfo;
+    pic.setFontName(QStringLiteral("MS Sans Serif"));
+    pic.setFontSize(10);
+    pic.setFontBold(true);
+    pic.setForeColor(rt::bgr(0xFFFF00));
+    pic.CurrentX = 100;
+    pic.Print({rt::vendor::Name});
+
+    pic.setFontSize(8);
+    pic.CurrentX = 100;
+    pic.Print({rt::vendor::PostalBox});
+    pic.CurrentX = 100;
+    pic.Print({rt::vendor::CityLine});
+
+    // The contact lines on the right, each at the x that makes it end near the box's right
+    // edge (measured, so that the long city line and the web address never meet).
+    pic.setFontSize(8);
+    pic.setForeColor(rt::bgr(0xFF00FF));
+    pic.CurrentY = 50;
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Phone);
+    pic.Print({rt::vendor::Phone});
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Email);
+    pic.Print({rt::vendor::Email});
+    pic.CurrentX = rightEdgeX(pic, rt::vendor::Web);
+    pic.Print({rt::vendor::Web});
+
+    ShowWelcome();
+}
+
+void frmMainPage::ShowWelcome()
+{
+    CurrentPage = 500;
+    txtInfo->setPlainText(m.LoadTextBlock(*CurrentPage));
+    txtInfo->repaint();
+    cmdPrintOrderForm->setEnabled(false);
+    picVarrowInfo->setFocus();
+}
+
+void frmMainPage::cmdButton_Click(qint16 Index)
+{
+    CurrentPage = qint16(Index * 1000);
+    txtInfo->setPlainText(m.LoadTextBlock(*CurrentPage));
+    txtInfo->repaint();
+    cmdPrintOrderForm->setEnabled(true);
+    cmdPrintOrderForm->setDefault(true);
+}
+
+void frmMainPage::cmdWelcome_Click()
+{
+    ShowWelcome();
+}
+
+bool frmMainPage::Form_KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    // Enter clicks the button that has the focus, else the Default button when it can be
+    // used; on the welcome page it does nothing.
+    if (auto *focused = qobject_cast<QPushButton *>(focusWidget())) {
+        if (focused->isEnabled())
+            focused->click();
+        return true;
+    }
+    if (cmdPrintOrderForm->isDefault() && cmdPrintOrderForm->isEnabled() && cmdPrintOrderForm->isVisible())
+        cmdPrintOrderForm->press();
+    return true;
+}
+
+void frmMainPage::cmdQuit_Click()
+{
+    unloadingByCode = true;
+    unloadOtherForms();
+    close();
+}
+
+void frmMainPage::Form_QueryUnload(qint16 &Cancel, qint16 UnloadMode)
+{
+    Q_UNUSED(Cancel); // never set: closing always goes through
+    if (UnloadMode == 1)
+        return;
+    unloadOtherForms(); // this window is already on its way out
+}
+
+void frmMainPage::unloadOtherForms()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != this)
+            w->close();
+}
+
+void frmMainPage::closeEvent(QCloseEvent *event)
+{
+    qint16 Cancel = 0;
+    Form_QueryUnload(Cancel, unloadingByCode ? 1 : 0);
+    if (Cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void frmMainPage::cmdPrintPage_Click()
+{
+    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("Page"));
+    {
+        rt::HourglassGuard hourglass;
+        // In the first moments, before any page was shown, the page in the box is the welcome page.
+        PrintPage(m, printer, CurrentPage.value_or(500));
+    }
+    printer.EndDoc(); // a failure is told by the printer; the program goes on
+}
+
+void frmMainPage::cmdPrintOrderForm_Click()
+{
+    rt::HourglassGuard hourglass;
+    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("OrderForm"));
+    PrintOrderForm(m, printer, CurrentPage.value_or(500));
+    printer.EndDoc();
+}
+
+} // namespace catalog

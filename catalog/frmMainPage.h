@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QPlainTextEdit;
+
+namespace rt {
+class CommandButton;
+class Frame;
+class FormKeys;
+class Surface;
+} // namespace rt
+
+namespace catalog {
+
+struct basCatalog;
+
+// The catalog's one window: the banner, the page box, the entry buttons in their four
+// group frames, and the buttons to go back to the welcome page, to print and to quit.
+class frmMainPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmMainPage(basCatalog &module, QWidget *parent = nullptr);
+    ~frmMainPage() override;
+
+    void Form_Load();
+    void Timer1_Timer();
+    void ShowWelcome();
+    void cmdButton_Click(qint16 Index);
+    void cmdWelcome_Click();
+    void cmdQuit_Click();
+    void Form_QueryUnload(qint16 &Cancel, qint16 UnloadMode);
+    void cmdPrintPage_Click();
+    void cmdPrintOrderForm_Click();
+
+    // The base number of the page shown; none until the welcome page was first shown.
+    std::optional<qint16> CurrentPage;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    bool Form_KeyDown(int key, Qt::KeyboardModifiers shift);
+    void unloadOtherForms();
+
+    basCatalog &m;
+    rt::CommandButton *cmdWelcome = nullptr;
+    rt::Surface *picVarrowInfo = nullptr;
+    rt::CommandButton *cmdQuit = nullptr;
+    rt::Frame *Frame1 = nullptr;
+    rt::CommandButton *cmdPrintPage = nullptr;
+    rt::CommandButton *cmdPrintOrderForm = nullptr;
+    QPlainTextEdit *txtInfo = nullptr;
+    std::array<rt::Frame *, 5> frmChoice{};          // 1 to 4
+    std::array<rt::CommandButton *, 21> cmdButton{}; // 1 to 20
+    QTimer Timer1;
+    rt::FormKeys *keys = nullptr;
+    bool opened = false;
+    bool unloadingByCode = false; // UnloadMode 1: cmdQuit_Click closes the windows
+};
+
+} // namespace catalog

@@ -1,0 +1,236 @@
+#include "frmManual.h"
+
+#include "Artwork.h"
+#include "Controls.h"
+#include "FormSize.h"
+#include "Printer.h"
+#include "Units.h"
+#include "basShelvex.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+namespace shelvex {
+
+const frmManual::Topic frmManual::Topics[8] = {
+    {"Overview", 1003}, // the new-user text without its greeting
+    {"The Main Screen", 1100},
+    {"Adding an Item", 1200},
+    {"Modifying an Item", 1300},
+    {"Deleting an Item", 1400},
+    {"Finding/Sub-Listing Item(s)", 1500},
+    {"Printing Options", 1600},
+    {"About Varrow Software", 1900},
+};
+
+namespace {
+
+constexpr int WindowWidth = 6720;
+constexpr int WindowHeight = 5684;
+constexpr int ButtonPicture = 28; // pixels; leaves room for the caption below
+
+// The window's background picture: shelves of book spines in greys close to the window's
+// own colour, so that it stays quiet behind the controls.
+QPixmap shelfPicture(QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(rt::bgr(0xC0C0C0));
+    QPainter p(&picture);
+    quint32 seed = 0x5e1f;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(range));
+    };
+    constexpr int shelf = 26;
+    for (int top = 0; top < size.height(); top += shelf) {
+        int x = next(6);
+        while (x < size.width()) {
+            const int width = 5 + next(7);
+            const int height = shelf - 6 - next(7);
+            const int grey = 0xB4 + next(0x14);
+            const QRect spine(x, top + shelf - 3 - height, width, height);
+            p.fillRect(spine, QColor(grey, grey, grey));
+            p.setPen(QColor(grey + 14, grey + 14, grey + 14));
+            p.drawLine(spine.topLeft(), spine.bottomLeft());
+            p.setPen(QColor(grey - 18, grey - 18, grey - 18));
+            p.drawLine(spine.topRight(), spine.bottomRight());
+            x += width + 1 + (next(9) == 0 ? 4 : 0);
+        }
+        // The shelf board.
+        p.fillRect(QRect(0, top + shelf - 3, size.width(), 2), rt::bgr(0xA8A8A8));
+        p.fillRect(QRect(0, top + shelf - 1, size.width(), 1), rt::bgr(0xD4D4D4));
+    }
+    return picture;
+}
+
+} // namespace
+
+frmManual::frmManual(basShelvex &program, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), program(program)
+{
+    setObjectName(QStringLiteral("frmManual"));
+    setModal(true);
+    rt::setBackColor(this, 0xC0C0C0);
+    const QFont controlFont = rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+
+    cmdPrintHelp = new rt::CommandButton(QStringLiteral("cmdPrintHelp"), QStringLiteral("&Print"), this);
+    rt::place(cmdPrintHelp, 630, 210, 1065, 750);
+    cmdPrintHelp->setPicture(rt::art::printer(ButtonPicture));
+
+    Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
+    Frame1->setTitle(QStringLiteral(" Help Index "));
+    rt::place(Frame1, 1995, 210, 3060, 645);
+    {
+        // The system's application-workspace colour: the palette's dark shade on this platform.
+        QPalette p = Frame1->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Dark));
+        Frame1->setPalette(p);
+        Frame1->setAutoFillBackground(true);
+    }
+    Frame1->setFont(controlFont);
+
+    // Placed at 2100, 420 on the window, over the frame.
+    comboHelpIndex = new QComboBox(Frame1);
+    comboHelpIndex->setObjectName(QStringLiteral("comboHelpIndex"));
+    comboHelpIndex->setAccessibleName(QStringLiteral("Help Index"));
+    rt::place(comboHelpIndex, 2100 - 1995, 420 - 210, 2850, 315);
+    rt::setBackColor(comboHelpIndex, 0xC0C0C0);
+    comboHelpIndex->setEditable(false);
+    comboHelpIndex->setMaxVisibleItems(8);
+
+    cmdReturn = new rt::CommandButton(QStringLiteral("cmdReturn"), QStringLiteral("&Return"), this);
+    rt::place(cmdReturn, 5355, 210, 1065, 750);
+    cmdReturn->setPicture(rt::art::returnArrow(ButtonPicture));
+    cmdReturn->setCancel(true);
+
+    txtManual = new QPlainTextEdit(this);
+    txtManual->setObjectName(QStringLiteral("txtManual"));
+    txtManual->setAccessibleName(QStringLiteral("Help text"));
+    rt::place(txtManual, 210, 1155, 6210, 4215);
+    txtManual->setReadOnly(true);
+    txtManual->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtManual->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtManual->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    {
+        QPalette p = txtManual->palette();
+        p.setColor(QPalette::Text, Qt::black);
+        txtManual->setPalette(p);
+    }
+
+    for (QWidget *w : {static_cast<QWidget *>(cmdPrintHelp), static_cast<QWidget *>(comboHelpIndex),
+                       static_cast<QWidget *>(cmdReturn), static_cast<QWidget *>(txtManual)})
+        w->setFont(controlFont);
+    for (QWidget *w : {static_cast<QWidget *>(cmdPrintHelp), static_cast<QWidget *>(comboHelpIndex),
+                       static_cast<QWidget *>(cmdReturn)})
+        w->setCursor(rt::art::buttonPointer());
+
+    for (const Topic &topic : Topics)
+        comboHelpIndex->addItem(QString::fromLatin1(topic.title));
+    setTabOrder(cmdPrintHelp, comboHelpIndex);
+    setTabOrder(comboHelpIndex, cmdReturn);
+    setTabOrder(cmdReturn, txtManual);
+
+    cmdPrintHelp->setClick([this] { cmdPrintHelp_Click(); });
+    cmdReturn->setClick([this] { cmdReturn_click(); });
+    // A user's choice and a choice made by code alike, as the old list raised Click.
+    connect(comboHelpIndex, &QComboBox::currentIndexChanged, this, [this] { comboHelpIndex_click(); });
+    new rt::FormKeys(this);
+
+    Form_Load();
+}
+
+void frmManual::Form_Load()
+{
+    setHelpFormSize(this, WindowWidth, WindowHeight);
+    setWindowTitle(program.App.Title + QStringLiteral(" Help"));
+    background = shelfPicture(size());
+
+    for (int i = 0; i < comboHelpIndex->count(); ++i)
+        comboHelpIndex->setItemData(i, Topics[i].number);
+
+    comboHelpIndex->setToolTip(QStringLiteral("Click the down-arrow for a list of available Help Topics"));
+    cmdPrintHelp->setToolTip(QStringLiteral("Be sure your printer is ready!"));
+
+    // Adding the titles selected the first one; the old list started with none selected.
+    {
+        const QSignalBlocker quiet(comboHelpIndex);
+        comboHelpIndex->setCurrentIndex(-1);
+    }
+    // Selecting runs comboHelpIndex_click, which shows the topic.
+    for (int i = 0; i < comboHelpIndex->count(); ++i)
+        if (comboHelpIndex->itemData(i).toInt() == program.gHelpTopic) {
+            comboHelpIndex->setCurrentIndex(i);
+            break;
+        }
+    HoldIndex = program.gHelpTopic;
+    if (comboHelpIndex->currentIndex() >= 0)
+        LoadTextBlock(selectedNumber());
+}
+
+qint32 frmManual::selectedNumber() const
+{
+    return comboHelpIndex->currentData().toInt();
+}
+
+void frmManual::LoadTextBlock(qint32 base)
+{
+    txtManual->clear();
+    // The box takes CR LF (gLineBreak) as one line break, as the old text box did.
+    txtManual->setPlainText(
+        program.text.LoadTextBlock(base, program.gLineBreak, rt::TextResources::LineNumbers::Int16));
+}
+
+void frmManual::comboHelpIndex_click()
+{
+    if (comboHelpIndex->currentIndex() < 0)
+        return;
+    LoadTextBlock(selectedNumber());
+}
+
+void frmManual::cmdPrintHelp_Click()
+{
+    if (comboHelpIndex->currentIndex() < 0)
+        return;
+    const qint32 n = selectedNumber();
+    rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Help"));
+    printer.setFontName(QStringLiteral("MS Sans Serif"));
+    printer.setFontBold(false);
+    printer.setFontSize(10);
+    {
+        rt::HourglassGuard hourglass;
+        printer.PrintBlankLines(5);
+        printer.Print({rt::Tab{12}, comboHelpIndex->currentText()});
+        printer.PrintBlankLines(3);
+        // Every stored line is one printed line, as stored.
+        for (const QString &line : program.text.blockLines(n))
+            printer.Print({rt::Tab{12}, line});
+    }
+    printer.EndDoc(); // a failure is told to the user there; the window stays
+}
+
+void frmManual::cmdReturn_click()
+{
+    program.gHelpTopic = HoldIndex;
+    done(QDialog::Accepted);
+}
+
+void frmManual::reject()
+{
+    cmdReturn_click();
+}
+
+void frmManual::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Without a window manager nothing else gives the window the keyboard (Esc, the index).
+    activateWindow();
+}
+
+void frmManual::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, background);
+}
+
+} // namespace shelvex

@@ -1,0 +1,92 @@
+#include "frmNewUser.h"
+
+#include "Artwork.h"
+#include "Controls.h"
+#include "FormSize.h"
+#include "Printer.h"
+#include "Units.h"
+#include "basShelvex.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace shelvex {
+
+namespace {
+constexpr quint32 LightGreen = 0x80FF80;
+constexpr int OverviewBlock = 1000;
+} // namespace
+
+frmNewUser::frmNewUser(basShelvex &program, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), program(program)
+{
+    setObjectName(QStringLiteral("frmNewUser"));
+    setModal(true);
+    rt::setBackColor(this, LightGreen);
+    setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+
+    // The window's own drawing surface, under the button.
+    surface = new rt::Surface(QStringLiteral("Surface"), this);
+    surface->setAccessibleName(QStringLiteral("New user overview"));
+    rt::setBackColor(surface, LightGreen);
+    surface->setFontName(QStringLiteral("MS Sans Serif"));
+    surface->setFontSize(8.25);
+    surface->setFontBold(true);
+    surface->setForeColor(Qt::black);
+
+    cmdContinue = new rt::CommandButton(QStringLiteral("cmdContinue"), QStringLiteral("&Continue"), this);
+    rt::place(cmdContinue, 4305, 4305, 1485, 750);
+    cmdContinue->setPicture(rt::art::continueArrow(28));
+    cmdContinue->setCursor(rt::art::buttonPointer());
+    cmdContinue->setDefault(true);
+    cmdContinue->setClick([this] { cmdContinue_Click(); });
+
+    Form_Initialize();
+    Form_Load();
+    surface->setGeometry(rect());
+    cmdContinue->raise();
+}
+
+void frmNewUser::Form_Initialize()
+{
+    setWindowTitle(program.App.Title + QStringLiteral(" - New User Overview"));
+    surface->Print();
+    // Each stored line is one line on the window, after one space; nothing is joined or wrapped.
+    for (const QString &line : program.text.blockLines(OverviewBlock))
+        surface->Print({QStringLiteral(" ") + line});
+}
+
+void frmNewUser::Form_Load()
+{
+    setHelpFormSize(this, 6135, 5355);
+}
+
+void frmNewUser::cmdContinue_Click()
+{
+    accept();
+}
+
+void frmNewUser::keyPressEvent(QKeyEvent *event)
+{
+    // There is no Cancel button: Esc does not close the overview; Continue (or Enter) does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmNewUser::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the window that opens it.
+    if (QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // Without a window manager nothing else gives the window the keyboard (Enter).
+    activateWindow();
+}
+
+} // namespace shelvex

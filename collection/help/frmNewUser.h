@@ -1,0 +1,38 @@
+#pragma once
+
+// The overview a new user sees while the collection is still empty: text block 1000 drawn
+// line by line on the window, and Continue.
+
+#include <QDialog>
+
+namespace rt {
+class CommandButton;
+class Surface;
+} // namespace rt
+
+namespace shelvex {
+
+struct basShelvex;
+
+class frmNewUser : public QDialog
+{
+    Q_OBJECT
+public:
+    frmNewUser(basShelvex &program, QWidget *parent);
+
+    void cmdContinue_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Form_Initialize();
+    void Form_Load();
+
+    basShelvex &program;
+    rt::Surface *surface;
+    rt::CommandButton *cmdContinue;
+};
+
+} // namespace shelvex
