@@ -436,6 +436,17 @@ void ComboBox::wheelEvent(QWheelEvent *event)
     QComboBox::wheelEvent(event);
 }
 
+void ComboBox::mousePressEvent(QMouseEvent *event)
+{
+    // The click gave the box the focus and its GotFocus handler passed it on: the list
+    // stays closed, as it does for a box that cannot be entered.
+    if (isActiveWindow() && (focusPolicy() & Qt::ClickFocus) && !hasFocus()) {
+        event->accept();
+        return;
+    }
+    QComboBox::mousePressEvent(event);
+}
+
 void ComboBox::focusInEvent(QFocusEvent *event)
 {
     QComboBox::focusInEvent(event);

@@ -158,6 +158,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void raiseGotFocus() override { emit GotFocus(); }
     void raiseLostFocus() override { emit LostFocus(); }
 

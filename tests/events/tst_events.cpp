@@ -378,12 +378,25 @@ void EventsTest::gotFocusHandlerPassingTheFocusOn()
     form->log.clear();
     QTest::mouseClick(form->category->lineEdit(), Qt::LeftButton);
     QVERIFY(form->title->hasFocus());
+    // A click on the arrow passes the focus on as well, and the list stays closed.
+    const QPoint arrow(form->category->width() - 4, form->category->height() / 2);
+    QTest::mouseClick(form->category, Qt::LeftButton, {}, arrow);
+    QVERIFY(form->title->hasFocus());
+    QVERIFY(!form->category->view()->isVisible());
     QCOMPARE(form->log, (QStringList{
                             QStringLiteral("txtField(2).LostFocus"),
                             QStringLiteral("comboCategory.GotFocus"),
                             QStringLiteral("comboCategory.LostFocus"),
                             QStringLiteral("txtField(1).GotFocus"),
+                            QStringLiteral("txtField(1).LostFocus"),
+                            QStringLiteral("comboCategory.GotFocus"),
+                            QStringLiteral("comboCategory.LostFocus"),
+                            QStringLiteral("txtField(1).GotFocus"),
                         }));
+    // Where the box may be entered, the same click opens the list.
+    disconnect(form->category, &ComboBox::GotFocus, form.get(), nullptr);
+    QTest::mouseClick(form->category, Qt::LeftButton, {}, arrow);
+    QTRY_VERIFY(form->category->view()->isVisible());
 }
 
 // --- The comments box ---
@@ -398,6 +411,10 @@ void EventsTest::commentsStoredWithCrLf()
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(box, QStringLiteral("boxed"));
     QCOMPARE(box->text(), QStringLiteral("First edition\r\nsigned\r\nboxed"));
+    // Writing back what the box holds (as trimming does) leaves the user's editing alone.
+    box->setText(box->text());
+    QVERIFY(box->document()->isUndoAvailable());
+    QCOMPARE(box->textCursor().position(), int(box->document()->characterCount() - 1));
 
     // Read back from the file: shown on three lines, stored unchanged, and no edit.
     form->log.clear();
