@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSettings>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,12 @@ QString AppRecord::revisionTag() const
 {
     return formatNumber(Major, QStringLiteral("###.")) + formatNumber(Minor, QStringLiteral("###.")) +
            formatNumber(Revision, QStringLiteral("###"));
+}
+
+QSettings programSettings(const QString &program)
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
+                     program);
 }
 
 static bool usableRuntimeDir(const QString &path)

@@ -1,5 +1,6 @@
 #include "Printer.h"
 
+#include "AppRecord.h"
 #include "MsgBox.h"
 #include "Units.h"
 
@@ -49,8 +50,7 @@ Destination chooseDestination(const QString &program)
         d.tellUser = false;
         return d;
     }
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
-                       program);
+    const QSettings settings = programSettings(program);
     const QString folder = settings.value(QStringLiteral("PrintFolder")).toString().trimmed();
     if (!folder.isEmpty()) {
         d.pdf = true;

@@ -12,8 +12,7 @@ namespace shelvex {
 namespace {
 QSettings settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
-                     QStringLiteral("Shelvex"));
+    return rt::programSettings(QStringLiteral("Shelvex"));
 }
 
 // Asks once for the owner's name. OK stores the trimmed text, an empty one too, so the

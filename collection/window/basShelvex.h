@@ -27,7 +27,7 @@ struct basShelvex
                       2,
                       121,
                       QStringLiteral("For Books Collectors"),
-                      QStringLiteral("Copyright \u00A9 1997 Varrow Software. All rights reserved.")};
+                      QStringLiteral("Copyright \u00A9 1997 Varrow Software")};
     QString gLineBreak; // CR LF, set by Main before anything uses it
     QString gOwnerName;
     qint16 gHelpTopic = 1100;

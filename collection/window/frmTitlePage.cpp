@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace shelvex {
 
 namespace {
@@ -110,7 +112,10 @@ void frmTitlePage::Form_Activate()
 
     s.setFontSize(18);
     s.setForeColor(rt::bgr(Cyan));
-    s.CurrentX = 4670;
+    // The vendor's name in today's 18-point sans is wider than the old bitmap font drew it:
+    // from 4670 it would run off the window, so it moves left just enough to end inside.
+    const qreal scaleWidth = rt::pixelsToTwips(s.width());
+    s.CurrentX = std::min<qreal>(4670, scaleWidth - 60 - s.TextWidth(rt::vendor::Name));
     s.CurrentY = 200;
     s.Print({rt::vendor::Name});
 

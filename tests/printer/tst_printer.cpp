@@ -1,3 +1,4 @@
+#include "AppRecord.h"
 #include "MsgBox.h"
 #include "Printer.h"
 #include "TestEnv.h"
@@ -74,7 +75,7 @@ class PrintFolderSetting
 {
 public:
     PrintFolderSetting(const QString &program, const QString &folder)
-        : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varrow Software"), program)
+        : m_settings(rt::programSettings(program))
     {
         m_settings.setValue(QStringLiteral("PrintFolder"), folder);
         m_settings.sync();

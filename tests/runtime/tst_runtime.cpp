@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTimer>
 
 #include <csignal>
@@ -67,6 +68,7 @@ private slots:
     void singleInstanceRefusedWhileAnotherCopyHoldsTheLock();
     void singleInstanceTakesOverTheLockOfAKilledCopy();
     void runtimeFolderIsPrivateWithoutXdgRuntimeDir();
+    void settingsLiveInTheProgramsConfFile();
 
     void scriptAnswersAnExpectedBox();
     void scriptRecordsUnexpectedAndMismatchedBoxes();
@@ -178,6 +180,16 @@ void RuntimeTest::runtimeFolderIsPrivateWithoutXdgRuntimeDir()
     QVERIFY(info.isDir());
     QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)), 0);
     QCOMPARE(SingleInstance::runtimeFolder(), QString::fromLocal8Bit(saved));
+}
+
+void RuntimeTest::settingsLiveInTheProgramsConfFile()
+{
+    // The owner's name and the print folder share the one file the README names.
+    const QSettings settings = programSettings(QStringLiteral("Shelvex"));
+    QCOMPARE(settings.fileName(), testenv::configFolder() + QStringLiteral("/Varrow Software/Shelvex.conf"));
+    QCOMPARE(settings.value(QStringLiteral("OwnerName")).toString(), QStringLiteral("Test Owner"));
+    QCOMPARE(programSettings(QStringLiteral("Catalog")).fileName(),
+             testenv::configFolder() + QStringLiteral("/Varrow Software/Catalog.conf"));
 }
 
 void RuntimeTest::scriptAnswersAnExpectedBox()

@@ -4,6 +4,7 @@
 #include "frmTitlePage.h"
 
 #include "AppRecord.h"
+#include "Units.h"
 #include "DataStore.h"
 #include "Vendor.h"
 
@@ -30,8 +31,7 @@ QString col(const QString &text, int width)
 
 QSettings ownerSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
-                     QStringLiteral("Shelvex"));
+    return rt::programSettings(QStringLiteral("Shelvex"));
 }
 
 } // namespace
@@ -497,7 +497,7 @@ void MainWindowTest::titleScreenRowsAndContinue()
         {"For Books Collectors", 14, true, green, 1100, 675},
         {QStringLiteral("Version w5.2.121\u00E6"), 10, true, red, 240, 1100},
         {program.App.LegalCopyright, 8, true, red, 240, -1},
-        {"Varrow Software", 18, true, cyan, 4670, 200},
+        {"Varrow Software", 18, true, cyan, -3, 200}, // as near 4670 as fits
         {rt::vendor::PostalBox, 14, true, cyan, 5300, -1},
         {rt::vendor::CityLine, 14, true, cyan, 4150, -1},
         {"Phone: ", 8, false, cyan, 5300, -1},
@@ -523,6 +523,10 @@ void MainWindowTest::titleScreenRowsAndContinue()
         QVERIFY2(got.color.rgb() == want.colour, where);
         if (want.left >= 0)
             QVERIFY2(qAbs(got.x - want.left) < 1, where);
+        if (want.left == -3)
+            QVERIFY2(got.x <= 4670 && got.x > 4000, where);
+        // Every row ends inside the window.
+        QVERIFY2(got.x + got.width <= rt::pixelsToTwips(surface->width()), where);
         if (want.top >= 0)
             QVERIFY2(qAbs(got.y - want.top) < 1, where);
         if (want.top == -1) // one line of the previous row's font lower
