@@ -120,14 +120,16 @@ void FocusEvents::focusArrived(QWidget *control)
     // Whatever the reason, the focus is now on another control than the one that last got
     // it (code may have moved it while the window was inactive): the old one loses it first.
     QPointer<QWidget> previous = holder->control;
-    holder->control = control;
+    holder->control = nullptr;
     if (previous) {
         if (auto *events = dynamic_cast<FocusEvents *>(previous.data()))
             events->raiseLostFocus();
     }
-    // A LostFocus handler may have moved the focus on already.
-    if (holder->control == control && control->hasFocus())
-        raiseGotFocus();
+    // A LostFocus handler may have moved the focus on already; that control got it instead.
+    if (holder->control || !control->hasFocus())
+        return;
+    holder->control = control;
+    raiseGotFocus();
 }
 
 void FocusEvents::focusLeft(QWidget *control, Qt::FocusReason reason)

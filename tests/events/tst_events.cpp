@@ -345,6 +345,11 @@ void EventsTest::comboPopupIsNoFocusMove()
     QTRY_VERIFY(!box->view()->isVisible());
     QVERIFY(box->hasFocus());
     QCOMPARE(form->log, QStringList());
+
+    // The next real move is the category box's, as before the list opened.
+    QTest::mouseClick(form->title, Qt::LeftButton);
+    QCOMPARE(form->log, (QStringList{QStringLiteral("comboCategory.LostFocus"),
+                                     QStringLiteral("txtField(1).GotFocus")}));
 }
 
 void EventsTest::focusMovedWhileAnotherWindowIsActiveStillPairs()
