@@ -757,13 +757,15 @@ void frmMainPage::cmdAddSave_Click()
     book.ISBN = fieldText(7);
     book.Publisher = fieldText(8);
     book.Comments = fieldText(9);
-    MaybeError err = store.WriteRecord(store.gItemCount + 1);
-    if (MaybeError closeErr = store.CloseDataFile(); !err)
-        err = closeErr;
-    if (err) {
-        showFileError(*err); // still adding, with the entry as typed
+    if (MaybeError err = store.WriteRecord(store.gItemCount + 1)) {
+        store.CloseDataFile();
+        showFileError(*err); // still adding, with the entry as typed, the file as it was
         return;
     }
+    // The book is in the file now: a failure to close it is told, but the entry is not
+    // left on screen to be saved a second time.
+    if (MaybeError err = store.CloseDataFile())
+        showFileError(*err);
     cmdAddCancel->press(); // ends add mode, rebuilds the list
 }
 

@@ -18,7 +18,6 @@ using namespace shelvex;
 
 namespace {
 
-
 const QColor Yellow(255, 255, 0), Cyan(0, 255, 255);
 
 const QString MandatoryHint = QStringLiteral(
@@ -55,6 +54,7 @@ private slots:
     void cancelWritesNothing();
     void eraseStartsOverInAddMode();
     void failedSaveIsToldAndKeepsTheEntry();
+    void failedCloseAfterTheWriteIsToldButSavesOnce();
     void charactersTheFileCannotHoldAreRefused();
     void categoryBoxInTheListViewPassesTheFocusToTitle();
     void f1InAddModePressesHelp();
@@ -350,6 +350,28 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
     s.click(QStringLiteral("cmdAddSave"));
     QCOMPARE(fixture::dataFile().size(), 2 * BookRecord::Size);
     QVERIFY(!s.main->AddingItem);
+}
+
+void AddModeTest::failedCloseAfterTheWriteIsToldButSavesOnce()
+{
+    FaultyFileSystem disk;
+    WindowSession s(disk);
+    fixture::writeDataFile({Hobbit});
+    s.open();
+    s.click(QStringLiteral("cmdAddItem"));
+    s.typeInto(s.field(1), QStringLiteral("Dune"));
+    s.typeInto(s.field(2), QStringLiteral("Herbert"));
+    s.typeInto(s.category(), QStringLiteral("Other"));
+    disk.failCall(FileSystem::Op::Close, 1, EIO);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
+                              16, rt::vbOK);
+    s.click(QStringLiteral("cmdAddSave"));
+    VERIFY_SCRIPT(s.boxes);
+    // The book was written before the close failed: it is listed, and the entry is gone, so
+    // a second Save cannot store it twice.
+    QCOMPARE(fixture::dataFile().size(), 2 * BookRecord::Size);
+    QVERIFY(!s.main->AddingItem);
+    QCOMPARE(s.list()->model()->rowCount(), 2);
 }
 
 void AddModeTest::charactersTheFileCannotHoldAreRefused()
