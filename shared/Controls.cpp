@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QShortcutEvent>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
@@ -139,6 +140,21 @@ bool CommandButton::applyProperty(Prop prop, const QVariant &value)
         return true;
     }
     return false;
+}
+
+bool CommandButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        // The access key takes the focus to the button before it clicks it, as a mouse
+        // click does: the control left runs its LostFocus first (trims, hides its hint),
+        // and a button that this disables is not clicked.
+        if (focusPolicy() != Qt::NoFocus)
+            setFocus(Qt::ShortcutFocusReason);
+        if (isEnabled() && isVisible())
+            click();
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 void CommandButton::paintEvent(QPaintEvent *event)

@@ -56,6 +56,7 @@ public:
     bool applyProperty(Prop prop, const QVariant &value) override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

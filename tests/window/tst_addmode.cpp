@@ -52,6 +52,8 @@ private slots:
     void savingAppendsOneRecord_data();
     void savingAppendsOneRecord();
     void cancelWritesNothing();
+    void accessKeyLeavesTheFieldFirst_data();
+    void accessKeyLeavesTheFieldFirst();
     void eraseStartsOverInAddMode();
     void failedSaveIsToldAndKeepsTheEntry();
     void failedCloseAfterTheWriteIsToldButSavesOnce();
@@ -299,6 +301,41 @@ void AddModeTest::cancelWritesNothing()
     QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
     QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame3"))->title(),
              QStringLiteral(" Currently Selected Item "));
+}
+
+void AddModeTest::accessKeyLeavesTheFieldFirst_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Alt+A saves") << int(Qt::Key_A) << true;
+    QTest::newRow("Alt+C cancels") << int(Qt::Key_C) << false;
+}
+
+void AddModeTest::accessKeyLeavesTheFieldFirst()
+{
+    QFETCH(int, key);
+    QFETCH(bool, saved);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    s.click(QStringLiteral("cmdAddItem"));
+    s.typeInto(s.field(2), QStringLiteral("Austen, Jane"));
+    s.typeInto(s.category(), QStringLiteral("Fiction"));
+    s.typeInto(s.field(1), QStringLiteral("  Persuasion  "));
+    auto *hint = s.control<QLabel>(QStringLiteral("lblEntryHint"));
+    QVERIFY(hint->isVisible());
+    // The access key moves the focus to its button before the click, as a mouse click
+    // does: the Title box is left (trimmed, its hint hidden) before the book is saved or
+    // the entry dropped.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+    QTRY_VERIFY(!s.main->AddingItem);
+    QVERIFY2(hint->isHidden(), "the entry hint is left over the list");
+    if (saved)
+        QCOMPARE(fixture::dataFile(), before + fixture::bytes({{"Persuasion", "Austen, Jane", "Fiction"}}));
+    else
+        QCOMPARE(fixture::dataFile(), before);
+    VERIFY_SCRIPT(s.boxes);
 }
 
 void AddModeTest::eraseStartsOverInAddMode()
