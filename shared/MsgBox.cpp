@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -25,6 +26,24 @@ QString describeBox(const QString &title, const QString &prompt, int buttons)
     shownPrompt.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
     return QStringLiteral("box \"%1\" | \"%2\" | %3").arg(title, shownPrompt).arg(buttons);
 }
+
+// Without a window manager nobody hands the focus back when a modal window closes, and the
+// keys of the window that opened it would go nowhere: that window takes it back itself.
+class ActivationReturn
+{
+public:
+    ActivationReturn() : m_window(QApplication::activeWindow()) {}
+    ~ActivationReturn()
+    {
+        if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
+            m_window->activateWindow();
+    }
+    ActivationReturn(const ActivationReturn &) = delete;
+    ActivationReturn &operator=(const ActivationReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)
@@ -32,6 +51,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
     if (g_script)
         return g_script->answerBox(prompt, buttons, title);
 
+    const ActivationReturn giveBack;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
     QString text = prompt;
@@ -70,6 +90,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
 
 int execModal(QDialog &dialog)
 {
+    const ActivationReturn giveBack;
     if (g_script)
         return g_script->runDialog(dialog);
     return dialog.exec();

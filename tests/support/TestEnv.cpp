@@ -61,6 +61,14 @@ void setUpApplication()
     rt::installFontSubstitutions();
 }
 
+void removeProcessFolders()
+{
+    if (g_root.isEmpty())
+        return;
+    QDir::setCurrent(QDir::tempPath());
+    QDir(g_root).removeRecursively();
+}
+
 QString printFolder()
 {
     return qEnvironmentVariable("SHELVEX_PRINT_DIR");

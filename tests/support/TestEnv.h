@@ -38,21 +38,25 @@ void writeFile(const QString &path, const QByteArray &bytes);
 } // namespace testenv
 
 // Fails the test with the script's complaints (unexpected, mismatched or missing windows).
-#define VERIFY_SCRIPT(script)                                                                          \
+#define VERIFY_SCRIPT(script)                                                                                \
     QVERIFY2((script).failures().isEmpty(), qPrintable((script).failures().join(QLatin1Char('\n'))))
 
 // main() for a GUI test: hermetic environment, Fusion style, the old fonts mapped.
-#define RT_TEST_MAIN(TestClass)                                                                        \
-    int main(int argc, char **argv)                                                                    \
-    {                                                                                                  \
-        testenv::prepareProcess(#TestClass);                                                           \
-        QApplication app(argc, argv);                                                                  \
-        testenv::setUpApplication();                                                                   \
-        TestClass tc;                                                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                          \
+#define RT_TEST_MAIN(TestClass)                                                                              \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        testenv::prepareProcess(#TestClass);                                                                 \
+        QApplication app(argc, argv);                                                                        \
+        testenv::setUpApplication();                                                                         \
+        TestClass tc;                                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        const int failed = QTest::qExec(&tc, argc, argv);                                                    \
+        testenv::removeProcessFolders();                                                                     \
+        return failed;                                                                                       \
     }
 
 namespace testenv {
 void setUpApplication();
-}
+// Removes the folders prepareProcess made, so test runs leave nothing behind in /tmp.
+void removeProcessFolders();
+} // namespace testenv

@@ -4,8 +4,8 @@
 #include "frmTitlePage.h"
 
 #include "AppRecord.h"
-#include "Units.h"
 #include "DataStore.h"
+#include "Units.h"
 #include "Vendor.h"
 
 #include <QDir>
@@ -50,6 +50,7 @@ private slots:
     void selectingALineShowsTheTrimmedFields();
     void indexPastTheEndOfAShorterListSelectsTheLastLine();
     void f1PressesHelpWhereverTheFocusIs();
+    void keysReachTheWindowAgainWhenTheManualCloses();
     void quitAnsweredNoKeepsEverything_data();
     void quitAnsweredNoKeepsEverything();
     void quitAnsweredYesEndsAndRemovesAnEmptyFile();
@@ -308,6 +309,26 @@ void MainWindowTest::f1PressesHelpWhereverTheFocusIs()
     QVERIFY(s.boxes.allMet());
     QCOMPARE(topics, (QList<qint16>{1100, 1100}));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
+}
+
+void MainWindowTest::keysReachTheWindowAgainWhenTheManualCloses()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma});
+    s.open();
+    bool manualActive = false;
+    s.boxes.expectDialog(QStringLiteral("frmManual"), [&](QDialog &d) {
+        manualActive = QTest::qWaitForWindowActive(&d);
+        QTest::keyClick(&d, Qt::Key_Escape); // Return
+    });
+    QTest::keyClick(s.list(), Qt::Key_F1);
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(manualActive);
+    // With no window manager to hand the focus back, the main window must take it itself,
+    // or the next key goes nowhere.
+    QVERIFY(QTest::qWaitForWindowActive(s.main));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->window() == s.main);
 }
 
 void MainWindowTest::quitAnsweredNoKeepsEverything_data()
