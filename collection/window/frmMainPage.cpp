@@ -381,8 +381,10 @@ void frmMainPage::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
-    if (auto err = m_program.store.RefreshItemCount())
+    if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(*err);
+        return; // a collection that cannot be counted is not an empty one
+    }
     if (m_program.store.gItemCount == 0) {
         frmNewUser overview(m_program, this);
         rt::execModal(overview);

@@ -395,14 +395,20 @@ void MainWindowTest::titleBarCloseAsksNothingAndClosesEveryWindow()
 void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
 {
     WindowSession s;
-    // A data file that is a folder cannot be opened: the list stays empty, the user is told.
+    // A data file that is a folder cannot be opened: the list stays empty, the user is told,
+    // once as the list is filled and once as the first activation counts the books. A
+    // collection that cannot be counted is not an empty one: no new-user overview.
     QDir().mkdir(DataFileName);
-    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
-                              16, rt::vbOK);
+    for (int i = 0; i < 2; ++i)
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
+                                  QRegularExpression(QStringLiteral("^Could not open Shelvex\\.Dat: .+")), 16,
+                                  rt::vbOK);
     s.open();
     QVERIFY(s.lines().isEmpty());
     QVERIFY(s.main->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
 }
 
 void MainWindowTest::ownerPrompt_data()
