@@ -31,6 +31,10 @@ public:
     }
     ~WindowSession()
     {
+        // A box or dialog nobody expected, or one expected but never shown, fails the test
+        // even where the test did not look.
+        if (const QStringList failures = boxes.failures(); !failures.isEmpty() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(failures.join(QLatin1Char('\n'))), __FILE__, __LINE__);
         delete main.data();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && !qobject_cast<QMenu *>(w))
