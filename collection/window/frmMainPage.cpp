@@ -11,7 +11,6 @@
 #include "frmManual.h"
 #include "frmNewUser.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -295,14 +294,16 @@ void frmMainPage::buildControls()
 
     menuSortOptions = new QMenu(QStringLiteral("Sort Options"), this);
     menuSortOptions->setObjectName(QStringLiteral("menuSortOptions"));
-    m_sortGroup = new QActionGroup(this);
     const char *sortCaptions[] = {nullptr, "by Title", "by Author", "by Category"};
     for (qint16 i = 1; i <= 3; ++i) {
         QAction *a = menuSortOptions->addAction(QString::fromLatin1(sortCaptions[i]));
         a->setObjectName(QStringLiteral("menuSortBy(%1)").arg(i));
-        a->setCheckable(true);
-        a->setActionGroup(m_sortGroup); // a checked item stays checked when chosen again
-        connect(a, &QAction::triggered, this, [this, i] { menuSortBy_Click(i); });
+        a->setCheckable(true); // drawn with a check mark (an exclusive group would draw a dot)
+        connect(a, &QAction::triggered, this, [this, i, a] {
+            // Qt flips the mark of the item chosen; the old menu left the marks to the handler.
+            a->setChecked(!a->isChecked());
+            menuSortBy_Click(i);
+        });
         menuSortBy[size_t(i)] = a;
     }
 

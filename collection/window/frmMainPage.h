@@ -11,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QActionGroup;
 class QPlainTextEdit;
 
 namespace rt {
@@ -137,10 +136,9 @@ private:
     static void unloadOtherWindows(QWidget *except);
 
     basShelvex &m_program;
-    bool m_activated = false;       // Form_Activate's first-activation flag
-    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
-    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
-    QActionGroup *m_sortGroup = nullptr;
+    bool m_activated = false;                 // Form_Activate's first-activation flag
+    bool m_filledOnce = false;                // the first fill that listed a book selects the last line
+    bool m_unloadingByCode = false;           // cmdQuit_Click closes: UnloadMode 1
     std::array<rt::EntryBox *, 10> m_entry{}; // txtField(1) to (9) as entry boxes
 };
 

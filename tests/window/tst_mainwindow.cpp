@@ -12,7 +12,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSettings>
+#include <QStyleOptionMenuItem>
 
 using fixture::Book;
 using fixture::Dune;
@@ -28,6 +30,22 @@ QString col(const QString &text, int width)
 {
     return text.leftJustified(width, u' ', true);
 }
+
+// Records the mark each menu item is drawn with.
+class MenuMarkSpy : public QProxyStyle
+{
+public:
+    MenuMarkSpy() : QProxyStyle(QStringLiteral("Fusion")) {}
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            item && element == CE_MenuItem && item->menuItemType == QStyleOptionMenuItem::Normal)
+            marks << item->checkType;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QList<QStyleOptionMenuItem::CheckType> marks;
+};
 
 QSettings ownerSettings()
 {
@@ -217,6 +235,14 @@ void MainWindowTest::sortOrders()
     auto *menu = s.main->findChild<QMenu *>(QStringLiteral("menuSortOptions"));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(menu->actions().at(i)->isChecked(), i == menuItem - 1);
+    // The order in force carries a check mark, not the dot of a choice among options.
+    MenuMarkSpy spy;
+    menu->setStyle(&spy);
+    menu->grab();
+    menu->setStyle(nullptr);
+    QCOMPARE(spy.marks.size(), 3);
+    for (QStyleOptionMenuItem::CheckType mark : spy.marks)
+        QCOMPARE(mark, QStyleOptionMenuItem::NonExclusive);
 }
 
 void MainWindowTest::sortChangeKeepsTheIndexAndTheSameOrderDoesNothing()
