@@ -1,6 +1,7 @@
 #include "MsgBox.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,10 +45,32 @@ public:
 private:
     QPointer<QWidget> m_window;
 };
+// A message box is read and answered with the ordinary pointer, also when it comes up in
+// the middle of work that shows the hourglass (a printout telling where its PDF went).
+class NormalPointer
+{
+public:
+    NormalPointer() : m_pushed(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_pushed)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalPointer()
+    {
+        if (m_pushed)
+            QApplication::restoreOverrideCursor();
+    }
+    NormalPointer(const NormalPointer &) = delete;
+    NormalPointer &operator=(const NormalPointer &) = delete;
+
+private:
+    bool m_pushed;
+};
 } // namespace
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)
 {
+    const NormalPointer pointer;
     if (g_script)
         return g_script->answerBox(prompt, buttons, title);
 
@@ -161,12 +184,15 @@ void ModalScript::clear()
     m_queue.clear();
     m_failures.clear();
     m_shown.clear();
+    m_boxPointers.clear();
 }
 
 int ModalScript::answerBox(const QString &prompt, int buttons, const QString &title)
 {
     const QString seen = describeBox(title, prompt, buttons);
     m_shown << seen;
+    const QCursor *pointer = QApplication::overrideCursor();
+    m_boxPointers.push_back(pointer ? pointer->shape() : Qt::ArrowCursor);
     if (m_queue.empty() || !m_queue.front().isBox) {
         m_failures << QStringLiteral("unexpected %1").arg(seen);
         return safeAnswer(buttons);

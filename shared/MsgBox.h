@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <deque>
+#include <functional>
+#include <vector>
 
 class QDialog;
 class QRegularExpression;
@@ -64,6 +65,8 @@ public:
     bool allMet() const { return m_queue.empty(); }
     // Every box shown so far, as "title | prompt", for failure messages.
     QStringList shown() const { return m_shown; }
+    // The pointer each box was shown with, in order.
+    const std::vector<Qt::CursorShape> &boxPointers() const { return m_boxPointers; }
     void clear();
 
     // Used by MsgBox and execModal.
@@ -85,6 +88,7 @@ private:
     std::deque<Expectation> m_queue;
     QStringList m_failures;
     QStringList m_shown;
+    std::vector<Qt::CursorShape> m_boxPointers;
     ModalScript *m_previous = nullptr;
 };
 

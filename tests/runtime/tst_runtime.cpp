@@ -72,6 +72,7 @@ private slots:
 
     void scriptAnswersAnExpectedBox();
     void scriptRecordsUnexpectedAndMismatchedBoxes();
+    void boxShowsTheNormalPointerDuringTheHourglass();
     void scriptRunsAnExpectedDialogInsideItsModalLoop();
     void scriptClosesUnexpectedOrAbandonedDialogs();
     void realBoxEnterAnswersThePreselectedButton_data();
@@ -89,11 +90,16 @@ void RuntimeTest::formatNumber_data()
     QTest::addColumn<qlonglong>("n");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("digits") << 121LL << "####" << "121";
-    QTest::newRow("more digits than #") << 31999LL << "##" << "31999";
-    QTest::newRow("zero shows nothing") << 0LL << "##" << "";
-    QTest::newRow("literal kept") << 97LL << "###." << "97.";
-    QTest::newRow("zero keeps the literal") << 0LL << "###." << ".";
+    QTest::newRow("digits") << 121LL << "####"
+                            << "121";
+    QTest::newRow("more digits than #") << 31999LL << "##"
+                                        << "31999";
+    QTest::newRow("zero shows nothing") << 0LL << "##"
+                                        << "";
+    QTest::newRow("literal kept") << 97LL << "###."
+                                  << "97.";
+    QTest::newRow("zero keeps the literal") << 0LL << "###."
+                                            << ".";
 }
 
 void RuntimeTest::formatNumber()
@@ -195,12 +201,14 @@ void RuntimeTest::settingsLiveInTheProgramsConfFile()
 void RuntimeTest::scriptAnswersAnExpectedBox()
 {
     ModalScript script;
-    script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want\r\nto delete this item?"),
-                     292, vbYes);
+    script.expectBox(QStringLiteral("Confirm"),
+                     QStringLiteral("Are you sure you want\r\nto delete this item?"), 292, vbYes);
     script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36, vbNo);
-    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want\r\nto delete this item?"), 292, QStringLiteral("Confirm")),
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want\r\nto delete this item?"), 292,
+                    QStringLiteral("Confirm")),
              int(vbYes));
-    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")),
+             int(vbNo));
     VERIFY_SCRIPT(script);
 }
 
@@ -208,11 +216,13 @@ void RuntimeTest::scriptRecordsUnexpectedAndMismatchedBoxes()
 {
     ModalScript script;
     // Nothing expected: the box fails the test and answers No, never Yes.
-    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")),
+             int(vbNo));
     QCOMPARE(MsgBox(QStringLiteral("Done"), 64, QString()), int(vbOK));
     // A different text than expected is a failure too, even with the right title.
     script.expectBox(QStringLiteral("Confirm"), QStringLiteral("Quit?"), 36, vbYes);
-    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")), int(vbNo));
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Confirm")),
+             int(vbNo));
     // And an expectation never met is reported.
     script.expectBoxMatching(QString(), QRegularExpression(QStringLiteral("^Printed to ")), 64, vbOK);
     const QStringList failures = script.failures();
@@ -220,6 +230,25 @@ void RuntimeTest::scriptRecordsUnexpectedAndMismatchedBoxes()
     QVERIFY(failures[0].startsWith(QStringLiteral("unexpected box \"Confirm\"")));
     QVERIFY(failures[2].contains(QStringLiteral("\"Quit?\"")));
     QVERIFY(failures[3].contains(QStringLiteral("never shown")));
+}
+
+void RuntimeTest::boxShowsTheNormalPointerDuringTheHourglass()
+{
+    ModalScript script;
+    script.expectBox(QStringLiteral("Shelvex"), QStringLiteral("Printed."), 64, vbOK);
+    script.expectBox(QStringLiteral("Shelvex"), QStringLiteral("Done."), 64, vbOK);
+    {
+        HourglassGuard hourglass;
+        MsgBox(QStringLiteral("Printed."), 64, QStringLiteral("Shelvex"));
+        // The work goes on under the hourglass once the box is answered.
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    MsgBox(QStringLiteral("Done."), 64, QStringLiteral("Shelvex"));
+    QVERIFY(!QApplication::overrideCursor());
+    VERIFY_SCRIPT(script);
+    QCOMPARE(script.boxPointers(), (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
 }
 
 void RuntimeTest::scriptRunsAnExpectedDialogInsideItsModalLoop()
@@ -288,7 +317,8 @@ void RuntimeTest::realBoxEnterAnswersThePreselectedButton()
         icon = box->icon();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    QCOMPARE(MsgBox(QStringLiteral("first line\r\nsecond line"), buttons, QStringLiteral("Confirm")), expected);
+    QCOMPARE(MsgBox(QStringLiteral("first line\r\nsecond line"), buttons, QStringLiteral("Confirm")),
+             expected);
     QCOMPARE(seenTitle, QStringLiteral("Confirm"));
     QCOMPARE(seenText, QStringLiteral("first line\nsecond line"));
     const QMessageBox::Icon expectedIcon = (buttons & 0x70) == 16   ? QMessageBox::Critical
@@ -353,7 +383,8 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
     QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
 
     // Out of the tab order, but TabIndex still counts it, so "a" lands second.
-    applyView(&window, {{QStringLiteral("b"), Set().tabStop(false)}, {QStringLiteral("a"), Set().tabIndex(2)}});
+    applyView(&window,
+              {{QStringLiteral("b"), Set().tabStop(false)}, {QStringLiteral("a"), Set().tabIndex(2)}});
     names.clear();
     for (QWidget *w : tabOrder(&window))
         names << w->objectName();
