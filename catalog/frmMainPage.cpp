@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 namespace catalog {
 
@@ -67,8 +66,7 @@ frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
     setWindowIcon(rt::art::icon(rt::art::catalog));
     buildControls();
     Form_Load();
-    if (QScreen *s = screen()) // centred on the screen
-        move(s->availableGeometry().center() - rect().center());
+    rt::centreOnScreen(this);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(100);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace rt {
@@ -24,6 +26,16 @@ void setFormSize(QWidget *window, int widthTwips, int heightTwips, Border border
     if (border == Border::FixedDialogNoCaption)
         dh = 120;
     window->setFixedSize(twips(widthTwips - dw), twips(heightTwips - dh));
+}
+
+void centreOnScreen(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 void setBackColor(QWidget *w, quint32 bgrValue)

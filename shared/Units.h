@@ -27,6 +27,9 @@ void place(QWidget *w, int left, int top, int width, int height);
 enum class Border { FixedSingle, FixedDialog, FixedDialogNoCaption };
 void setFormSize(QWidget *window, int widthTwips, int heightTwips, Border border = Border::FixedSingle);
 
+// Centres a window (its frame, title bar included) on the screen it is on.
+void centreOnScreen(QWidget *window);
+
 // Colours are written 0x00BBGGRR (red in the low byte).
 constexpr QRgb bgrToRgb(quint32 bgr)
 {

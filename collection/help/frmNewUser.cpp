@@ -8,7 +8,6 @@
 #include "basShelvex.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace shelvex {
 
@@ -80,11 +79,7 @@ void frmNewUser::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, not on the window that opens it.
-    if (QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    rt::centreOnScreen(this);
     // Without a window manager nothing else gives the window the keyboard (Enter).
     activateWindow();
 }

@@ -14,13 +14,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 namespace shelvex {
 
@@ -364,8 +362,7 @@ void frmMainPage::Form_Load()
 
 void frmMainPage::showAndActivate()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    rt::centreOnScreen(this);
     show();
     activateWindow();
 }

@@ -9,9 +9,7 @@
 #include "frmMainPage.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -63,8 +61,7 @@ void frmTitlePage::Form_Load()
     // No caption bar inside the old outer size: the client area is all but the borders.
     rt::setFormSize(this, 7365, 3465, rt::Border::FixedDialogNoCaption);
     m_surface->setGeometry(rect());
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    rt::centreOnScreen(this);
 }
 
 void frmTitlePage::changeEvent(QEvent *event)
