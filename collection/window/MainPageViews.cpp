@@ -4,13 +4,8 @@
 
 namespace shelvex {
 
-namespace {
-constexpr quint32 Blue = 0xFF0000;
-constexpr quint32 Yellow = 0x00FFFF;
-constexpr quint32 Cyan = 0xFFFF00;
-} // namespace
-
 using rt::Set;
+using namespace colour;
 
 rt::ViewTable allItemsView(int n)
 {

@@ -23,15 +23,7 @@
 namespace shelvex {
 
 namespace {
-constexpr quint32 LightGrey = 0xC0C0C0;
-constexpr quint32 Blue = 0xFF0000;
-constexpr quint32 Yellow = 0x00FFFF;
-constexpr quint32 Cyan = 0xFFFF00;
-constexpr quint32 Grey = 0x808080;
-constexpr quint32 White = 0xFFFFFF;
-constexpr quint32 Black = 0x000000;
-constexpr quint32 LightYellow = 0x80FFFF;
-constexpr quint32 Magenta = 0xFF00FF;
+using namespace colour;
 
 constexpr int vbKeyF1 = 112;
 
