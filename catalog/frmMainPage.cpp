@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Printer.h"
 #include "Printouts.h"
+#include "Surface.h"
 #include "Units.h"
 #include "Vendor.h"
 #include "basCatalog.h"

@@ -3,7 +3,7 @@
 #include "Artwork.h"
 #include "Controls.h"
 #include "FormSize.h"
-#include "Printer.h"
+#include "Surface.h"
 #include "Units.h"
 #include "basShelvex.h"
 

@@ -372,7 +372,7 @@ void frmMainPage::Form_Activate()
         return;
     m_activated = true;
     if (auto err = m_program.store.RefreshItemCount()) {
-        showFileError(*err);
+        showFileError(m_program, *err);
         return; // a collection that cannot be counted is not an empty one
     }
     if (m_program.store.gItemCount == 0) {
@@ -423,15 +423,10 @@ void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
     // Recounting deletes a data file that holds no record, so no empty file outlives the
     // program (the store's CloseDataFile does the directory lookup and the delete).
     if (auto err = m_program.store.RefreshItemCount())
-        showFileError(*err);
+        showFileError(m_program, *err);
     if (UnloadMode == 1)
         return;
     unloadOtherWindows(this);
-}
-
-void frmMainPage::showFileError(const FileError &error)
-{
-    shelvex::showFileError(m_program, error);
 }
 
 // ---- The list and the all-items view ---------------------------------------------------
@@ -466,7 +461,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     lstBoxLines->clear();
     bool readable = true;
     if (auto err = store.RefreshItemCount()) {
-        showFileError(*err);
+        showFileError(m_program, *err);
         readable = false;
     }
     if (readable && store.gItemCount > 0) {
@@ -485,7 +480,7 @@ void frmMainPage::cmdSeeAllItems_Click()
             }
         }
         if (err) {
-            showFileError(*err);
+            showFileError(m_program, *err);
             readable = false;
         } else if (m_filledOnce) {
             // An index past the end of a shorter list selects its last line.
@@ -556,7 +551,7 @@ void frmMainPage::ShowSelectedItem()
     if (MaybeError closeErr = store.CloseDataFile(); !err)
         err = closeErr;
     if (err) {
-        showFileError(*err);
+        showFileError(m_program, *err);
         return;
     }
     const BookRecord &book = store.gCurrentBook;
@@ -735,7 +730,7 @@ void frmMainPage::cmdAddSave_Click()
 {
     DataStore &store = m_program.store;
     if (auto err = store.OpenDataFile()) { // recounts gItemCount
-        showFileError(*err);               // the entry stays on screen, nothing written
+        showFileError(m_program, *err);    // the entry stays on screen, nothing written
         return;
     }
     BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
@@ -751,13 +746,13 @@ void frmMainPage::cmdAddSave_Click()
     book.Comments = fieldText(9);
     if (MaybeError err = store.WriteRecord(store.gItemCount + 1)) {
         store.CloseDataFile();
-        showFileError(*err); // still adding, with the entry as typed, the file as it was
+        showFileError(m_program, *err); // still adding, with the entry as typed, the file as it was
         return;
     }
     // The book is in the file now: a failure to close it is told, but the entry is not
     // left on screen to be saved a second time.
     if (MaybeError err = store.CloseDataFile())
-        showFileError(*err);
+        showFileError(m_program, *err);
     cmdAddCancel->press(); // ends add mode, rebuilds the list
 }
 

@@ -23,7 +23,6 @@ class Frame;
 namespace shelvex {
 
 struct basShelvex;
-struct FileError;
 struct BookRecord;
 
 // The main window: the sorted item list above, the selected book's fields below, and the
@@ -82,9 +81,6 @@ public:
     // Selects a line from code (ListIndex = index); runs lstBox_Click as a user's choice does.
     void setListIndex(int index);
     int ListIndex() const;
-
-    // The one place where a file error reaches the user; the program goes on.
-    void showFileError(const FileError &error);
 
     // Controls, named as the window's design names them.
     rt::Frame *Frame1 = nullptr;

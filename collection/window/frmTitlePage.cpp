@@ -2,7 +2,7 @@
 
 #include "Artwork.h"
 #include "Controls.h"
-#include "Printer.h"
+#include "Surface.h"
 #include "Units.h"
 #include "Vendor.h"
 #include "basShelvex.h"

@@ -1,5 +1,6 @@
 #include "Books.h"
-#include "Printer.h"
+#include "Main.h"
+#include "Surface.h"
 #include "WindowSession.h"
 #include "frmTitlePage.h"
 
