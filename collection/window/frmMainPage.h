@@ -108,7 +108,13 @@ public:
     rt::CommandButton *cmdModifySave = nullptr;
     rt::CommandButton *cmdModifyCancel = nullptr;
     std::array<QLabel *, 10> lblTextField{}; // 1 to 9
-    std::array<QWidget *, 10> txtField{};    // 1 to 9 (9 is the multi-line Comments box)
+    // An entry control: the widget (focus, colours, tips) and its text in the stored form.
+    struct EntryField
+    {
+        QWidget *control = nullptr;
+        rt::EntryBox *box = nullptr;
+    };
+    std::array<EntryField, 10> txtField{}; // 1 to 9 (9 is the multi-line Comments box)
     QLabel *lblCategory = nullptr;
     rt::ComboBox *comboCategory = nullptr;
     QMenu *menuSortOptions = nullptr;
@@ -124,18 +130,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // frmMainPageLayout.cpp: the controls, their places and looks, and their tooltips.
     void buildControls();
     void setToolTips();
-    void connectEntryEvents();
     bool editing() const { return AddingItem || ModifyingItem; }
     // Every loaded window of the program but this one.
     static void unloadOtherWindows(QWidget *except);
 
     basShelvex &m_program;
-    bool m_activated = false;                 // Form_Activate's first-activation flag
-    bool m_filledOnce = false;                // the first fill that listed a book selects the last line
-    bool m_unloadingByCode = false;           // cmdQuit_Click closes: UnloadMode 1
-    std::array<rt::EntryBox *, 10> m_entry{}; // txtField(1) to (9) as entry boxes
+    bool m_activated = false;       // Form_Activate's first-activation flag
+    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
+    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
 };
 
 } // namespace shelvex
