@@ -1,41 +1,79 @@
-// The all-items view's rebuild of its list: every record in one read, a line per book, and
-// the model sorted ignoring case (ties in file order), as cmdSeeAllItems_Click does it.
+// The list through the real main window, offscreen: the all-items view's full rebuild and a
+// change of sort order, each until the window has painted what it shows.
 
 #include "Bench.h"
+#include "BenchWindow.h"
+#include "Floors.h"
 
-#include "DataStore.h"
-#include "ItemList.h"
+#include "frmMainPage.h"
+
+#include "Controls.h"
 
 namespace bench {
 
 namespace {
-volatile int g_listSink = 0;
 
-void rebuildListModel(shelvex::ItemList &model)
+// The product's collation as one weight per byte, for the floor: the list compares its lines
+// ignoring case.
+const plain::Weights &productWeights()
 {
-    shelvex::DataStore store;
-    std::vector<shelvex::BookRecord> records;
-    store.ReadAllRecords(records);
-    std::vector<shelvex::ItemList::Line> lines;
-    lines.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        lines.push_back({shelvex::formatLine(records[i], 1), qint32(i + 1)});
-    model.setLines(std::move(lines));
-    g_listSink = model.ListCount();
+    return plain::caseFoldedWeights();
 }
+
+// Sort orders in turn, so that every run is a real change: by Author, by Category, by Title.
+qint16 nextOrder(qint16 order)
+{
+    return qint16(order % 3 + 1);
+}
+
 } // namespace
 
-void addListMeasurements()
+void addListFigures()
 {
-    addMeasurement({QStringLiteral("list model rebuild (read, lines, setLines)"),
-                    QStringLiteral("pread + table decode + lines + std::sort"),
-                    [](const Collection &) {
-                        auto model = std::make_shared<shelvex::ItemList>();
-                        return Timed{[model] { model->clear(); }, [model] { rebuildListModel(*model); }};
-                    },
-                    [](const Collection &) {
-                        return Timed{{}, [] { plainReadAndSort(true); }};
-                    }});
+    {
+        Figure f;
+        f.key = QStringLiteral("rebuild");
+        f.name = QStringLiteral("full rebuild of the all-items view (cmdSeeAllItems, painted)");
+        f.floorName = QStringLiteral("read + decode key fields + lines + sort by the same keys");
+        f.ours = timed([](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] {
+                             window->page->cmdSeeAllItems->press();
+                             window->paint();
+                         }};
+        });
+        f.floor = timed([](const Collection &) {
+            return Timed{{}, [] { plain::listLines(1, productWeights()); }};
+        });
+        f.ratioTarget = 2.0;
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
+
+    {
+        Figure f;
+        f.key = QStringLiteral("sort");
+        f.name = QStringLiteral("sort change (menuSortBy, painted)");
+        f.floorName = QStringLiteral("the same floor, in the same sort order");
+        f.ours = timed([](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] {
+                             shelvex::frmMainPage &page = *window->page;
+                             page.menuSortBy_Click(nextOrder(page.SortOrder));
+                             window->paint();
+                         }};
+        });
+        f.floor = timed([](const Collection &) {
+            auto order = std::make_shared<qint16>(1);
+            return Timed{{}, [order] {
+                             *order = nextOrder(*order);
+                             plain::listLines(*order, productWeights());
+                         }};
+        });
+        f.ratioTarget = 2.0;
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
 }
 
 } // namespace bench
