@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iterator>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace shelvex {
@@ -63,6 +64,13 @@ public:
         ::close(fd);
         return synced;
     }
+    int flock(int fd, int operation) override
+    {
+        return retried([&] { return ::flock(fd, operation); });
+    }
+    int access(const char *path, int mode) override { return orErrno(::access(path, mode)); }
+    int fchmod(int fd, mode_t mode) override { return orErrno(::fchmod(fd, mode)); }
+    int fchown(int fd, uid_t owner, gid_t group) override { return orErrno(::fchown(fd, owner, group)); }
 };
 
 } // namespace
@@ -76,8 +84,9 @@ FileSystem &FileSystem::real()
 const char *opName(FileSystem::Op op)
 {
     static const char *const names[] = {"open",  "pread",  "pwrite", "ftruncate", "fstat",       "fsync",
-                                        "close", "rename", "unlink", "stat",      "fsync folder"};
-    static_assert(std::size(names) == size_t(FileSystem::Op::SyncFolder) + 1, "a name for every kind");
+                                        "close", "rename", "unlink", "stat",      "fsync folder",
+                                        "flock", "access", "fchmod", "fchown"};
+    static_assert(std::size(names) == size_t(FileSystem::Op::Chown) + 1, "a name for every kind");
     return names[int(op)];
 }
 
@@ -176,6 +185,30 @@ int FaultyFileSystem::stat(const char *path, struct stat *info)
 int FaultyFileSystem::syncFolder(const char *path)
 {
     return pass(Op::SyncFolder, [&] { return m_inner.syncFolder(path); });
+}
+
+} // namespace shelvex
+
+namespace shelvex {
+
+int FaultyFileSystem::flock(int fd, int operation)
+{
+    return pass(Op::Lock, [&] { return m_inner.flock(fd, operation); });
+}
+
+int FaultyFileSystem::access(const char *path, int mode)
+{
+    return pass(Op::Access, [&] { return m_inner.access(path, mode); });
+}
+
+int FaultyFileSystem::fchmod(int fd, mode_t mode)
+{
+    return pass(Op::Chmod, [&] { return m_inner.fchmod(fd, mode); });
+}
+
+int FaultyFileSystem::fchown(int fd, uid_t owner, gid_t group)
+{
+    return pass(Op::Chown, [&] { return m_inner.fchown(fd, owner, group); });
 }
 
 } // namespace shelvex
