@@ -98,7 +98,10 @@ bool CollectionLock::acquire(const QString &folder, const QString &program)
         if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
             // A lock file we may not write still takes a lock (flock needs no write access).
             writable = false;
+            const int cannotWrite = fd;
             fd = m_fs.open(path.constData(), O_RDONLY, 0);
+            if (fd == -ENOENT)
+                fd = cannotWrite; // there is none, and none can be made: that is the reason
         }
         if (fd < 0) {
             m_error = -fd;
