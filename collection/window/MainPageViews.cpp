@@ -7,9 +7,9 @@ namespace shelvex {
 using rt::Set;
 using namespace colour;
 
-rt::ViewTable allItemsView(int n)
+rt::ViewTable allItemsView(int n, bool readable)
 {
-    const bool any = n > 0;
+    const bool any = readable && n > 0;
     rt::ViewTable view{
         {"cmdSeeAllItems", Set().visible(false)},
         {"cmdAddSave", Set().visible(false)},
@@ -17,8 +17,10 @@ rt::ViewTable allItemsView(int n)
         {"cmdAddCancel", Set().visible(false)},
         {"cmdHelp", Set().visible(true).enabled(true)},
         {"cmdQuit", Set().visible(true).enabled(true).cancel(true)},
-        {"Frame2", Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)},
-        {"cmdAddItem", Set().visible(true).enabled(n < MaxItems)},
+        {"Frame2",
+         readable ? Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)
+                  : Set().caption(QStringLiteral(" The collection cannot be read ")).foreColor(Red)},
+        {"cmdAddItem", Set().visible(true).enabled(readable && n < MaxItems)},
         {"cmdPrintList", Set().visible(true).enabled(any)},
         {"cmdSortBy", Set().visible(true).enabled(n > 2)},
         {"cmdFindItems", Set().visible(true).enabled(n > 3)},
