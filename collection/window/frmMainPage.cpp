@@ -146,6 +146,13 @@ void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
     unloadOtherWindows(this);
 }
 
+void frmMainPage::applyView(const rt::ViewTable &view)
+{
+    // A row that names no control is a fault in the table; the window tests catch it.
+    for (const QString &name : rt::applyView(this, view))
+        qWarning("frmMainPage: a view names no control %s", qPrintable(name));
+}
+
 // ---- The list and the all-items view ---------------------------------------------------
 
 void frmMainPage::cmdSortBy_Click()
@@ -205,11 +212,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    rt::applyView(this, allItemsView(n));
-    if (n <= 1)
-        rt::setTabIndex(cmdAddItem, 0);
-    else
-        rt::setTabIndex(lstBox, 0);
+    applyView(allItemsView(n));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -337,7 +340,7 @@ void frmMainPage::cmdAddItem_Click()
 {
     AddingItem = true;
     m_program.gHelpTopic = 1200;
-    rt::applyView(this, addView());
+    applyView(addView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
 
