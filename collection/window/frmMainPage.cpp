@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "ListLines.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
@@ -151,6 +152,13 @@ void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
     unloadOtherWindows(this);
 }
 
+void frmMainPage::applyView(const rt::ViewTable &view)
+{
+    // A row that names no control is a fault in the table; the window tests catch it.
+    for (const QString &name : rt::applyView(this, view))
+        qWarning("frmMainPage: a view names no control %s", qPrintable(name));
+}
+
 // ---- The list and the all-items view ---------------------------------------------------
 
 void frmMainPage::cmdSortBy_Click()
@@ -190,16 +198,12 @@ void frmMainPage::cmdSeeAllItems_Click()
         MaybeError err;
         {
             rt::HourglassGuard hourglass;
-            // One read of the whole file in place of opening it and reading record by record.
-            std::vector<BookRecord> records;
-            err = store.ReadAllRecords(records);
-            if (!err) {
-                std::vector<ItemList::Line> lines;
-                lines.reserve(records.size());
-                for (size_t i = 0; i < records.size(); ++i)
-                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+            // One pass over the file in place of reading record by record; the list keeps
+            // only the lines and their record numbers.
+            std::vector<ItemList::Line> lines;
+            err = buildListLines(store, SortOrder, nullptr, lines);
+            if (!err)
                 lstBoxLines->setLines(std::move(lines));
-            }
         }
         if (err) {
             showFileError(m_program, *err);
@@ -214,11 +218,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    rt::applyView(this, allItemsView(n, readable));
-    if (n <= 1)
-        rt::setTabIndex(cmdAddItem, 0);
-    else
-        rt::setTabIndex(lstBox, 0);
+    applyView(allItemsView(n, readable));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -351,7 +351,7 @@ void frmMainPage::cmdAddItem_Click()
     }
     AddingItem = true;
     m_program.gHelpTopic = 1200;
-    rt::applyView(this, addView());
+    applyView(addView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ItemList.h"
+#include "ViewTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -136,6 +137,8 @@ private:
     void buildControls();
     void setToolTips();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // Applies one of the window's view tables (MainPageViews.h).
+    void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
     static void unloadOtherWindows(QWidget *except);
 

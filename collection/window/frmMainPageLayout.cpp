@@ -23,11 +23,6 @@ namespace shelvex {
 namespace {
 using namespace colour;
 
-QFont buttonFont()
-{
-    return rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
-
 const QStringList &categories()
 {
     static const QStringList list{"Action/Adventure",
@@ -105,26 +100,26 @@ void frmMainPage::buildControls()
 {
     setWindowIcon(rt::art::icon(rt::art::book));
     rt::setBackColor(this, LightGrey);
-    setFont(buttonFont());
+    setFont(rt::formFont());
 
     const auto button = [this](QWidget *frame, const char *name, const char *caption, int left, int top,
                                int width, int height) {
         auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromUtf8(caption), frame);
         rt::place(b, left, top, width, height);
-        b->setFont(buttonFont());
+        b->setFont(rt::formFont());
         b->setCursor(rt::art::buttonPointer());
         return b;
     };
     const auto label = [](QWidget *frame, const QString &name, const QString &caption) {
         auto *l = new QLabel(caption, frame);
         l->setObjectName(name);
-        l->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25));
+        l->setFont(rt::formFont(false));
         return l;
     };
     const auto entryLook = [](QWidget *box) {
         rt::setControlProperty(box, rt::Prop::BackColor, Cyan);
         rt::setControlProperty(box, rt::Prop::ForeColor, Black);
-        box->setFont(buttonFont());
+        box->setFont(rt::formFont());
     };
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
@@ -184,7 +179,7 @@ void frmMainPage::buildControls()
     lblEntryHint->setTextFormat(Qt::PlainText);
     lblEntryHint->setAlignment(Qt::AlignCenter);
     lblEntryHint->setFrameShape(QFrame::Box);
-    lblEntryHint->setFont(buttonFont());
+    lblEntryHint->setFont(rt::formFont());
     rt::setBackColor(lblEntryHint, LightYellow);
     lblEntryHint->hide();
 

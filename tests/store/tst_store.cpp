@@ -181,7 +181,7 @@ void StoreTest::count()
     QFETCH(int, records);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0); // sparse: large files cost nothing
+    QVERIFY(::truncate(DataFile, bytes) == 0); // sparse: large files cost nothing
     DataStore store;
     const MaybeError err = store.RefreshItemCount();
     // Bytes that count no record are part of a book: the file is damaged, and kept.
@@ -325,7 +325,7 @@ void StoreTest::tooManyRecordsRefused()
     QFETCH(qint64, bytes);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0);
+    QVERIFY(::truncate(DataFile, bytes) == 0);
     DataStore store;
     auto err = store.OpenDataFile();
     QVERIFY(err.has_value());
@@ -347,7 +347,7 @@ void StoreTest::appendBeyondTheLimitRefused()
 {
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", 32000LL * 500) == 0);
+    QVERIFY(::truncate(DataFile, qint64(MaxItems) * RecordLength) == 0);
     DataStore store;
     QVERIFY(!store.OpenDataFile());
     QCOMPARE(int(store.gItemCount), 32000);
@@ -356,7 +356,7 @@ void StoreTest::appendBeyondTheLimitRefused()
     QVERIFY(err->message().contains(QStringLiteral("32,000")));
     QVERIFY(!store.WriteRecord(32000)); // the last one can still be changed
     QVERIFY(!store.CloseDataFile());
-    QCOMPARE(QFileInfo(DataFileName).size(), 32000LL * 500);
+    QCOMPARE(QFileInfo(DataFileName).size(), qint64(MaxItems) * RecordLength);
 }
 
 RT_TEST_MAIN(StoreTest)
