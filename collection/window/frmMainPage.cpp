@@ -409,7 +409,7 @@ void frmMainPage::comboCategory_LostFocus()
         return;
     lblEntryHint->hide();
     if (!comboCategory->text().isEmpty())
-        comboCategory->setText(trimSpaces(comboCategory->text().left(25)));
+        comboCategory->setText(trimSpaces(comboCategory->text().left(BookRecord::CategoryWidth)));
     rt::setControlProperty(comboCategory, rt::Prop::BackColor, Cyan);
     // What notices a category picked from the list, which raises no Change.
     if (HoldCategory != comboCategory->text())

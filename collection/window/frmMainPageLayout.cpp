@@ -4,6 +4,7 @@
 #include "frmMainPage.h"
 
 #include "Artwork.h"
+#include "BookRecord.h"
 #include "Controls.h"
 #include "Events.h"
 #include "MainPageViews.h"
@@ -87,15 +88,15 @@ struct FieldLayout
     int left, labelTop, boxTop, width, height, maxLength;
 };
 constexpr FieldLayout fieldLayouts[] = {
-    {1, "Title", 105, 630, 840, 4425, 285, 50},
-    {2, "Author", 4830, 630, 840, 4425, 285, 50},
-    {3, "Volume", 3255, 1155, 1365, 1275, 285, 25},
-    {4, "Edition", 4830, 1155, 1365, 1275, 285, 10},
-    {5, "Copyright Date", 6405, 1155, 1365, 1275, 285, 10},
-    {6, "Pages", 7980, 1155, 1365, 1275, 285, 10},
-    {7, "ISBN", 105, 1680, 1890, 2430, 285, 15},
-    {8, "Publisher", 2835, 1680, 1890, 6420, 285, 50},
-    {9, "Comments", 105, 2205, 2415, 9150, 705, 255},
+    {1, "Title", 105, 630, 840, 4425, 285, BookRecord::TitleWidth},
+    {2, "Author", 4830, 630, 840, 4425, 285, BookRecord::AuthorWidth},
+    {3, "Volume", 3255, 1155, 1365, 1275, 285, BookRecord::VolumeWidth},
+    {4, "Edition", 4830, 1155, 1365, 1275, 285, BookRecord::EditionWidth},
+    {5, "Copyright Date", 6405, 1155, 1365, 1275, 285, BookRecord::CopyrightDateWidth},
+    {6, "Pages", 7980, 1155, 1365, 1275, 285, BookRecord::PagesWidth},
+    {7, "ISBN", 105, 1680, 1890, 2430, 285, BookRecord::ISBNWidth},
+    {8, "Publisher", 2835, 1680, 1890, 6420, 285, BookRecord::PublisherWidth},
+    {9, "Comments", 105, 2205, 2415, 9150, 705, BookRecord::CommentsWidth},
 };
 } // namespace
 
