@@ -15,8 +15,8 @@ QPixmap continueArrow(int size);
 QPixmap welcome(int size);   // a house: back to the first page
 QPixmap goodbye(int size);   // a door: leaving
 QPixmap orderForm(int size); // a form with a pen
-QPixmap magnifier(int size);  // searching
-QPixmap question(int size);   // help
+QPixmap magnifier(int size); // searching
+QPixmap question(int size);  // help
 
 QIcon icon(QPixmap (*picture)(int));
 // The pointer shown over buttons.

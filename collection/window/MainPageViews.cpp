@@ -102,9 +102,8 @@ rt::ViewTable findResultsView(const QString &SearchText)
         {"cmdSortBy", Set().visible(false)},
         {"cmdFindItems", Set().visible(false)},
         // ForeColor before Caption.
-        {"Frame2",
-         Set().foreColor(Red).caption(QStringLiteral(" Item(s) found containing: <") + SearchText +
-                                      QStringLiteral("> "))},
+        {"Frame2", Set().foreColor(Red).caption(QStringLiteral(" Item(s) found containing: <") + SearchText +
+                                                QStringLiteral("> "))},
         {"Frame3", Set().foreColor(Red).caption(QStringLiteral(" Currently Selected Item "))},
         // As the all-items view sets them: a refresh after modify mode locks the fields again.
         {"comboCategory", Set().tabStop(false).backColor(Cyan)},

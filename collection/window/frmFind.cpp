@@ -25,7 +25,8 @@ constexpr int ButtonPicture = 32; // pixels; leaves room for the caption below
 class WrappingCheckBox : public QCheckBox
 {
 public:
-    WrappingCheckBox(const QString &name, const QString &caption, QWidget *parent) : QCheckBox(caption, parent)
+    WrappingCheckBox(const QString &name, const QString &caption, QWidget *parent)
+        : QCheckBox(caption, parent)
     {
         setObjectName(name);
     }
@@ -96,7 +97,8 @@ void frmFind::buildControls()
     Frame2->setTitle(QStringLiteral(" Search Options "));
     rt::place(Frame2, 210, 1680, 2430, 1485);
     rt::setBackColor(Frame2, LightGrey);
-    chkCaseOpt = new WrappingCheckBox(QStringLiteral("chkCaseOpt"), QStringLiteral("Ignore capitalization"), Frame2);
+    chkCaseOpt =
+        new WrappingCheckBox(QStringLiteral("chkCaseOpt"), QStringLiteral("Ignore capitalization"), Frame2);
     rt::place(chkCaseOpt, 210, 315, 2010, 435);
     chkCommentOpt = new WrappingCheckBox(QStringLiteral("chkCommentOpt"),
                                          QStringLiteral("Include `Comments' field in the search"), Frame2);
@@ -194,6 +196,13 @@ void frmFind::reject()
 {
     if (isVisible())
         cmdCancel_click();
+}
+
+void frmFind::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Without a window manager nothing else gives the dialog the keyboard (typing, Enter, Esc).
+    activateWindow();
 }
 
 void frmFind::cmdhelp_click()

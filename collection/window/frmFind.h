@@ -23,9 +23,9 @@ struct basShelvex;
 // search and the next one starts from them.
 struct FindDialogState
 {
-    QString HoldSearchText;  // the phrase when Find was last pressed
-    int HoldCommentOpt = 0;  // chkCommentOpt's value then: 0 unchecked, 1 checked
-    qint16 HoldCaseOpt = 0;  // chkCaseOpt's value then
+    QString HoldSearchText;   // the phrase when Find was last pressed
+    int HoldCommentOpt = 0;   // chkCommentOpt's value then: 0 unchecked, 1 checked
+    qint16 HoldCaseOpt = 0;   // chkCaseOpt's value then
     bool OptionsHeld = false; // the option values have been taken
 };
 
@@ -56,6 +56,7 @@ public:
 protected:
     // Esc, and any other way of closing the dialog, leaves it as Return does.
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();

@@ -554,7 +554,8 @@ void frmMainPage::cmdDeleteItem_Click()
     DataStore &store = m_program.store;
     if (rt::MsgBox(QStringLiteral("Are you sure you want") + m_program.gLineBreak +
                        QStringLiteral("to delete this item?"),
-                   rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, QStringLiteral("Confirm")) != rt::vbYes)
+                   rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2,
+                   QStringLiteral("Confirm")) != rt::vbYes)
         return;
     const int r = lstBoxLines->ItemData(ListIndex());
     // A stale record number would remove another book: only the book shown goes.
@@ -593,6 +594,66 @@ void frmMainPage::cmdDeleteItem_Click()
     } else {
         cmdFindItems->press();
     }
+}
+
+// ---- Finding ----------------------------------------------------------------------------
+
+void frmMainPage::cmdFindItems_Click()
+{
+    DataStore &store = m_program.store;
+    m_program.gHelpTopic = 1100;
+    bool includeComments = false; // a refresh searches without Comments,
+    bool ignoreCase = false;      // and capitals count
+    if (ListMode == 1) {
+        frmFind dialog(m_program, FindHeld, this);
+        rt::execModal(dialog);
+        SearchText = dialog.txtSearchPhrase->text(); // empty after Return
+        includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
+        ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
+    } // unloaded here; its Hold variables live on in FindHeld
+    if (SearchText.isEmpty())
+        return;
+
+    // TEMPORARY until the shared matcher lands.
+    std::vector<ItemList::Line> lines;
+    MaybeError err;
+    {
+        rt::HourglassGuard hourglass;
+        std::vector<BookRecord> records;
+        err = store.ReadAllRecords(records);
+        const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (size_t i = 0; !err && i < records.size(); ++i) {
+            const BookRecord &b = records[i];
+            QString joined = b.Title.text() + b.Author.text() + b.Category.text() + b.Volume.text() +
+                             b.Edition.text() + b.CopyrightDate.text() + b.Pages.text() + b.ISBN.text() +
+                             b.Publisher.text();
+            if (includeComments)
+                joined += b.Comments.text();
+            if (joined.contains(SearchText, cs))
+                lines.push_back({formatLine(b, SortOrder), qint32(i + 1)});
+        }
+    }
+    if (err) {
+        showFileError(m_program, *err);
+        if (ListMode == 2)
+            cmdSeeAllItems->press(); // the old results may no longer be the file's
+        return;
+    }
+    if (lines.empty()) {
+        rt::MsgBox(QStringLiteral("Sorry-- no matches!"), rt::vbInformation,
+                   QStringLiteral("Search Results"));
+        if (ListMode == 2)
+            cmdSeeAllItems->press();
+        return; // from the all-items view everything stays as it was
+    }
+    const qint16 count = qint16(lines.size());
+    lstBoxLines->setLines(std::move(lines)); // until the first match the list kept its lines
+    ListMode = 2;
+    ShowItemTotal(count);
+    setListIndex(0); // lstBox_Click: LastListIndex 0, the book shown
+    rt::applyView(this, findResultsView(SearchText));
+    // The button that had the focus is hidden now: the results take it, for the arrow keys.
+    lstBox->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace shelvex
