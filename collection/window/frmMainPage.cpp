@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "FixedText.h"
+#include "ListLines.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
@@ -31,7 +32,7 @@ using rt::trimSpaces;
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_program(program)
+      m_program(program), m_startUp(std::make_unique<rt::UserAction>())
 {
     setObjectName(QStringLiteral("frmMainPage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,7 +52,9 @@ frmMainPage::~frmMainPage() = default;
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200, rt::Border::FixedSingle);
-    setWindowTitle(m_program.App.Title);
+    // A collection that cannot be changed says so in the caption, for as long as it runs.
+    setWindowTitle(m_program.store.readOnly() ? m_program.App.Title + QStringLiteral(" (read-only)")
+                                              : m_program.App.Title);
     lblUser->setText(m_program.gOwnerName);
     setToolTips();
     SortOrder = 1;
@@ -78,6 +81,7 @@ void frmMainPage::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
+    const std::unique_ptr<rt::UserAction> startUp = std::move(m_startUp); // ends with this handler
     if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(m_program, *err);
         return; // a collection that cannot be counted is not an empty one
@@ -120,6 +124,7 @@ void frmMainPage::unloadOtherWindows(QWidget *except)
 
 void frmMainPage::closeEvent(QCloseEvent *event)
 {
+    const rt::UserAction closing;
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
     event->accept();
@@ -128,12 +133,21 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
 {
     // Recounting deletes a data file that holds no record, so no empty file outlives the
-    // program (the store's CloseDataFile does the directory lookup and the delete).
-    if (auto err = m_program.store.RefreshItemCount())
+    // program (the store's CloseDataFile does the directory lookup and the delete). Only a
+    // delete that fails is told here: a file that cannot be read was told in the action
+    // that met it, and leaving changes nothing in it.
+    if (auto err = m_program.store.RefreshItemCount(); err && err->action == FileAction::Delete)
         showFileError(m_program, *err);
     if (UnloadMode == 1)
         return;
     unloadOtherWindows(this);
+}
+
+void frmMainPage::applyView(const rt::ViewTable &view)
+{
+    // A row that names no control is a fault in the table; the window tests catch it.
+    for (const QString &name : rt::applyView(this, view))
+        qWarning("frmMainPage: a view names no control %s", qPrintable(name));
 }
 
 // ---- The list and the all-items view ---------------------------------------------------
@@ -175,16 +189,12 @@ void frmMainPage::cmdSeeAllItems_Click()
         MaybeError err;
         {
             rt::HourglassGuard hourglass;
-            // One read of the whole file in place of opening it and reading record by record.
-            std::vector<BookRecord> records;
-            err = store.ReadAllRecords(records);
-            if (!err) {
-                std::vector<ItemList::Line> lines;
-                lines.reserve(records.size());
-                for (size_t i = 0; i < records.size(); ++i)
-                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+            // One pass over the file in place of reading record by record; the list keeps
+            // only the lines and their record numbers.
+            std::vector<ItemList::Line> lines;
+            err = buildListLines(store, SortOrder, nullptr, lines);
+            if (!err)
                 lstBoxLines->setLines(std::move(lines));
-            }
         }
         if (err) {
             showFileError(m_program, *err);
@@ -199,11 +209,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    rt::applyView(this, allItemsView(n));
-    if (n <= 1)
-        rt::setTabIndex(cmdAddItem, 0);
-    else
-        rt::setTabIndex(lstBox, 0);
+    applyView(allItemsView(n, readable));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -333,9 +339,14 @@ QString categoryHint(const QString &lineBreak)
 
 void frmMainPage::cmdAddItem_Click()
 {
+    // A book that could only be refused at Save is not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     AddingItem = true;
     m_program.gHelpTopic = 1200;
-    rt::applyView(this, addView());
+    applyView(addView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -489,9 +500,14 @@ void frmMainPage::tellCollectionChanged()
 
 void frmMainPage::cmdModifyItem_Click()
 {
+    // Edits that could only be refused at Save are not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     ModifyingItem = true;
     m_program.gHelpTopic = 1300;
-    rt::applyView(this, modifyView());
+    applyView(modifyView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -552,6 +568,11 @@ void frmMainPage::cmdModifyCancel_Click()
 void frmMainPage::cmdDeleteItem_Click()
 {
     DataStore &store = m_program.store;
+    // Refused before the user confirms what could not be done.
+    if (const MaybeError &readOnly = store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     if (rt::MsgBox(QStringLiteral("Are you sure you want") + m_program.gLineBreak +
                        QStringLiteral("to delete this item?"),
                    rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2,
@@ -614,24 +635,13 @@ void frmMainPage::cmdFindItems_Click()
     if (SearchText.isEmpty())
         return;
 
-    // TEMPORARY until the shared matcher lands.
+    // One pass over the file; a book is listed at most once, however often it holds the phrase.
+    const BookSearch match{SearchText, includeComments, ignoreCase};
     std::vector<ItemList::Line> lines;
     MaybeError err;
     {
         rt::HourglassGuard hourglass;
-        std::vector<BookRecord> records;
-        err = store.ReadAllRecords(records);
-        const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (size_t i = 0; !err && i < records.size(); ++i) {
-            const BookRecord &b = records[i];
-            QString joined = b.Title.text() + b.Author.text() + b.Category.text() + b.Volume.text() +
-                             b.Edition.text() + b.CopyrightDate.text() + b.Pages.text() + b.ISBN.text() +
-                             b.Publisher.text();
-            if (includeComments)
-                joined += b.Comments.text();
-            if (joined.contains(SearchText, cs))
-                lines.push_back({formatLine(b, SortOrder), qint32(i + 1)});
-        }
+        err = buildListLines(store, SortOrder, &match, lines);
     }
     if (err) {
         showFileError(m_program, *err);
@@ -651,7 +661,7 @@ void frmMainPage::cmdFindItems_Click()
     ListMode = 2;
     ShowItemTotal(count);
     setListIndex(0); // lstBox_Click: LastListIndex 0, the book shown
-    rt::applyView(this, findResultsView(SearchText));
+    applyView(findResultsView(SearchText));
     // The button that had the focus is hidden now: the results take it, for the arrow keys.
     lstBox->setFocus(Qt::OtherFocusReason);
 }

@@ -3,12 +3,14 @@
 #include "BookRecord.h"
 #include "DataStore.h"
 #include "ItemList.h"
+#include "ViewTable.h"
 #include "frmFind.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 
 namespace rt {
+class UserAction;
 class CommandButton;
 class ComboBox;
 class EntryBox;
@@ -153,6 +156,8 @@ private:
     MaybeError stillShown(int n, bool &same);
     // Tells the user that the collection changed under the program; nothing was written.
     void tellCollectionChanged();
+    // Applies one of the window's view tables (MainPageViews.h).
+    void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
     static void unloadOtherWindows(QWidget *except);
 
@@ -163,6 +168,9 @@ private:
     // The record the fields were loaded from (0: none) and its contents then.
     int m_shownRecord = 0;
     BookRecord m_shownBook;
+    // Loading and the first activation are the start-up, one action: a failure both meet
+    // is told once.
+    std::unique_ptr<rt::UserAction> m_startUp;
 };
 
 } // namespace shelvex

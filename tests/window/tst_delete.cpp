@@ -5,7 +5,13 @@
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 
+#include "CollectionLock.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -40,6 +46,9 @@ void confirm(WindowSession &s, int answer)
     s.boxes.expectBox(QStringLiteral("Confirm"), AreYouSure, QuestionNoPreselected, answer);
 }
 
+// What keeps a book from going.
+enum class Keep { AnsweredNo, LockedByOther, TempFileNotWritten, RenameFails };
+
 } // namespace
 
 class DeleteTest : public QObject
@@ -48,13 +57,14 @@ class DeleteTest : public QObject
 private slots:
     void deletingKeepsThePosition_data();
     void deletingKeepsThePosition();
-    void noChangesNothing();
+    void nothingRemoved_data();
+    void nothingRemoved();
     void deletingTheOnlyBook();
     void deletingFromTheResultsRefreshesThem();
     void shorterFullListAfterTheResultsSelectsItsLastLine();
-    void failedRemovalLeavesFileAndWindowAsTheyWere_data();
-    void failedRemovalLeavesFileAndWindowAsTheyWere();
     void bookChangedByAnotherProgramIsNotRemoved();
+    void deletingKeepsTheFileModeAndALink();
+    void leftoverMarkerRecordStaysUntilDeleted();
 };
 
 void DeleteTest::deletingKeepsThePosition_data()
@@ -103,21 +113,69 @@ void DeleteTest::deletingKeepsThePosition()
     QCOMPARE(s.main->ListMode, 1);
 }
 
-void DeleteTest::noChangesNothing()
+void DeleteTest::nothingRemoved_data()
 {
-    WindowSession s;
+    QTest::addColumn<Keep>("cause");
+    QTest::newRow("No answered") << Keep::AnsweredNo;
+    QTest::newRow("locked by another program") << Keep::LockedByOther;
+    QTest::newRow("temporary file cannot be written") << Keep::TempFileNotWritten;
+    QTest::newRow("rename fails") << Keep::RenameFails;
+}
+
+// Whatever keeps the book, the file is as it was and the list, its selection and the fields
+// still agree.
+void DeleteTest::nothingRemoved()
+{
+    QFETCH(Keep, cause);
+    FaultyFileSystem disk;
+    WindowSession s(disk);
     fixture::writeDataFile({A, B, C});
     const QByteArray before = fixture::dataFile();
+    CollectionLock other;
+    if (cause == Keep::LockedByOther) {
+        QVERIFY(other.acquire(s.dir.path(), QStringLiteral("Other")));
+        s.program.store.OpenCollection(QStringLiteral("Shelvex"));
+    }
     s.open();
     s.clickLine(1);
-    confirm(s, rt::vbNo);
+    const QRegularExpression tempFile(QStringLiteral("TempFile\\.Dat"));
+    switch (cause) {
+    case Keep::AnsweredNo:
+        confirm(s, rt::vbNo);
+        break;
+    case Keep::LockedByOther:
+        // Told once, and no confirmation is asked for what cannot be done.
+        s.boxes.expectBoxMatching(
+            QStringLiteral("Shelvex"),
+            QRegularExpression(QStringLiteral("^The collection in .* cannot be changed: .*Other")),
+            rt::vbCritical, rt::vbOK);
+        break;
+    case Keep::TempFileNotWritten:
+        disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
+        confirm(s, rt::vbYes);
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), tempFile, rt::vbCritical, rt::vbOK);
+        break;
+    case Keep::RenameFails:
+        disk.failCall(FaultyFileSystem::Op::Rename, 1, EIO);
+        confirm(s, rt::vbYes);
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), tempFile, rt::vbCritical, rt::vbOK);
+        break;
+    }
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
     QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), before);
+    QVERIFY(!fixture::exists(TempFileName));
     QCOMPARE(titles(s), (QStringList{"Alpha", "Beta", "Gamma"}));
     QCOMPARE(s.selectedLine(), 1);
     QCOMPARE(s.fieldShown(1), QStringLiteral("Beta"));
+    if (cause == Keep::TempFileNotWritten || cause == Keep::RenameFails) {
+        // The disk is back: the same book goes.
+        confirm(s, rt::vbYes);
+        s.click(QStringLiteral("cmdDeleteItem"));
+        QCOMPARE(titles(s), (QStringList{"Alpha", "Gamma"}));
+        QCOMPARE(fixture::dataFile(), fixture::bytes({A, C}));
+    }
 }
 
 void DeleteTest::deletingTheOnlyBook()
@@ -200,43 +258,6 @@ void DeleteTest::shorterFullListAfterTheResultsSelectsItsLastLine()
     QCOMPARE(s.fieldShown(1), QStringLiteral("Delta"));
 }
 
-void DeleteTest::failedRemovalLeavesFileAndWindowAsTheyWere_data()
-{
-    QTest::addColumn<int>("op");
-    QTest::addColumn<int>("error");
-    QTest::newRow("temporary file cannot be written") << int(FaultyFileSystem::Op::Write) << ENOSPC;
-    QTest::newRow("rename fails") << int(FaultyFileSystem::Op::Rename) << EIO;
-}
-
-void DeleteTest::failedRemovalLeavesFileAndWindowAsTheyWere()
-{
-    QFETCH(int, op);
-    QFETCH(int, error);
-    FaultyFileSystem disk;
-    WindowSession s(disk);
-    fixture::writeDataFile({A, B, C});
-    const QByteArray before = fixture::dataFile();
-    s.open();
-    s.clickLine(1);
-    disk.failCall(FaultyFileSystem::Op(op), 1, error);
-    confirm(s, rt::vbYes);
-    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("TempFile\\.Dat")),
-                              16, rt::vbOK);
-    s.click(QStringLiteral("cmdDeleteItem"));
-    VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
-    QCOMPARE(fixture::dataFile(), before);
-    QVERIFY(!fixture::exists(TempFileName));
-    // List, selection and fields agree, and the book can still be deleted.
-    QCOMPARE(titles(s), (QStringList{"Alpha", "Beta", "Gamma"}));
-    QCOMPARE(s.selectedLine(), 1);
-    QCOMPARE(s.fieldShown(1), QStringLiteral("Beta"));
-    confirm(s, rt::vbYes);
-    s.click(QStringLiteral("cmdDeleteItem"));
-    QCOMPARE(titles(s), (QStringList{"Alpha", "Gamma"}));
-    QCOMPARE(fixture::dataFile(), fixture::bytes({A, C}));
-}
-
 void DeleteTest::bookChangedByAnotherProgramIsNotRemoved()
 {
     WindowSession s;
@@ -256,6 +277,52 @@ void DeleteTest::bookChangedByAnotherProgramIsNotRemoved()
     QCOMPARE(fixture::dataFile(), theirs);
     QCOMPARE(titles(s), (QStringList{"Beta", "Gamma"}));
     QCOMPARE(s.fieldShown(1), titleOf(s.lines().at(s.selectedLine())));
+}
+
+void DeleteTest::deletingKeepsTheFileModeAndALink()
+{
+    WindowSession s;
+    // Shelvex.Dat is a link to the collection kept in a folder of its own.
+    QVERIFY(QDir().mkdir(QStringLiteral("books")));
+    testenv::writeFile(QStringLiteral("books/Shelvex.Dat"), fixture::bytes({A, B, C}));
+    QVERIFY(::chmod("books/Shelvex.Dat", 0640) == 0);
+    QVERIFY(QFile::link(QStringLiteral("books/Shelvex.Dat"), DataFileName));
+    s.program.store.OpenCollection(QStringLiteral("Shelvex"));
+    s.open();
+    s.clickLine(1);
+    confirm(s, rt::vbYes);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(titles(s), (QStringList{"Alpha", "Gamma"}));
+    QVERIFY(QFileInfo(DataFileName).isSymLink());
+    QCOMPARE(testenv::readFile(QStringLiteral("books/Shelvex.Dat")), fixture::bytes({A, C}));
+    struct stat info;
+    QVERIFY(::stat("books/Shelvex.Dat", &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), 0640);
+    QVERIFY(!fixture::exists(TempFileName));
+    QVERIFY(!QFile::exists(QStringLiteral("books/TempFile.Dat")));
+}
+
+void DeleteTest::leftoverMarkerRecordStaysUntilDeleted()
+{
+    WindowSession s;
+    // A record an interrupted delete of an older version left marked: it is listed like any
+    // book, goes with nobody else's deletion, and only when the user deletes it.
+    const Book marker{"$Killed$", "Brown", "Fiction"};
+    fixture::writeDataFile({A, marker, C});
+    s.open();
+    QCOMPARE(titles(s), (QStringList{"$Killed$", "Alpha", "Gamma"}));
+    s.clickLine(2);
+    confirm(s, rt::vbYes);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    QCOMPARE(titles(s), (QStringList{"$Killed$", "Alpha"}));
+    QCOMPARE(fixture::dataFile(), fixture::bytes({A, marker}));
+    s.clickLine(0);
+    confirm(s, rt::vbYes);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(titles(s), (QStringList{"Alpha"}));
+    QCOMPARE(fixture::dataFile(), fixture::bytes({A}));
 }
 
 RT_TEST_MAIN(DeleteTest)

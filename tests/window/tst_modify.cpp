@@ -2,6 +2,7 @@
 #include "FindSteps.h"
 #include "WindowSession.h"
 
+#include "CollectionLock.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 
@@ -69,6 +70,7 @@ private slots:
     void failedWriteIsToldAndKeepsTheEdits();
     void bookChangedByAnotherProgramIsNotOverwritten();
     void everyControlOfTheModifyViewHasItsName();
+    void lockedCollectionRefusesModifyMode();
 };
 
 void ModifyTest::enteringModifyModeKeepsTheBook()
@@ -375,6 +377,32 @@ void ModifyTest::everyControlOfTheModifyViewHasItsName()
                                  "Author", "Category", "Volume", "Edition", "Copyright Date", "Pages", "ISBN",
                                  "Publisher", "Comments"}));
     QCOMPARE(name(s.field(1)), QStringLiteral("Title"));
+}
+
+void ModifyTest::lockedCollectionRefusesModifyMode()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma});
+    const QByteArray before = fixture::dataFile();
+    CollectionLock other;
+    QVERIFY(other.acquire(s.dir.path(), QStringLiteral("Other")));
+    s.program.store.OpenCollection(QStringLiteral("Shelvex"));
+    s.open();
+    selectTitle(s, QStringLiteral("Dune"));
+    // Told once, before any typing that could only be refused at Save.
+    s.boxes.expectBoxMatching(
+        QStringLiteral("Shelvex"),
+        QRegularExpression(QStringLiteral("^The collection in .* cannot be changed: .*Other")),
+        rt::vbCritical, rt::vbOK);
+    s.click(QStringLiteral("cmdModifyItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QVERIFY(!s.main->ModifyingItem);
+    QVERIFY(s.list()->isVisible());
+    QVERIFY(s.button(QStringLiteral("cmdModifySave"))->isHidden());
+    QVERIFY(qobject_cast<QLineEdit *>(s.field(1))->isReadOnly());
+    QCOMPARE(s.fieldShown(1), QStringLiteral("Dune"));
+    QCOMPARE(fixture::dataFile(), before);
 }
 
 RT_TEST_MAIN(ModifyTest)
