@@ -1,12 +1,13 @@
+#include "Books.h"
 #include "DataStore.h"
-#include "StoreFixture.h"
+#include "FaultyFileSystem.h"
 #include "TestEnv.h"
 
 #include <QApplication>
 
 using namespace shelvex;
-using namespace storetest;
-using Op = FileSystem::Op;
+using namespace fixture;
+using Op = FaultyFileSystem::Op;
 
 Q_DECLARE_METATYPE(std::vector<shelvex::BookRecord>)
 
@@ -54,13 +55,14 @@ void RemovalTest::remove_data()
     QTest::newRow("the first") << five << 1 << pick(five, {2, 3, 4, 5}) << false;
     QTest::newRow("the last") << five << 5 << pick(five, {1, 2, 3, 4}) << false;
 
+    // A book titled exactly like the old marker (add accepts the title), or a record an
+    // interrupted delete of an older version left marked: a book like any other, removed
+    // only when it is the one chosen.
     auto marked = numberedBooks(4);
-    marked[1].Title = Marker; // left by an interrupted delete of an older version
-    QTest::newRow("a leftover marked record goes too") << marked << 4 << pick(marked, {1, 3}) << false;
-    auto onlyMarked = numberedBooks(2);
-    onlyMarked[0].Title = Marker;
-    QTest::newRow("nothing left but a marked record")
-        << onlyMarked << 2 << std::vector<BookRecord>() << false;
+    marked[1].Title = Marker;
+    QTest::newRow("a book titled like the old marker stays")
+        << marked << 4 << pick(marked, {1, 2, 3}) << false;
+    QTest::newRow("and goes when it is chosen") << marked << 2 << pick(marked, {1, 3, 4}) << false;
 
     auto titles = numberedBooks(4);
     titles[0].Title = QStringLiteral("My $Killed$ diary");
@@ -83,9 +85,9 @@ void RemovalTest::remove()
     QFETCH(std::vector<BookRecord>, remaining);
     QFETCH(bool, leftover);
     testenv::WorkDir dir;
-    writeDataFile(fileOf(books));
+    writeDataFile(bytes(books));
     if (leftover) // a partial copy, longer than the new one will be
-        testenv::writeFile(TempFileName, fileOf(numberedBooks(9)));
+        testenv::writeFile(TempFileName, bytes(numberedBooks(9)));
 
     DataStore store;
     int kept = -1;
@@ -95,7 +97,7 @@ void RemovalTest::remove()
     QVERIFY(!exists(TempFileName));
     QCOMPARE(exists(DataFileName), !remaining.empty());
     if (!remaining.empty())
-        QCOMPARE(dataFile(), fileOf(remaining));
+        QCOMPARE(dataFile(), bytes(remaining));
     QCOMPARE(store.gDataFileNumber, quint8(0));
 }
 
@@ -104,7 +106,7 @@ void RemovalTest::remove()
 void RemovalTest::removeKeepsTheCountUntilTheRebuild()
 {
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(3)));
+    writeDataFile(bytes(numberedBooks(3)));
     DataStore store;
     int kept = 0;
     QVERIFY(!store.RemoveRecord(2, kept));
@@ -116,7 +118,7 @@ void RemovalTest::removeKeepsTheCountUntilTheRebuild()
 void RemovalTest::removeRefusesAMissingRecord()
 {
     testenv::WorkDir dir;
-    const QByteArray before = fileOf(numberedBooks(3));
+    const QByteArray before = bytes(numberedBooks(3));
     writeDataFile(before);
     DataStore store;
     for (int r : {0, 4, -1}) {
@@ -136,7 +138,9 @@ void RemovalTest::removeSyncsBeforeTheRename_data()
     QTest::addColumn<bool>("leftover");
     QTest::addColumn<QList<Op>>("calls");
     const QList<Op> read = {Op::Open, Op::FileStat, Op::Read, Op::Close};
-    const QList<Op> replace = {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename, Op::SyncFolder};
+    // The copy gets the old file's owner and mode before a byte of it is written.
+    const QList<Op> replace = {Op::Open, Op::Chown, Op::Chmod,  Op::Write,
+                               Op::Sync, Op::Close, Op::Rename, Op::SyncFolder};
     QTest::newRow("some kept") << 3 << false << QList<Op>{Op::Unlink} + read + replace;
     QTest::newRow("some kept, leftover")
         << 3 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + replace;
@@ -155,7 +159,7 @@ void RemovalTest::removeSyncsBeforeTheRename()
     QFETCH(bool, leftover);
     QFETCH(QList<Op>, calls);
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(books)));
+    writeDataFile(bytes(numberedBooks(books)));
     if (leftover)
         testenv::writeFile(TempFileName, "partial");
     FaultyFileSystem fs;
@@ -173,13 +177,20 @@ void RemovalTest::recover_data()
     QTest::addColumn<QByteArray>("dataAfter");
     QTest::addColumn<QByteArray>("tempAfter");
     const QByteArray none = "-";
-    const QByteArray two = fileOf(numberedBooks(2));
-    const QByteArray three = fileOf(numberedBooks(3));
+    const QByteArray two = bytes(numberedBooks(2));
+    const QByteArray three = bytes(numberedBooks(3));
     QTest::newRow("a lone TempFile.Dat is restored") << none << two << true << two << none;
     QTest::newRow("a leftover beside the data file stays") << three << two << false << three << two;
     QTest::newRow("an empty lone TempFile.Dat is removed") << none << QByteArray() << false << none << none;
     QTest::newRow("no files") << none << none << false << none << none;
     QTest::newRow("only the data file") << three << none << false << three << none;
+    // An empty data file holds nothing the leftover could be missing.
+    QTest::newRow("an empty data file beside a leftover of 3 books")
+        << QByteArray() << three << true << three << none;
+    // Too short for a book: not a restore, but its bytes are kept, as the (damaged) data file.
+    const QByteArray part(120, 'x');
+    QTest::newRow("a leftover of part of a book is kept") << none << part << false << part << none;
+    QTest::newRow("and over an empty data file") << QByteArray() << part << false << part << none;
 }
 
 void RemovalTest::recover()
@@ -195,7 +206,7 @@ void RemovalTest::recover()
     if (temp != "-")
         testenv::writeFile(TempFileName, temp);
     bool told = !restored;
-    QVERIFY(!DataStore::RecoverInterruptedDelete(told));
+    QVERIFY(!DataStore().RecoverInterruptedDelete(told));
     QCOMPARE(told, restored);
     QCOMPARE(exists(DataFileName), dataAfter != "-");
     if (dataAfter != "-")
@@ -210,14 +221,14 @@ void RemovalTest::recover()
 void RemovalTest::leftoverDoesNotComeBackAfterTheLastBook()
 {
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(1)));
-    testenv::writeFile(TempFileName, fileOf(numberedBooks(4)));
+    writeDataFile(bytes(numberedBooks(1)));
+    testenv::writeFile(TempFileName, bytes(numberedBooks(4)));
     DataStore store;
     int kept = -1;
     QVERIFY(!store.RemoveRecord(1, kept));
     QCOMPARE(kept, 0);
     bool restored = true;
-    QVERIFY(!DataStore::RecoverInterruptedDelete(restored));
+    QVERIFY(!DataStore().RecoverInterruptedDelete(restored));
     QVERIFY(!restored);
     QVERIFY(!exists(DataFileName));
     QVERIFY(!exists(TempFileName));

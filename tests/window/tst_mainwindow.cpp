@@ -6,6 +6,7 @@
 
 #include "AppRecord.h"
 #include "DataStore.h"
+#include "MainPageViews.h"
 #include "Units.h"
 #include "Vendor.h"
 
@@ -63,6 +64,8 @@ private slots:
     void startWithThreeBooksSelectsTheLastLine();
     void viewStates_data();
     void viewStates();
+    void everyViewNamesRealControls_data();
+    void everyViewNamesRealControls();
     void sortOrders_data();
     void sortOrders();
     void sortChangeKeepsTheIndexAndTheSameOrderDoesNothing();
@@ -185,6 +188,23 @@ void MainWindowTest::viewStates()
         QCOMPARE(s.fieldShown(1), QStringLiteral("Book %1").arg(books, 5, 10, QLatin1Char('0')));
     for (int i = 1; i <= 9; ++i)
         QVERIFY(s.field(i)->focusPolicy() != Qt::StrongFocus);
+}
+
+// A misspelt control name in a view table would otherwise set nothing and go unnoticed.
+void MainWindowTest::everyViewNamesRealControls_data()
+{
+    QTest::addColumn<int>("books"); // -1: the add view
+    for (int n : {0, 1, 2, 3, 4, int(MaxItems)})
+        QTest::newRow(qPrintable(QStringLiteral("all items, %1").arg(n))) << n;
+    QTest::newRow("add") << -1;
+}
+
+void MainWindowTest::everyViewNamesRealControls()
+{
+    QFETCH(int, books);
+    WindowSession s;
+    s.main = new frmMainPage(s.program);
+    QCOMPARE(rt::applyView(s.main, books < 0 ? addView() : allItemsView(books)), QStringList());
 }
 
 void MainWindowTest::sortOrders_data()
@@ -393,7 +413,7 @@ void MainWindowTest::quitAnsweredYesEndsAndRemovesAnEmptyFile()
     s.open();
     QWidget other;
     other.show();
-    testenv::writeFile(DataFileName, QByteArray(100, ' ')); // counts no record
+    testenv::writeFile(DataFileName, QByteArray()); // holds no record
     s.boxes.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36,
                       rt::vbYes);
     s.click(QStringLiteral("cmdQuit"));
@@ -422,20 +442,27 @@ void MainWindowTest::titleBarCloseAsksNothingAndClosesEveryWindow()
 void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
 {
     WindowSession s;
-    // A data file that is a folder cannot be opened: the list stays empty, the user is told,
-    // once as the list is filled and once as the first activation counts the books. A
-    // collection that cannot be counted is not an empty one: no new-user overview.
+    // A data file that is a folder cannot be opened: the list stays empty, and the user is
+    // told once, although filling the list, showing it and the first activation all meet it:
+    // the start-up is one action. A collection that cannot be counted is not an empty one:
+    // no new-user overview; and one that cannot be read offers no Add that could only fail.
     QDir().mkdir(DataFileName);
-    for (int i = 0; i < 2; ++i)
-        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
-                                  QRegularExpression(QStringLiteral("^Could not open Shelvex\\.Dat: .+")), 16,
-                                  rt::vbOK);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
+                              QRegularExpression(QStringLiteral("^Could not open Shelvex\\.Dat: .+")), 16,
+                              rt::vbOK);
     s.open();
     QVERIFY(s.lines().isEmpty());
     QVERIFY(s.main->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
+    QVERIFY(!s.button(QStringLiteral("cmdAddItem"))->isEnabled());
+    QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
+             QStringLiteral(" The collection cannot be read "));
     VERIFY_SCRIPT(s.boxes);
     QVERIFY(s.boxes.allMet());
+    // Leaving tells nothing more: it changes nothing in a file it cannot read.
+    s.main->close();
+    QTRY_VERIFY(s.main.isNull());
+    VERIFY_SCRIPT(s.boxes);
 }
 
 void MainWindowTest::ownerPrompt_data()
