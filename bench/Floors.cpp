@@ -83,21 +83,14 @@ const Tables &tables()
     return t;
 }
 
-constexpr int FieldOffsets[] = {0, 50, 100, 125, 150, 160, 170, 180, 195, 245, 500};
-
 bool holds(const char *record, const char *match, size_t matchLength)
 {
     const auto &fold = tables().fold;
     char folded[RecordLength];
     for (int i = 0; i < RecordLength; ++i)
         folded[i] = fold[uchar(record[i])];
-    for (int f = 0; f < 10; ++f) {
-        const char *start = folded + FieldOffsets[f];
-        const size_t width = size_t(FieldOffsets[f + 1] - FieldOffsets[f]);
-        if (::memmem(start, width, match, matchLength))
-            return true;
-    }
-    return false;
+    // The fields joined as they lie, as the product's search sees them.
+    return ::memmem(folded, RecordLength, match, matchLength) != nullptr;
 }
 
 void syncAndClose(int fd)

@@ -24,7 +24,8 @@ std::string readFile(const char *name);
 // Read the file, decode the three key fields of each record into its list line for
 // `sortOrder` (1 Title, 2 Author, 3 Category: the product's columns), compute each line's key
 // with `weights`, and sort the lines by key (ties in file order). With `match`, only the
-// records where some field holds it (capitalization ignored: `match` in small letters) are
+// records whose fields, joined as they lie, hold it (capitalization ignored: `match` in small
+// letters) are
 // listed. Returns the number of lines.
 size_t listLines(int sortOrder, const Weights &weights, const char *match = nullptr);
 
