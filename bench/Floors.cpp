@@ -1,11 +1,13 @@
 #include "Floors.h"
 
+#include "Collation.h"
 #include "DataStore.h"
 #include "FixedText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +51,7 @@ struct Tables
 {
     std::array<char16_t, 256> decode{};
     std::array<char, 256> fold{}; // each byte to the byte of its small letter
-    Weights folded{};
+    Keys folded;
     Tables()
     {
         std::array<char16_t, 256> foldedChar{};
@@ -72,8 +74,8 @@ struct Tables
         std::sort(order.begin(), order.end());
         order.erase(std::unique(order.begin(), order.end()), order.end());
         for (int b = 0; b < 256; ++b)
-            folded[size_t(b)] =
-                quint8(std::lower_bound(order.begin(), order.end(), foldedChar[size_t(b)]) - order.begin());
+            folded.primary[size_t(b)] = quint8(
+                1 + std::lower_bound(order.begin(), order.end(), foldedChar[size_t(b)]) - order.begin());
     }
 };
 
@@ -101,71 +103,110 @@ void syncAndClose(int fd)
 
 } // namespace
 
-const Weights &caseFoldedWeights()
+const Keys &caseFoldedKeys()
 {
     return tables().folded;
 }
 
-std::string readFile(const char *name)
+const Keys &productKeys()
+{
+    static const Keys keys = [] {
+        const shelvex::Collation &collation = shelvex::Collation::forSystem();
+        Keys k;
+        k.twoLevels = true;
+        for (int b = 0; b < 256; ++b) {
+            const QChar c(tables().decode[size_t(b)]);
+            k.primary[size_t(b)] = collation.primary(c);
+            k.secondary[size_t(b)] = collation.primary(c) ? collation.secondary(c) : 0;
+        }
+        return k;
+    }();
+    return keys;
+}
+
+Buffer readWhole(const char *name)
 {
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     struct stat info;
     ::fstat(fd, &info);
-    std::string bytes(size_t(info.st_size), '\0');
-    if (::pread(fd, bytes.data(), bytes.size(), 0) < 0)
-        bytes.clear();
+    Buffer b{std::make_unique_for_overwrite<char[]>(size_t(info.st_size)), size_t(info.st_size)};
+    if (::pread(fd, b.data.get(), b.size, 0) < 0)
+        b.size = 0;
     ::close(fd);
-    return bytes;
+    return b;
 }
 
-size_t listLines(int sortOrder, const Weights &weights, const char *match)
+size_t listLines(int sortOrder, const Keys &keys, const char *match)
 {
     const Tables &t = tables();
-    const std::string bytes = readFile("Shelvex.Dat");
-    const size_t records = bytes.size() / RecordLength;
+    const Buffer bytes = readWhole("Shelvex.Dat");
+    const size_t records = bytes.size / RecordLength;
     const Layout layout = layoutOf(sortOrder);
     const size_t length = size_t(layout.length());
     const size_t matchLength = match ? std::strlen(match) : 0;
 
-    std::vector<quint8> keys;
-    std::vector<std::u16string> lines;
+    // Each listed book's line bytes, its decoded line and its primary key (skipped bytes
+    // left out, zeros after), in blocks of fixed-width slots.
+    std::vector<uchar> raw(records * length), primary(records * length);
+    std::vector<char16_t> text(records * length);
     std::vector<int> numbers;
-    keys.reserve(records * length);
-    lines.reserve(records);
     numbers.reserve(records);
     for (size_t r = 0; r < records; ++r) {
-        const char *record = bytes.data() + r * RecordLength;
+        const char *record = bytes.data.get() + r * RecordLength;
         if (match && !holds(record, match, matchLength))
             continue;
-        std::u16string line(length, u' ');
-        std::array<quint8, 100> key;
-        key.fill(weights[' ']);
+        const size_t slot = numbers.size() * length;
+        uchar *line = raw.data() + slot;
         size_t at = 0;
         for (const Column &c : layout.columns) {
-            for (int i = 0; i < c.width; ++i) {
-                const uchar b = uchar(record[c.offset + i]);
-                line[at + size_t(i)] = t.decode[b];
-                key[at + size_t(i)] = weights[b];
+            if (at > 0) {
+                line[at++] = ' ';
+                line[at++] = ' ';
             }
-            at += size_t(c.width) + 2;
+            std::memcpy(line + at, record + c.offset, size_t(c.width));
+            at += size_t(c.width);
         }
-        keys.insert(keys.end(), key.begin(), key.begin() + qsizetype(length));
-        lines.push_back(std::move(line));
+        char16_t *decoded = text.data() + slot;
+        uchar *key = primary.data() + slot;
+        for (size_t i = 0; i < length; ++i) {
+            decoded[i] = t.decode[line[i]];
+            if (const uchar w = keys.primary[line[i]])
+                *key++ = w;
+        }
         numbers.push_back(int(r + 1));
     }
+    const size_t listed = numbers.size();
 
-    std::vector<int> order(lines.size());
+    const auto secondary = [&](int a, int b) {
+        const uchar *x = raw.data() + size_t(a) * length, *y = raw.data() + size_t(b) * length;
+        size_t i = 0, j = 0;
+        for (;;) {
+            while (i < length && keys.secondary[x[i]] == 0)
+                ++i;
+            while (j < length && keys.secondary[y[j]] == 0)
+                ++j;
+            const int wx = i < length ? keys.secondary[x[i]] : 0, wy = j < length ? keys.secondary[y[j]] : 0;
+            if (wx != wy || wx == 0)
+                return wx - wy;
+            ++i;
+            ++j;
+        }
+    };
+    std::vector<int> order(listed);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys, length](int a, int b) {
-        const int c = std::memcmp(keys.data() + size_t(a) * length, keys.data() + size_t(b) * length, length);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        int c = std::memcmp(primary.data() + size_t(a) * length, primary.data() + size_t(b) * length, length);
+        if (c == 0 && keys.twoLevels)
+            c = secondary(a, b);
         return c != 0 ? c < 0 : a < b;
     });
-    std::vector<std::pair<std::u16string, int>> sorted;
-    sorted.reserve(order.size());
+    // The list in its order: where each line's text is, and its record number.
+    std::vector<std::pair<const char16_t *, int>> sorted;
+    sorted.reserve(listed);
     for (int i : order)
-        sorted.emplace_back(std::move(lines[size_t(i)]), numbers[size_t(i)]);
-    g_sink = sorted.empty() ? 0 : sorted.front().first.size();
-    return sorted.size();
+        sorted.emplace_back(text.data() + size_t(i) * length, numbers[size_t(i)]);
+    g_sink = sorted.empty() ? 0 : size_t(sorted.front().second);
+    return listed;
 }
 
 void appendRecord(const QByteArray &record)
@@ -186,9 +227,9 @@ void writeRecordAt(int n, const QByteArray &record)
 
 void copyAndReplace()
 {
-    const std::string bytes = readFile("Shelvex.Dat");
+    const Buffer bytes = readWhole("Shelvex.Dat");
     const int fd = ::open("TempFile.Dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    g_sink = size_t(::pwrite(fd, bytes.data(), bytes.size(), 0));
+    g_sink = size_t(::pwrite(fd, bytes.data.get(), bytes.size, 0));
     syncAndClose(fd);
     ::rename("TempFile.Dat", "Shelvex.Dat");
     syncAndClose(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -37,7 +37,7 @@ namespace {
 struct Options
 {
     std::vector<int> books{1000, 8000, 32000};
-    int runs = 0; // 0: 9, and 7 at 32,000 books
+    int runs = 11;
     QStringList only;
     QString json = QStringLiteral("shelvex-bench.json");
 };
@@ -137,23 +137,21 @@ int main(int argc, char **argv)
     const bench::Machine machine = bench::thisMachine();
     std::printf("shelvex_bench: %d cores (%d usable by this process), %s, Qt %s\n", machine.cores,
                 machine.usable, qPrintable(machine.cpu), qPrintable(machine.qt));
-    std::printf("Each figure: median of %s runs after one untimed warm-up, with its smallest and largest;\n"
+    std::printf("Each figure: median of %d runs after one untimed warm-up, with its smallest and largest;\n"
                 "the floor is measured in the same run on the same file. Scratch folder: %s\n",
-                options.runs ? qPrintable(QString::number(options.runs)) : "9 (7 at 32,000 books)",
-                qPrintable(scratch));
+                options.runs, qPrintable(scratch));
 
     const QStringList categories = programCategories();
     std::vector<bench::Result> results;
     for (int books : options.books) {
         const bench::Collection collection = bench::generateCollection(books, categories);
-        const int runs = options.runs ? options.runs : books >= 32000 ? 7 : 9;
         for (const bench::Figure &f : bench::figures()) {
             if (!options.only.isEmpty() && !options.only.contains(f.key))
                 continue;
             bench::Stats floor;
             if (f.floor)
-                floor = bench::statsOf(f.floor(collection, runs));
-            bench::Stats ours = bench::statsOf(f.ours(collection, runs));
+                floor = bench::statsOf(f.floor(collection, options.runs));
+            bench::Stats ours = bench::statsOf(f.ours(collection, options.runs));
             results.push_back(bench::judge(f, books, std::move(ours), std::move(floor)));
             if (f.detail)
                 results.back().detail = f.detail(collection);
