@@ -1,6 +1,5 @@
 #include "basCatalog.h"
 
-#include "MsgBox.h"
 #include "Printer.h"
 #include "frmMainPage.h"
 
@@ -35,12 +34,8 @@ std::unique_ptr<frmMainPage> basCatalog::Main()
 {
     gLineBreak = QStringLiteral("\r\n");
     m_instance = std::make_unique<rt::SingleInstance>(App.Title);
-    if (!m_instance->acquire()) { // App.PrevInstance
-        rt::MsgBox(App.Title + QStringLiteral(" is already loaded") + gLineBreak +
-                       QStringLiteral("and running on your computer!"),
-                   rt::vbCritical, QStringLiteral("Terminating..."));
+    if (!rt::acquireOrRefuse(*m_instance, App.Title, gLineBreak))
         return nullptr;
-    }
     auto window = std::make_unique<frmMainPage>(*this);
     window->show();
     window->activateWindow(); // without a window manager nothing else gives it the focus

@@ -1,6 +1,6 @@
+#include "Main.h"
 #include "AppRecord.h"
 #include "Units.h"
-#include "basShelvex.h"
 
 #include <QApplication>
 

@@ -1,5 +1,7 @@
 #include "AppRecord.h"
 
+#include "MsgBox.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -95,6 +97,16 @@ qint64 SingleInstance::holderPid() const
     if (!probe.getLockInfo(&pid, &host, &app))
         return 0;
     return pid;
+}
+
+bool acquireOrRefuse(SingleInstance &instance, const QString &title, const QString &lineBreak)
+{
+    if (instance.acquire())
+        return true;
+    MsgBox(title + QStringLiteral(" is already loaded") + lineBreak +
+               QStringLiteral("and running on your computer!"),
+           vbCritical, QStringLiteral("Terminating..."));
+    return false;
 }
 
 } // namespace rt

@@ -60,4 +60,9 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// App.PrevInstance as both programs answer it at their start: takes the lock, or, when
+// another copy holds it, tells the user "<title> is already loaded" in a "Terminating..."
+// box and returns false (the caller then ends the program).
+bool acquireOrRefuse(SingleInstance &instance, const QString &title, const QString &lineBreak);
+
 } // namespace rt

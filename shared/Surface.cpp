@@ -1,4 +1,4 @@
-#include "Printer.h"
+#include "Surface.h"
 
 #include <QPaintEvent>
 #include <QPainter>

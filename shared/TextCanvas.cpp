@@ -1,4 +1,4 @@
-#include "Printer.h"
+#include "TextCanvas.h"
 
 #include "Units.h"
 

@@ -54,7 +54,8 @@ bool controlNameMatches(const QString &objectName, const QString &name);
 // Walks the window's controls by name and applies each row's settings in order; rows are
 // applied in the table's order, array elements in their index order. Controls the table
 // does not name are left alone. Returns the names of rows that matched no control, which
-// is a fault in the table.
-QStringList applyView(QWidget *window, const ViewTable &table);
+// is a fault in the table: a caller reports them, and the tests apply every table of a
+// window to it and expect none.
+[[nodiscard]] QStringList applyView(QWidget *window, const ViewTable &table);
 
 } // namespace rt

@@ -3,7 +3,7 @@
 #include "Artwork.h"
 #include "Controls.h"
 #include "FormSize.h"
-#include "Printer.h"
+#include "Surface.h"
 #include "Units.h"
 #include "basShelvex.h"
 
@@ -22,7 +22,7 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent)
     setObjectName(QStringLiteral("frmNewUser"));
     setModal(true);
     rt::setBackColor(this, LightGreen);
-    setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFont(rt::formFont());
 
     // The window's own drawing surface, under the button.
     surface = new rt::Surface(QStringLiteral("Surface"), this);

@@ -1,14 +1,14 @@
 #include "ItemReport.h"
 
+#include "FixedText.h"
 #include "PrintStamp.h"
 #include "Printer.h"
-#include "TextTrim.h"
 
 namespace shelvex {
 
 QStringList ItemReport::commentLines(const QString &comments)
 {
-    const QString text = trimSpaces(comments);
+    const QString text = rt::trimSpaces(comments);
     QStringList prints;
     QString line;
     for (qsizetype p = 0; p < text.size(); ++p) {
@@ -59,9 +59,9 @@ void ItemReport::print(rt::Printer &printer, const QDateTime &now) const
     };
     const auto empty = [&printer] { printer.Print({rt::Tab{Column}}); };
     const BookRecord &b = m_book;
-    field("Title:", trimSpaces(b.Title));
+    field("Title:", rt::trimSpaces(b.Title));
     empty();
-    field("Author:", trimSpaces(b.Author));
+    field("Author:", rt::trimSpaces(b.Author));
     empty();
     field("Category:", b.Category); // the full stored width, leading spaces kept
     empty();
@@ -71,7 +71,7 @@ void ItemReport::print(rt::Printer &printer, const QDateTime &now) const
     field("Pages:", b.Pages);
     empty();
     field("ISBN:", b.ISBN);
-    field("Publisher:", trimSpaces(b.Publisher));
+    field("Publisher:", rt::trimSpaces(b.Publisher));
     empty();
 
     printer.Print({rt::Tab{Column}, rule});

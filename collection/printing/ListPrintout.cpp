@@ -1,9 +1,9 @@
 #include "ListPrintout.h"
 
+#include "FixedText.h"
 #include "MsgBox.h"
 #include "PrintStamp.h"
 #include "Printer.h"
-#include "TextTrim.h"
 
 namespace shelvex {
 
@@ -24,7 +24,7 @@ void ListPrintout::printHeader(rt::Printer &printer, const QString &stamp) const
     printer.Print({rt::Tab{Column}, m_content.title, rt::Tab{PageColumn}, "Page ", printer.Page()});
     printer.Print({rt::Tab{Column}, m_content.owner});
     printer.PrintBlankLines(3);
-    printer.Print({rt::Tab{Column}, trimSpaces(m_content.viewName)});
+    printer.Print({rt::Tab{Column}, rt::trimSpaces(m_content.viewName)});
     printer.Print({rt::Tab{Column}, stamp});
     printer.Print({rt::Tab{Column}, QString(RuleWidth, u'-')});
 }

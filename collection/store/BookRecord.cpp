@@ -39,9 +39,10 @@ BookRecord BookRecord::fromBytes(const char *bytes)
 {
     // Built field by field in place: a default record would first fill every field with spaces.
     return BookRecord{
-        readField<50>(bytes), readField<50>(bytes),  readField<25>(bytes), readField<25>(bytes),
-        readField<10>(bytes), readField<10>(bytes),  readField<10>(bytes), readField<15>(bytes),
-        readField<50>(bytes), readField<255>(bytes),
+        readField<TitleWidth>(bytes),    readField<AuthorWidth>(bytes),  readField<CategoryWidth>(bytes),
+        readField<VolumeWidth>(bytes),   readField<EditionWidth>(bytes), readField<CopyrightDateWidth>(bytes),
+        readField<PagesWidth>(bytes),    readField<ISBNWidth>(bytes),    readField<PublisherWidth>(bytes),
+        readField<CommentsWidth>(bytes),
     };
 }
 

@@ -12,19 +12,17 @@ namespace shelvex {
 
 namespace {
 
-constexpr const char *DataFile = "Shelvex.Dat";
-constexpr const char *TempFile = "TempFile.Dat";
 constexpr const char *Folder = ".";
 constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
 
-FileError failure(const char *action, const QString &file, int error)
+FileError failure(FileAction action, const QString &file, int error)
 {
-    return FileError{QString::fromLatin1(action), file, error, QString::fromLocal8Bit(std::strerror(error))};
+    return FileError{action, file, error, QString::fromLocal8Bit(std::strerror(error))};
 }
 
-FileError refusal(const char *action, const QString &file, const QString &reason)
+FileError refusal(FileAction action, const QString &file, const QString &reason)
 {
-    return FileError{QString::fromLatin1(action), file, 0, reason};
+    return FileError{action, file, 0, reason};
 }
 
 QString folderName()
@@ -38,9 +36,9 @@ MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qi
     while (length > 0) {
         const ssize_t written = fs.pwrite(fd, bytes, size_t(length), off_t(offset));
         if (written < 0)
-            return failure("write", file, int(-written));
+            return failure(FileAction::Write, file, int(-written));
         if (written == 0) // no progress and no reason given: as good as a full disk
-            return failure("write", file, ENOSPC);
+            return failure(FileAction::Write, file, ENOSPC);
         bytes += written;
         length -= written;
         offset += written;
@@ -55,7 +53,7 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
     while (got < length) {
         const ssize_t n = fs.pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
         if (n < 0)
-            return failure("read", DataFileName, int(-n));
+            return failure(FileAction::Read, DataFileName, int(-n));
         if (n == 0)
             break;
         got += n;
@@ -67,8 +65,8 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
 // marker alone, padded with spaces. A user's title that merely contains it is a title.
 bool isLeftoverMarker(const char *record)
 {
-    static const QByteArray marker = QByteArrayLiteral("$Killed$").leftJustified(50, ' ');
-    return std::memcmp(record, marker.constData(), 50) == 0;
+    static const QByteArray marker = QByteArrayLiteral("$Killed$").leftJustified(BookRecord::TitleWidth, ' ');
+    return std::memcmp(record, marker.constData(), BookRecord::TitleWidth) == 0;
 }
 
 } // namespace
@@ -76,22 +74,35 @@ bool isLeftoverMarker(const char *record)
 QString FileError::message() const
 {
     QString what;
-    if (action == QLatin1String("open"))
+    switch (action) {
+    case FileAction::Open:
         what = QStringLiteral("Could not open %1");
-    else if (action == QLatin1String("read"))
+        break;
+    case FileAction::Read:
         what = QStringLiteral("Could not read %1");
-    else if (action == QLatin1String("write"))
+        break;
+    case FileAction::Write:
         what = QStringLiteral("Could not write to %1");
-    else if (action == QLatin1String("sync"))
+        break;
+    case FileAction::Sync:
         what = QStringLiteral("Could not save %1 to the disk");
-    else if (action == QLatin1String("rename"))
+        break;
+    case FileAction::Close:
+        what = QStringLiteral("Could not close %1");
+        break;
+    case FileAction::Rename:
         what = QStringLiteral("Could not rename %1 to ") + DataFileName;
-    else if (action == QLatin1String("delete"))
+        break;
+    case FileAction::Delete:
         what = QStringLiteral("Could not delete %1");
-    else if (action == QLatin1String("count"))
+        break;
+    case FileAction::LookUp:
+        what = QStringLiteral("Could not look up %1");
+        break;
+    case FileAction::Count:
         what = QStringLiteral("Could not count the records of %1");
-    else
-        what = QStringLiteral("Could not %1 %2").arg(action, QStringLiteral("%1"));
+        break;
+    }
     QString text = what.arg(file) + QStringLiteral(": ") + reason;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
@@ -121,7 +132,7 @@ MaybeError DataStore::openFile(int flags)
     const int fd = m_fs.open(DataFile, flags, 0666);
     if (fd < 0) {
         gItemCount = 0;
-        return failure("open", DataFileName, -fd);
+        return failure(FileAction::Open, DataFileName, -fd);
     }
     m_fd = fd;
     gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
@@ -139,10 +150,10 @@ MaybeError DataStore::recount()
 {
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure("read", DataFileName, -r);
+        return failure(FileAction::Read, DataFileName, -r);
     const int count = countOf(info.st_size);
     if (count < 0)
-        return refusal("count", DataFileName,
+        return refusal(FileAction::Count, DataFileName,
                        QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
                                       "it is left as it is"));
     m_size = info.st_size;
@@ -157,7 +168,7 @@ MaybeError DataStore::closeFile()
     m_fd = -1;
     gDataFileNumber = 0;
     if (r < 0)
-        return failure("close", DataFileName, -r);
+        return failure(FileAction::Close, DataFileName, -r);
     return {};
 }
 
@@ -168,11 +179,11 @@ MaybeError DataStore::deleteIfEmpty()
     if (r == -ENOENT)
         return {};
     if (r < 0)
-        return failure("look up", DataFileName, -r);
+        return failure(FileAction::LookUp, DataFileName, -r);
     if (countOf(info.st_size) != 0)
         return {};
     if (const int u = m_fs.unlink(DataFile); u < 0)
-        return failure("delete", DataFileName, -u);
+        return failure(FileAction::Delete, DataFileName, -u);
     return {};
 }
 
@@ -202,7 +213,7 @@ MaybeError DataStore::RefreshItemCount()
         return {};
     }
     if (r < 0)
-        return failure("look up", DataFileName, -r);
+        return failure(FileAction::LookUp, DataFileName, -r);
     if (auto err = OpenDataFile())
         return err;
     return CloseDataFile();
@@ -211,9 +222,9 @@ MaybeError DataStore::RefreshItemCount()
 MaybeError DataStore::ReadRecord(int n)
 {
     if (m_fd < 0)
-        return refusal("read", DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Read, DataFileName, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count)
-        return refusal("read", DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(n));
     char bytes[RecordLength];
     qint64 got = 0;
     if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got))
@@ -227,16 +238,16 @@ MaybeError DataStore::ReadRecord(int n)
 MaybeError DataStore::WriteRecord(int n)
 {
     if (m_fd < 0)
-        return refusal("write", DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Write, DataFileName, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count + 1)
-        return refusal("write", DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Write, DataFileName, QStringLiteral("it has no record %1").arg(n));
     if (n > m_count && n > MaxItems)
-        return refusal("write", DataFileName,
+        return refusal(FileAction::Write, DataFileName,
                        QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
 
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure("write", DataFileName, -r);
+        return failure(FileAction::Write, DataFileName, -r);
     const qint64 size = info.st_size;
     const qint64 offset = qint64(n - 1) * RecordLength;
 
@@ -258,7 +269,7 @@ MaybeError DataStore::WriteRecord(int n)
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, DataFileName);
     if (!err) {
         if (const int s = m_fs.fsync(m_fd); s < 0)
-            err = failure("sync", DataFileName, -s);
+            err = failure(FileAction::Sync, DataFileName, -s);
     }
     if (err) {
         // Put the file back as it was: the old length, the replaced bytes.
@@ -317,16 +328,16 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     // and for good, before a new one is written.
     if (const int u = m_fs.unlink(TempFile); u == 0) {
         if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure("sync", folderName(), -s);
+            return failure(FileAction::Sync, folderName(), -s);
     } else if (u != -ENOENT) {
-        return failure("delete", TempFileName, -u);
+        return failure(FileAction::Delete, TempFileName, -u);
     }
 
     if (auto err = openFile(O_RDONLY))
         return err;
     if (r < 1 || r > m_count) {
         closeFile();
-        return refusal("read", DataFileName, QStringLiteral("it has no record %1").arg(r));
+        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(r));
     }
     QByteArray bytes;
     MaybeError err = readWholeFile(bytes);
@@ -350,10 +361,10 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
 
     if (remaining == 0) {
         if (const int u = m_fs.unlink(DataFile); u < 0)
-            return failure("delete", DataFileName, -u);
+            return failure(FileAction::Delete, DataFileName, -u);
         kept = 0;
         if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure("sync", folderName(), -s);
+            return failure(FileAction::Sync, folderName(), -s);
         return {};
     }
 
@@ -361,17 +372,17 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     // until the rename, Shelvex.Dat is the collection as it was.
     const int fd = m_fs.open(TempFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
-        return failure("open", TempFileName, -fd);
+        return failure(FileAction::Open, TempFileName, -fd);
     err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
     if (!err) {
         if (const int s = m_fs.fsync(fd); s < 0)
-            err = failure("sync", TempFileName, -s);
+            err = failure(FileAction::Sync, TempFileName, -s);
     }
     if (const int c = m_fs.close(fd); c < 0 && !err)
-        err = failure("close", TempFileName, -c);
+        err = failure(FileAction::Close, TempFileName, -c);
     if (!err) {
         if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
-            err = failure("rename", TempFileName, -m);
+            err = failure(FileAction::Rename, TempFileName, -m);
     }
     if (err) {
         m_fs.unlink(TempFile);
@@ -379,7 +390,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     }
     kept = remaining;
     if (const int s = m_fs.syncFolder(Folder); s < 0)
-        return failure("sync", folderName(), -s);
+        return failure(FileAction::Sync, folderName(), -s);
     return {};
 }
 
@@ -391,23 +402,23 @@ MaybeError DataStore::RecoverInterruptedDelete(bool &restored, FileSystem &fs)
     if (r == 0)
         return {}; // a leftover beside the data file is a partial copy; the next delete removes it
     if (r != -ENOENT)
-        return failure("look up", DataFileName, -r);
+        return failure(FileAction::LookUp, DataFileName, -r);
     r = fs.stat(TempFile, &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
-        return failure("look up", TempFileName, -r);
+        return failure(FileAction::LookUp, TempFileName, -r);
     if (info.st_size == 0) {
         // The interrupted delete removed the last book: there is nothing to restore.
         if (const int u = fs.unlink(TempFile); u < 0)
-            return failure("delete", TempFileName, -u);
+            return failure(FileAction::Delete, TempFileName, -u);
     } else {
         if (const int m = fs.rename(TempFile, DataFile); m < 0)
-            return failure("rename", TempFileName, -m);
+            return failure(FileAction::Rename, TempFileName, -m);
         restored = true;
     }
     if (const int s = fs.syncFolder(Folder); s < 0)
-        return failure("sync", folderName(), -s);
+        return failure(FileAction::Sync, folderName(), -s);
     return {};
 }
 

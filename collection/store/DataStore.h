@@ -14,10 +14,13 @@
 
 namespace shelvex {
 
+// What a failed file operation was doing.
+enum class FileAction { Open, Read, Write, Sync, Close, Rename, Delete, LookUp, Count };
+
 // A failed file operation: what failed, on which file, and the system's reason.
 struct FileError
 {
-    QString action; // "open", "read", "write", "sync", "rename", "delete", "count"
+    FileAction action;
     QString file;   // "Shelvex.Dat", "TempFile.Dat" or the folder
     int error = 0;  // errno, 0 when the fault is not the system's (a file too large to count)
     QString reason; // strerror(errno) or our own words
@@ -26,9 +29,12 @@ struct FileError
 };
 using MaybeError = std::optional<FileError>;
 
-inline const QString DataFileName = QStringLiteral("Shelvex.Dat");
-inline const QString TempFileName = QStringLiteral("TempFile.Dat");
-constexpr int RecordLength = 500;
+// The data files in the working folder: the collection, and the copy a delete writes first.
+inline constexpr const char *DataFile = "Shelvex.Dat";
+inline constexpr const char *TempFile = "TempFile.Dat";
+inline const QString DataFileName = QString::fromLatin1(DataFile);
+inline const QString TempFileName = QString::fromLatin1(TempFile);
+constexpr int RecordLength = BookRecord::Size;
 constexpr int MaxItems = 32000;
 
 // The globals of the data file and the routines that open, close, count, read and write

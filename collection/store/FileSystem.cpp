@@ -1,10 +1,8 @@
 #include "FileSystem.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <iterator>
 #include <unistd.h>
 
 namespace shelvex {
@@ -71,111 +69,6 @@ FileSystem &FileSystem::real()
 {
     static PosixFileSystem posix;
     return posix;
-}
-
-const char *opName(FileSystem::Op op)
-{
-    static const char *const names[] = {"open",  "pread",  "pwrite", "ftruncate", "fstat",       "fsync",
-                                        "close", "rename", "unlink", "stat",      "fsync folder"};
-    static_assert(std::size(names) == size_t(FileSystem::Op::SyncFolder) + 1, "a name for every kind");
-    return names[int(op)];
-}
-
-void FaultyFileSystem::failCall(int n, int error)
-{
-    reset();
-    m_failAt = n;
-    m_error = error;
-}
-
-void FaultyFileSystem::failCall(Op op, int n, int error)
-{
-    failCall(n, error);
-    m_ofKind = true;
-    m_kind = op;
-}
-
-void FaultyFileSystem::reset()
-{
-    m_log.clear();
-    m_failAt = 0;
-    m_ofKind = false;
-    m_error = 0;
-}
-
-int FaultyFileSystem::enter(Op op)
-{
-    m_log.push_back(op);
-    if (beforeCall)
-        beforeCall(op, calls());
-    if (m_failAt == 0)
-        return 0;
-    const int number = m_ofKind ? int(std::count(m_log.begin(), m_log.end(), m_kind)) : calls();
-    if ((m_ofKind && op != m_kind) || number != m_failAt)
-        return 0;
-    return m_error;
-}
-
-int FaultyFileSystem::open(const char *path, int flags, mode_t mode)
-{
-    return pass(Op::Open, [&] { return m_inner.open(path, flags, mode); });
-}
-
-ssize_t FaultyFileSystem::pread(int fd, void *buffer, size_t count, off_t offset)
-{
-    return pass(Op::Read, [&] { return m_inner.pread(fd, buffer, count, offset); });
-}
-
-ssize_t FaultyFileSystem::pwrite(int fd, const void *buffer, size_t count, off_t offset)
-{
-    if (int e = enter(Op::Write)) {
-        m_inner.pwrite(fd, buffer, count / 2, offset);
-        return -e;
-    }
-    return m_inner.pwrite(fd, buffer, count, offset);
-}
-
-int FaultyFileSystem::ftruncate(int fd, off_t length)
-{
-    return pass(Op::Truncate, [&] { return m_inner.ftruncate(fd, length); });
-}
-
-int FaultyFileSystem::fstat(int fd, struct stat *info)
-{
-    return pass(Op::FileStat, [&] { return m_inner.fstat(fd, info); });
-}
-
-int FaultyFileSystem::fsync(int fd)
-{
-    return pass(Op::Sync, [&] { return m_inner.fsync(fd); });
-}
-
-int FaultyFileSystem::close(int fd)
-{
-    // A failing close still releases the descriptor, as on Linux.
-    const int e = enter(Op::Close);
-    const int closed = m_inner.close(fd);
-    return e ? -e : closed;
-}
-
-int FaultyFileSystem::rename(const char *from, const char *to)
-{
-    return pass(Op::Rename, [&] { return m_inner.rename(from, to); });
-}
-
-int FaultyFileSystem::unlink(const char *path)
-{
-    return pass(Op::Unlink, [&] { return m_inner.unlink(path); });
-}
-
-int FaultyFileSystem::stat(const char *path, struct stat *info)
-{
-    return pass(Op::Stat, [&] { return m_inner.stat(path, info); });
-}
-
-int FaultyFileSystem::syncFolder(const char *path)
-{
-    return pass(Op::SyncFolder, [&] { return m_inner.syncFolder(path); });
 }
 
 } // namespace shelvex

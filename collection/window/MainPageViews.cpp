@@ -10,7 +10,14 @@ using namespace colour;
 rt::ViewTable allItemsView(int n)
 {
     const bool any = n > 0;
-    rt::ViewTable view{
+    Set addItem = Set().visible(true).enabled(n < MaxItems);
+    Set list = Set().visible(true).enabled(any);
+    // First in the tab order: Add New Item while there is hardly a list to go through.
+    if (n <= 1)
+        addItem.tabIndex(0);
+    else
+        list.tabIndex(0);
+    return {
         {"cmdSeeAllItems", Set().visible(false)},
         {"cmdAddSave", Set().visible(false)},
         {"cmdAddClear", Set().visible(false)},
@@ -18,11 +25,11 @@ rt::ViewTable allItemsView(int n)
         {"cmdHelp", Set().visible(true).enabled(true)},
         {"cmdQuit", Set().visible(true).enabled(true).cancel(true)},
         {"Frame2", Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)},
-        {"cmdAddItem", Set().visible(true).enabled(n < MaxItems)},
+        {"cmdAddItem", addItem},
         {"cmdPrintList", Set().visible(true).enabled(any)},
         {"cmdSortBy", Set().visible(true).enabled(n > 2)},
         {"cmdFindItems", Set().visible(true).enabled(n > 3)},
-        {"lstBox", Set().visible(true).enabled(any)},
+        {"lstBox", list},
         {"cmdPrintItem", Set().visible(any)},
         {"cmdPrintLabel", Set().visible(any)},
         {"cmdModifyItem", Set().visible(any)},
@@ -34,9 +41,6 @@ rt::ViewTable allItemsView(int n)
         // Its text is ShowItemTotal's.
         {"txtTotalItems", Set().visible(any)},
     };
-    if (n <= 1)
-        view[7].set.tabIndex(0);
-    return view;
 }
 
 rt::ViewTable addView()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ItemList.h"
+#include "ViewTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,7 +24,6 @@ class Frame;
 namespace shelvex {
 
 struct basShelvex;
-struct FileError;
 struct BookRecord;
 
 // The main window: the sorted item list above, the selected book's fields below, and the
@@ -83,9 +83,6 @@ public:
     void setListIndex(int index);
     int ListIndex() const;
 
-    // The one place where a file error reaches the user; the program goes on.
-    void showFileError(const FileError &error);
-
     // Controls, named as the window's design names them.
     rt::Frame *Frame1 = nullptr;
     rt::Frame *Frame2 = nullptr;
@@ -112,7 +109,13 @@ public:
     rt::CommandButton *cmdModifySave = nullptr;
     rt::CommandButton *cmdModifyCancel = nullptr;
     std::array<QLabel *, 10> lblTextField{}; // 1 to 9
-    std::array<QWidget *, 10> txtField{};    // 1 to 9 (9 is the multi-line Comments box)
+    // An entry control: the widget (focus, colours, tips) and its text in the stored form.
+    struct EntryField
+    {
+        QWidget *control = nullptr;
+        rt::EntryBox *box = nullptr;
+    };
+    std::array<EntryField, 10> txtField{}; // 1 to 9 (9 is the multi-line Comments box)
     QLabel *lblCategory = nullptr;
     rt::ComboBox *comboCategory = nullptr;
     QMenu *menuSortOptions = nullptr;
@@ -128,18 +131,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // frmMainPageLayout.cpp: the controls, their places and looks, and their tooltips.
     void buildControls();
     void setToolTips();
-    void connectEntryEvents();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // Applies one of the window's view tables (MainPageViews.h).
+    void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
     static void unloadOtherWindows(QWidget *except);
 
     basShelvex &m_program;
-    bool m_activated = false;                 // Form_Activate's first-activation flag
-    bool m_filledOnce = false;                // the first fill that listed a book selects the last line
-    bool m_unloadingByCode = false;           // cmdQuit_Click closes: UnloadMode 1
-    std::array<rt::EntryBox *, 10> m_entry{}; // txtField(1) to (9) as entry boxes
+    bool m_activated = false;       // Form_Activate's first-activation flag
+    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
+    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
 };
 
 } // namespace shelvex

@@ -3,6 +3,7 @@
 #include "MsgBox.h"
 #include "Printer.h"
 #include "Printouts.h"
+#include "Surface.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "Vendor.h"

@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 #include "Printer.h"
+#include "Surface.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "Vendor.h"

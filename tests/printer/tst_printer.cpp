@@ -1,6 +1,7 @@
 #include "AppRecord.h"
 #include "MsgBox.h"
 #include "Printer.h"
+#include "Surface.h"
 #include "TestEnv.h"
 #include "Units.h"
 

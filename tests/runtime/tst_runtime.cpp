@@ -376,15 +376,16 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
         boxes << e;
     }
     window.show();
-    applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}});
+    QCOMPARE(applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}}), QStringList());
     QStringList names;
     for (QWidget *w : tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
 
     // Out of the tab order, but TabIndex still counts it, so "a" lands second.
-    applyView(&window,
-              {{QStringLiteral("b"), Set().tabStop(false)}, {QStringLiteral("a"), Set().tabIndex(2)}});
+    QCOMPARE(applyView(&window, {{QStringLiteral("b"), Set().tabStop(false)},
+                                 {QStringLiteral("a"), Set().tabIndex(2)}}),
+             QStringList());
     names.clear();
     for (QWidget *w : tabOrder(&window))
         names << w->objectName();

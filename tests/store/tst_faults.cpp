@@ -1,5 +1,6 @@
+#include "Books.h"
 #include "DataStore.h"
-#include "StoreFixture.h"
+#include "FaultyFileSystem.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -13,8 +14,8 @@
 #include <unistd.h>
 
 using namespace shelvex;
-using namespace storetest;
-using Op = FileSystem::Op;
+using namespace fixture;
+using Op = FaultyFileSystem::Op;
 
 namespace {
 
@@ -60,7 +61,7 @@ Removal removal(int books, int r)
 {
     auto kept = numberedBooks(books);
     kept.erase(kept.begin() + (r - 1));
-    return {fileOf(numberedBooks(books)), kept.empty() ? std::nullopt : std::optional(fileOf(kept))};
+    return {bytes(numberedBooks(books)), kept.empty() ? std::nullopt : std::optional(bytes(kept))};
 }
 
 void removalCases()
@@ -100,7 +101,7 @@ void FaultTest::failingWriteLeavesTheFile_data()
 {
     QTest::addColumn<Action>("action");
     QTest::addColumn<QByteArray>("file"); // "-" for none
-    const QByteArray three = fileOf(numberedBooks(3));
+    const QByteArray three = bytes(numberedBooks(3));
     QTest::newRow("append") << Action::Append << three;
     QTest::newRow("append to a missing file") << Action::AppendToMissing << QByteArray("-");
     QTest::newRow("append after a part-record") << Action::AppendAfterPart << three + QByteArray(300, 'p');
@@ -164,13 +165,13 @@ void FaultTest::diskFullOnTheThirdBook()
         QVERIFY(!store.CloseDataFile());
     }
     QCOMPARE(saved, (QList<bool>{true, true, false, true}));
-    QCOMPARE(dataFile(), fileOf({books[0], books[1], books[3]}));
+    QCOMPARE(dataFile(), bytes({books[0], books[1], books[3]}));
 }
 
 void FaultTest::failingReadAllHoldsNothingOpen()
 {
     testenv::WorkDir dir;
-    const QByteArray file = fileOf(numberedBooks(4));
+    const QByteArray file = bytes(numberedBooks(4));
     writeDataFile(file);
     FaultyFileSystem fs;
     DataStore store(fs);
@@ -200,7 +201,7 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
     QFETCH(int, r);
     QFETCH(bool, leftover);
     const auto [before, after] = removal(books, r);
-    const QByteArray partial = fileOf(numberedBooks(5));
+    const QByteArray partial = bytes(numberedBooks(5));
     auto prepare = [&] {
         writeDataFile(before);
         if (leftover)
@@ -250,7 +251,7 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
 
 void FaultTest::failingRecoveryLosesNothing()
 {
-    const QByteArray lone = fileOf(numberedBooks(2));
+    const QByteArray lone = bytes(numberedBooks(2));
     const Op calls[] = {Op::Stat, Op::Stat, Op::Rename, Op::SyncFolder};
     for (int n = 1; n <= 4; ++n) {
         testenv::WorkDir dir;
@@ -272,7 +273,7 @@ void FaultTest::failingRecoveryLosesNothing()
 void FaultTest::fileSizeLimitFailsLikeAFullDisk()
 {
     testenv::WorkDir dir;
-    const QByteArray two = fileOf(numberedBooks(2));
+    const QByteArray two = bytes(numberedBooks(2));
     writeDataFile(two);
     struct rlimit old;
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -311,7 +312,7 @@ void FaultTest::killedRemovalLeavesTheCollectionWhole()
         testenv::WorkDir dir;
         writeDataFile(before);
         if (leftover)
-            testenv::writeFile(TempFileName, fileOf(numberedBooks(7)));
+            testenv::writeFile(TempFileName, bytes(numberedBooks(7)));
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {

@@ -1,12 +1,13 @@
+#include "Books.h"
 #include "DataStore.h"
-#include "StoreFixture.h"
+#include "FaultyFileSystem.h"
 #include "TestEnv.h"
 
 #include <QApplication>
 
 using namespace shelvex;
-using namespace storetest;
-using Op = FileSystem::Op;
+using namespace fixture;
+using Op = FaultyFileSystem::Op;
 
 Q_DECLARE_METATYPE(std::vector<shelvex::BookRecord>)
 
@@ -83,9 +84,9 @@ void RemovalTest::remove()
     QFETCH(std::vector<BookRecord>, remaining);
     QFETCH(bool, leftover);
     testenv::WorkDir dir;
-    writeDataFile(fileOf(books));
+    writeDataFile(bytes(books));
     if (leftover) // a partial copy, longer than the new one will be
-        testenv::writeFile(TempFileName, fileOf(numberedBooks(9)));
+        testenv::writeFile(TempFileName, bytes(numberedBooks(9)));
 
     DataStore store;
     int kept = -1;
@@ -95,7 +96,7 @@ void RemovalTest::remove()
     QVERIFY(!exists(TempFileName));
     QCOMPARE(exists(DataFileName), !remaining.empty());
     if (!remaining.empty())
-        QCOMPARE(dataFile(), fileOf(remaining));
+        QCOMPARE(dataFile(), bytes(remaining));
     QCOMPARE(store.gDataFileNumber, quint8(0));
 }
 
@@ -104,7 +105,7 @@ void RemovalTest::remove()
 void RemovalTest::removeKeepsTheCountUntilTheRebuild()
 {
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(3)));
+    writeDataFile(bytes(numberedBooks(3)));
     DataStore store;
     int kept = 0;
     QVERIFY(!store.RemoveRecord(2, kept));
@@ -116,7 +117,7 @@ void RemovalTest::removeKeepsTheCountUntilTheRebuild()
 void RemovalTest::removeRefusesAMissingRecord()
 {
     testenv::WorkDir dir;
-    const QByteArray before = fileOf(numberedBooks(3));
+    const QByteArray before = bytes(numberedBooks(3));
     writeDataFile(before);
     DataStore store;
     for (int r : {0, 4, -1}) {
@@ -155,7 +156,7 @@ void RemovalTest::removeSyncsBeforeTheRename()
     QFETCH(bool, leftover);
     QFETCH(QList<Op>, calls);
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(books)));
+    writeDataFile(bytes(numberedBooks(books)));
     if (leftover)
         testenv::writeFile(TempFileName, "partial");
     FaultyFileSystem fs;
@@ -173,8 +174,8 @@ void RemovalTest::recover_data()
     QTest::addColumn<QByteArray>("dataAfter");
     QTest::addColumn<QByteArray>("tempAfter");
     const QByteArray none = "-";
-    const QByteArray two = fileOf(numberedBooks(2));
-    const QByteArray three = fileOf(numberedBooks(3));
+    const QByteArray two = bytes(numberedBooks(2));
+    const QByteArray three = bytes(numberedBooks(3));
     QTest::newRow("a lone TempFile.Dat is restored") << none << two << true << two << none;
     QTest::newRow("a leftover beside the data file stays") << three << two << false << three << two;
     QTest::newRow("an empty lone TempFile.Dat is removed") << none << QByteArray() << false << none << none;
@@ -210,8 +211,8 @@ void RemovalTest::recover()
 void RemovalTest::leftoverDoesNotComeBackAfterTheLastBook()
 {
     testenv::WorkDir dir;
-    writeDataFile(fileOf(numberedBooks(1)));
-    testenv::writeFile(TempFileName, fileOf(numberedBooks(4)));
+    writeDataFile(bytes(numberedBooks(1)));
+    testenv::writeFile(TempFileName, bytes(numberedBooks(4)));
     DataStore store;
     int kept = -1;
     QVERIFY(!store.RemoveRecord(1, kept));

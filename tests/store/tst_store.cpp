@@ -1,6 +1,7 @@
+#include "Books.h"
 #include "DataStore.h"
+#include "FaultyFileSystem.h"
 #include "FixedText.h"
-#include "StoreFixture.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 #include <unistd.h>
 
 using namespace shelvex;
-using namespace storetest;
+using namespace fixture;
 
 class StoreTest : public QObject
 {
@@ -52,7 +53,7 @@ void StoreTest::recordLayout()
     b.ISBN = QString(15, u'h');
     b.Publisher = QString(50, u'i');
     b.Comments = QString(255, u'j');
-    const QByteArray bytes = bytesOf(b);
+    const QByteArray onDisk = bytes(b);
     const struct
     {
         int offset, width;
@@ -60,8 +61,8 @@ void StoreTest::recordLayout()
     } fields[] = {{0, 50, 'a'},   {50, 50, 'b'},  {100, 25, 'c'}, {125, 25, 'd'}, {150, 10, 'e'},
                   {160, 10, 'f'}, {170, 10, 'g'}, {180, 15, 'h'}, {195, 50, 'i'}, {245, 255, 'j'}};
     for (const auto &f : fields)
-        QCOMPARE(bytes.mid(f.offset, f.width), QByteArray(f.width, f.c));
-    QCOMPARE(BookRecord::fromBytes(bytes.constData()), b);
+        QCOMPARE(onDisk.mid(f.offset, f.width), QByteArray(f.width, f.c));
+    QCOMPARE(BookRecord::fromBytes(onDisk.constData()), b);
 }
 
 void StoreTest::fixedLength_data()
@@ -138,7 +139,7 @@ void StoreTest::everyByteSurvives()
         record[i] = char((i * 7) % 256); // 7 is prime to 256: every value, at several offsets
     for (int v = 0; v < 256; ++v)
         QVERIFY(record.contains(char(v)));
-    QCOMPARE(bytesOf(BookRecord::fromBytes(record.constData())), record);
+    QCOMPARE(bytes(BookRecord::fromBytes(record.constData())), record);
 
     testenv::WorkDir dir;
     writeDataFile(record + record);
@@ -180,7 +181,7 @@ void StoreTest::count()
     QFETCH(int, records);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0); // sparse: large files cost nothing
+    QVERIFY(::truncate(DataFile, bytes) == 0); // sparse: large files cost nothing
     DataStore store;
     QVERIFY(!store.RefreshItemCount());
     QCOMPARE(int(store.gItemCount), records);
@@ -227,7 +228,7 @@ void StoreTest::appendThenRead()
         QVERIFY(!store.CloseDataFile());
     }
     QCOMPARE(int(store.gItemCount), 3); // recounted by the close, the new record included
-    QCOMPARE(dataFile(), fileOf(numberedBooks(3)));
+    QCOMPARE(dataFile(), bytes(numberedBooks(3)));
     QVERIFY(!store.OpenDataFile());
     QVERIFY(!store.ReadRecord(2));
     QCOMPARE(store.gCurrentBook, numberedBooks(3)[1]);
@@ -239,24 +240,24 @@ void StoreTest::writeInPlaceKeepsTheOthers()
 {
     testenv::WorkDir dir;
     auto books = numberedBooks(3);
-    writeDataFile(fileOf(books));
+    writeDataFile(bytes(books));
     DataStore store;
     QVERIFY(!store.OpenDataFile());
     store.gCurrentBook = book(QStringLiteral("Changed"));
     QVERIFY(!store.WriteRecord(2));
     QVERIFY(!store.CloseDataFile());
     books[1] = book(QStringLiteral("Changed"));
-    QCOMPARE(dataFile(), fileOf(books));
+    QCOMPARE(dataFile(), bytes(books));
     QCOMPARE(int(store.gItemCount), 3);
 }
 
 void StoreTest::readAllMatchesTheLoop_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("five books") << fileOf(numberedBooks(5));
-    QTest::newRow("one book") << fileOf(numberedBooks(1));
-    QTest::newRow("a counted part-record") << fileOf(numberedBooks(3)) + QByteArray(250, 'z');
-    QTest::newRow("an uncounted part-record") << fileOf(numberedBooks(2)) + QByteArray(200, 'z');
+    QTest::newRow("five books") << bytes(numberedBooks(5));
+    QTest::newRow("one book") << bytes(numberedBooks(1));
+    QTest::newRow("a counted part-record") << bytes(numberedBooks(3)) + QByteArray(250, 'z');
+    QTest::newRow("an uncounted part-record") << bytes(numberedBooks(2)) + QByteArray(200, 'z');
 }
 
 // One read of the whole file, with the effects of OpenDataFile, reading records 1 to
@@ -284,7 +285,7 @@ void StoreTest::readAllMatchesTheLoop()
     QCOMPARE(store.gItemCount, loop.gItemCount);
     QCOMPARE(store.gCurrentBook, loop.gCurrentBook);
     QCOMPARE(store.gDataFileNumber, quint8(0));
-    QCOMPARE(std::count(fs.log().begin(), fs.log().end(), FileSystem::Op::Read), 1);
+    QCOMPARE(std::count(fs.log().begin(), fs.log().end(), FaultyFileSystem::Op::Read), 1);
     QCOMPARE(dataFile(), file);
 }
 
@@ -293,19 +294,19 @@ void StoreTest::readAllMatchesTheLoop()
 void StoreTest::trailingPartRecord()
 {
     testenv::WorkDir dir;
-    const QByteArray part = bytesOf(book(QStringLiteral("Cut short"))).left(250);
-    writeDataFile(fileOf(numberedBooks(3)) + part);
+    const QByteArray part = bytes(book(QStringLiteral("Cut short"))).left(250);
+    writeDataFile(bytes(numberedBooks(3)) + part);
     DataStore store;
     QVERIFY(!store.OpenDataFile());
     QCOMPARE(int(store.gItemCount), 4);
     QVERIFY(!store.ReadRecord(4));
-    QCOMPARE(bytesOf(store.gCurrentBook), part + QByteArray(250, ' '));
+    QCOMPARE(bytes(store.gCurrentBook), part + QByteArray(250, ' '));
     store.gCurrentBook = book(QStringLiteral("Appended"));
     QVERIFY(!store.WriteRecord(5));
     QVERIFY(!store.CloseDataFile());
     QCOMPARE(int(store.gItemCount), 5);
-    QCOMPARE(dataFile(), fileOf(numberedBooks(3)) + part + QByteArray(250, ' ') +
-                             bytesOf(book(QStringLiteral("Appended"))));
+    QCOMPARE(dataFile(),
+             bytes(numberedBooks(3)) + part + QByteArray(250, ' ') + bytes(book(QStringLiteral("Appended"))));
     QVERIFY(!dataFile().contains('\0'));
 }
 
@@ -322,7 +323,7 @@ void StoreTest::tooManyRecordsRefused()
     QFETCH(qint64, bytes);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0);
+    QVERIFY(::truncate(DataFile, bytes) == 0);
     DataStore store;
     auto err = store.OpenDataFile();
     QVERIFY(err.has_value());
@@ -344,7 +345,7 @@ void StoreTest::appendBeyondTheLimitRefused()
 {
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", 32000LL * 500) == 0);
+    QVERIFY(::truncate(DataFile, qint64(MaxItems) * RecordLength) == 0);
     DataStore store;
     QVERIFY(!store.OpenDataFile());
     QCOMPARE(int(store.gItemCount), 32000);
@@ -353,7 +354,7 @@ void StoreTest::appendBeyondTheLimitRefused()
     QVERIFY(err->message().contains(QStringLiteral("32,000")));
     QVERIFY(!store.WriteRecord(32000)); // the last one can still be changed
     QVERIFY(!store.CloseDataFile());
-    QCOMPARE(QFileInfo(DataFileName).size(), 32000LL * 500);
+    QCOMPARE(QFileInfo(DataFileName).size(), qint64(MaxItems) * RecordLength);
 }
 
 RT_TEST_MAIN(StoreTest)

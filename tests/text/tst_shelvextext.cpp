@@ -73,9 +73,7 @@ void ShelvexTextTest::everyLineParses_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("shelvex.txt") << ShelvexText;
-#ifdef HAVE_CATALOG_TEXT
     QTest::newRow("catalog.txt") << QStringLiteral(":/text/catalog.txt");
-#endif
 }
 
 // Read from the program's own compiled-in resource, so this also shows that linking the

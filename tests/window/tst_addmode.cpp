@@ -2,7 +2,7 @@
 #include "WindowSession.h"
 
 #include "DataStore.h"
-#include "FileSystem.h"
+#include "FaultyFileSystem.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>
@@ -369,7 +369,7 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
     s.typeInto(s.field(1), QStringLiteral("Lost?"));
     s.typeInto(s.field(2), QStringLiteral("Not lost"));
     s.typeInto(s.category(), QStringLiteral("Other"));
-    disk.failCall(FileSystem::Op::Write, 1, ENOSPC);
+    disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
                               QRegularExpression(QStringLiteral("Shelvex\\.Dat.*(space|No space)")), 16,
                               rt::vbOK);
@@ -399,7 +399,7 @@ void AddModeTest::failedCloseAfterTheWriteIsToldButSavesOnce()
     s.typeInto(s.field(1), QStringLiteral("Dune"));
     s.typeInto(s.field(2), QStringLiteral("Herbert"));
     s.typeInto(s.category(), QStringLiteral("Other"));
-    disk.failCall(FileSystem::Op::Close, 1, EIO);
+    disk.failCall(FaultyFileSystem::Op::Close, 1, EIO);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
                               16, rt::vbOK);
     s.click(QStringLiteral("cmdAddSave"));

@@ -1,10 +1,12 @@
 #include "Books.h"
-#include "Printer.h"
+#include "Main.h"
+#include "Surface.h"
 #include "WindowSession.h"
 #include "frmTitlePage.h"
 
 #include "AppRecord.h"
 #include "DataStore.h"
+#include "MainPageViews.h"
 #include "Units.h"
 #include "Vendor.h"
 
@@ -62,6 +64,8 @@ private slots:
     void startWithThreeBooksSelectsTheLastLine();
     void viewStates_data();
     void viewStates();
+    void everyViewNamesRealControls_data();
+    void everyViewNamesRealControls();
     void sortOrders_data();
     void sortOrders();
     void sortChangeKeepsTheIndexAndTheSameOrderDoesNothing();
@@ -184,6 +188,23 @@ void MainWindowTest::viewStates()
         QCOMPARE(s.fieldShown(1), QStringLiteral("Book %1").arg(books, 5, 10, QLatin1Char('0')));
     for (int i = 1; i <= 9; ++i)
         QVERIFY(s.field(i)->focusPolicy() != Qt::StrongFocus);
+}
+
+// A misspelt control name in a view table would otherwise set nothing and go unnoticed.
+void MainWindowTest::everyViewNamesRealControls_data()
+{
+    QTest::addColumn<int>("books"); // -1: the add view
+    for (int n : {0, 1, 2, 3, 4, int(MaxItems)})
+        QTest::newRow(qPrintable(QStringLiteral("all items, %1").arg(n))) << n;
+    QTest::newRow("add") << -1;
+}
+
+void MainWindowTest::everyViewNamesRealControls()
+{
+    QFETCH(int, books);
+    WindowSession s;
+    s.main = new frmMainPage(s.program);
+    QCOMPARE(rt::applyView(s.main, books < 0 ? addView() : allItemsView(books)), QStringList());
 }
 
 void MainWindowTest::sortOrders_data()

@@ -1,20 +1,16 @@
 #pragma once
 
 // The module-level state of Shelvex, one object per program run (tests make a fresh one).
+// Every window of the program (the main window, help, printing, finding) works on it.
 
 #include "AppRecord.h"
 #include "DataStore.h"
+#include "MsgBox.h"
 #include "TextResources.h"
 
 #include <QString>
 
-namespace rt {
-class SingleInstance;
-}
-
 namespace shelvex {
-
-class frmTitlePage;
 
 struct basShelvex
 {
@@ -35,16 +31,11 @@ struct basShelvex
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };
 
-// The program's start: refuses a second copy, restores a collection an interrupted delete
-// left behind, takes the owner's name (asking once when none is stored) and shows the title
-// screen, which it returns; nullptr when the program must end at once.
-frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance);
-
-// The settings file's owner name: stored trimmed; asked for when none is stored.
-inline constexpr const char *OwnerNameKey = "OwnerName";
-
-// The one place where a failed file operation is told: what failed, the file, the reason.
-// The program goes on.
-void showFileError(const basShelvex &program, const FileError &error);
+// The one place where a failed file operation is told: what failed, the file, the reason,
+// in a message box under the program's title. The program goes on.
+inline void showFileError(const basShelvex &program, const FileError &error)
+{
+    rt::MsgBox(error.message(), rt::vbCritical, program.App.Title);
+}
 
 } // namespace shelvex

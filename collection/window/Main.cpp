@@ -1,4 +1,4 @@
-#include "basShelvex.h"
+#include "Main.h"
 
 #include "AppRecord.h"
 #include "MsgBox.h"
@@ -35,20 +35,11 @@ QString askOwnerName(const basShelvex &program)
 }
 } // namespace
 
-void showFileError(const basShelvex &program, const FileError &error)
-{
-    rt::MsgBox(error.message(), rt::vbCritical, program.App.Title);
-}
-
 frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
 {
     program.gLineBreak = QStringLiteral("\r\n");
-    if (!instance.acquire()) {
-        rt::MsgBox(program.App.Title + QStringLiteral(" is already loaded") + program.gLineBreak +
-                       QStringLiteral("and running on your computer!"),
-                   rt::vbCritical, QStringLiteral("Terminating..."));
+    if (!rt::acquireOrRefuse(instance, program.App.Title, program.gLineBreak))
         return nullptr;
-    }
 
     bool restored = false;
     if (auto err = DataStore::RecoverInterruptedDelete(restored))

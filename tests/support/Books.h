@@ -1,6 +1,7 @@
 #pragma once
 
-// A small fixture: a data file written from a table of books, and the bytes it must hold.
+// The tests' books: records and data files written from a table of books, the bytes a data
+// file must hold, and a look at what lies in the working folder.
 
 #include "BookRecord.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 namespace fixture {
 
@@ -26,13 +28,23 @@ inline const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
 inline const Book Emma{"emma", "Austen, Jane", "Classic Literature"};
 
 shelvex::BookRecord record(const Book &book);
+// A book with "Comments on <title>", so that a record's last field is checked too.
+shelvex::BookRecord book(const QString &title, const QString &author = QStringLiteral("Author"),
+                         const QString &category = QStringLiteral("Fiction"));
+// Books "Book 1" ... "Book n", made by book().
+std::vector<shelvex::BookRecord> numberedBooks(int n);
+
 QByteArray bytes(const shelvex::BookRecord &record);
+QByteArray bytes(const std::vector<shelvex::BookRecord> &records);
 QByteArray bytes(std::initializer_list<Book> books);
+
 // Writes Shelvex.Dat in the working folder.
 void writeDataFile(std::initializer_list<Book> books);
-// n books "Book 00001" ... in file order, written in one go.
+void writeDataFile(const QByteArray &bytes);
+// n books "Book 00001" ... in file order (and in the list's order), written in one go.
 void writeNumberedBooks(int n);
 QByteArray dataFile(); // Shelvex.Dat as it stands, empty when absent
 bool dataFileExists();
+bool exists(const QString &name); // a file in the working folder
 
 } // namespace fixture

@@ -18,10 +18,31 @@ shelvex::BookRecord record(const Book &book)
     return r;
 }
 
+shelvex::BookRecord book(const QString &title, const QString &author, const QString &category)
+{
+    return record({title, author, category, QStringLiteral("Comments on ") + title});
+}
+
+std::vector<shelvex::BookRecord> numberedBooks(int n)
+{
+    std::vector<shelvex::BookRecord> books;
+    for (int i = 1; i <= n; ++i)
+        books.push_back(book(QStringLiteral("Book %1").arg(i)));
+    return books;
+}
+
 QByteArray bytes(const shelvex::BookRecord &record)
 {
     QByteArray out(shelvex::BookRecord::Size, '\0');
     record.toBytes(out.data());
+    return out;
+}
+
+QByteArray bytes(const std::vector<shelvex::BookRecord> &records)
+{
+    QByteArray out;
+    for (const shelvex::BookRecord &r : records)
+        out += bytes(r);
     return out;
 }
 
@@ -35,7 +56,12 @@ QByteArray bytes(std::initializer_list<Book> books)
 
 void writeDataFile(std::initializer_list<Book> books)
 {
-    testenv::writeFile(shelvex::DataFileName, bytes(books));
+    writeDataFile(bytes(books));
+}
+
+void writeDataFile(const QByteArray &bytes)
+{
+    testenv::writeFile(shelvex::DataFileName, bytes);
 }
 
 void writeNumberedBooks(int n)
@@ -45,7 +71,7 @@ void writeNumberedBooks(int n)
     for (int i = 1; i <= n; ++i)
         out += bytes(record({QStringLiteral("Book %1").arg(i, 5, 10, QLatin1Char('0')),
                              QStringLiteral("Author"), QStringLiteral("Fiction")}));
-    testenv::writeFile(shelvex::DataFileName, out);
+    writeDataFile(out);
 }
 
 QByteArray dataFile()
@@ -55,7 +81,12 @@ QByteArray dataFile()
 
 bool dataFileExists()
 {
-    return QFile::exists(shelvex::DataFileName);
+    return exists(shelvex::DataFileName);
+}
+
+bool exists(const QString &name)
+{
+    return QFile::exists(name);
 }
 
 } // namespace fixture

@@ -1,0 +1,23 @@
+#pragma once
+
+// The start of Shelvex: Main and the owner's-name prompt it shows once.
+
+#include "basShelvex.h"
+
+namespace rt {
+class SingleInstance;
+}
+
+namespace shelvex {
+
+class frmTitlePage;
+
+// The program's start: refuses a second copy, restores a collection an interrupted delete
+// left behind, takes the owner's name (asking once when none is stored) and shows the title
+// screen, which it returns; nullptr when the program must end at once.
+frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance);
+
+// The settings file's owner name: stored trimmed; asked for when none is stored.
+inline constexpr const char *OwnerNameKey = "OwnerName";
+
+} // namespace shelvex
