@@ -301,20 +301,41 @@ MaybeError DataStore::readWholeFile(QByteArray &bytes)
 MaybeError DataStore::ReadAllRecords(std::vector<BookRecord> &records)
 {
     records.clear();
+    MaybeError err = ForEachRecord(
+        [&records](int, const char *record) { records.push_back(BookRecord::fromBytes(record)); });
+    if (err)
+        records.clear();
+    else if (!records.empty())
+        gCurrentBook = records.back();
+    return err;
+}
+
+MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
+{
     // Read-only, so that a collection on a read-only medium can still be listed. A missing
     // file reads as none, and (as opening and closing would) leaves no file behind.
     if (auto err = openFile(O_RDONLY))
         return err->error == ENOENT ? MaybeError() : err;
-    QByteArray bytes;
-    if (auto err = readWholeFile(bytes)) {
-        closeFile();
-        return err;
+    constexpr int ChunkRecords = 2000; // a megabyte: large reads, a small peak
+    const int count = m_count;
+    std::vector<char> chunk(size_t(std::min(count, ChunkRecords)) * RecordLength);
+    for (int first = 0; first < count; first += ChunkRecords) {
+        const int records = std::min(ChunkRecords, count - first);
+        const qint64 offset = qint64(first) * RecordLength;
+        const qint64 length = qint64(records) * RecordLength;
+        qint64 got = 0;
+        // No read past the end that the size already tells.
+        const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, length);
+        if (auto err = readAll(m_fs, m_fd, chunk.data(), inFile, offset, got)) {
+            closeFile();
+            return err;
+        }
+        // A trailing part-record reads as its bytes padded with spaces; bytes the count does
+        // not take in are not read.
+        std::memset(chunk.data() + got, ' ', size_t(length - got));
+        for (int i = 0; i < records; ++i)
+            visit(first + i + 1, chunk.data() + qint64(i) * RecordLength);
     }
-    records.reserve(size_t(m_count));
-    for (int i = 0; i < m_count; ++i)
-        records.push_back(BookRecord::fromBytes(bytes.constData() + qint64(i) * RecordLength));
-    if (!records.empty())
-        gCurrentBook = records.back();
     return CloseDataFile();
 }
 

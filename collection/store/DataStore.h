@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,10 +61,19 @@ public:
     MaybeError ReadRecord(int n);
     MaybeError WriteRecord(int n);
 
-    // Every record in file order in one read of the whole file, with the effects of
+    // Every record in file order, in one pass of large reads, with the effects of
     // OpenDataFile, reading records 1 to gItemCount and CloseDataFile: gItemCount
     // recounted, gCurrentBook left holding the last record, the file closed again.
     MaybeError ReadAllRecords(std::vector<BookRecord> &records);
+
+    // A record as it lies on disk: RecordLength bytes, a trailing part-record padded with
+    // spaces. Valid only during the call that hands it over.
+    using RecordVisitor = std::function<void(int n, const char *record)>;
+    // Every record in file order, each handed over with its number (from 1), read in one
+    // pass of chunks of about a megabyte, so that a whole-file operation holds neither the
+    // whole file nor every decoded record. Effects as ReadAllRecords, but gCurrentBook is
+    // left as it was. A missing file has no records and is not created.
+    MaybeError ForEachRecord(const RecordVisitor &visit);
 
     // Removes record r (from 1), keeping the order of the rest, safely: the collection is
     // never left only in TempFile.Dat. `kept` is the number of records that remain.

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "ListLines.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
@@ -182,16 +183,12 @@ void frmMainPage::cmdSeeAllItems_Click()
         MaybeError err;
         {
             rt::HourglassGuard hourglass;
-            // One read of the whole file in place of opening it and reading record by record.
-            std::vector<BookRecord> records;
-            err = store.ReadAllRecords(records);
-            if (!err) {
-                std::vector<ItemList::Line> lines;
-                lines.reserve(records.size());
-                for (size_t i = 0; i < records.size(); ++i)
-                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+            // One pass over the file in place of reading record by record; the list keeps
+            // only the lines and their record numbers.
+            std::vector<ItemList::Line> lines;
+            err = buildListLines(store, SortOrder, nullptr, lines);
+            if (!err)
                 lstBoxLines->setLines(std::move(lines));
-            }
         }
         if (err) {
             showFileError(m_program, *err);
