@@ -169,20 +169,32 @@ QPixmap orderForm(int size)
     });
 }
 
-QPixmap help(int size)
+QPixmap question(int size)
 {
     return draw(size, [](QPainter &p) {
         p.setPen(QPen(ink, 1.2));
         p.setBrush(QColor(40, 90, 180));
         p.drawEllipse(QPointF(16, 16), 13, 13);
-        QFont f;
-        f.setFamily(QStringLiteral("Liberation Serif"));
-        f.setBold(true);
+        QFont f(QStringLiteral("Liberation Sans"));
         f.setPixelSize(20);
+        f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(3, 4, 26, 25), Qt::AlignCenter, QStringLiteral("?"));
+        p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
     });
+}
+
+QIcon icon(QPixmap (*picture)(int))
+{
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64})
+        result.addPixmap(picture(size));
+    return result;
+}
+
+QCursor buttonPointer()
+{
+    return QCursor(Qt::PointingHandCursor);
 }
 
 QPixmap shelves(QSize size)
@@ -215,19 +227,6 @@ QPixmap shelves(QSize size)
         p.fillRect(QRect(0, top + shelf - 1, size.width(), 1), QColor(0xD4, 0xD4, 0xD4));
     }
     return picture;
-}
-
-QIcon icon(QPixmap (*picture)(int))
-{
-    QIcon result;
-    for (int size : {16, 24, 32, 48, 64})
-        result.addPixmap(picture(size));
-    return result;
-}
-
-QCursor buttonPointer()
-{
-    return QCursor(Qt::PointingHandCursor);
 }
 
 } // namespace rt::art

@@ -29,17 +29,6 @@ private:
     QString m_text;
 };
 
-// The old Trim: spaces only, at both ends (tabs and line breaks stay).
-inline QString trimSpaces(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The data file's code page, Windows-1252, as a table over all 256 bytes both ways: the
 // five bytes it leaves undefined map to U+0081, U+008D, U+008F, U+0090 and U+009D, so any
 // byte read is written back unchanged.
@@ -52,5 +41,8 @@ void encodeCp1252(const QString &text, char *out);
 bool cp1252CanEncode(QChar c);
 // The text with every character the table cannot hold removed.
 QString cp1252Filter(const QString &text);
+
+// The old Trim: spaces only, at both ends (tabs and line breaks stay).
+QString trimSpaces(const QString &text);
 
 } // namespace rt

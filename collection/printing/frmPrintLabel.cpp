@@ -94,7 +94,7 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
     cmdPrintLabel = bigButton("cmdPrintLabel", QString(), 630, rt::art::printer(ButtonPicture));
     cmdPrintLabel->setDefault(true); // Enter prints
     cmdPrintLabel->setToolTip(QStringLiteral("Position the top of the label to the printhead"));
-    cmdHelp = bigButton("cmdHelp", QStringLiteral("&Help"), 1680, rt::art::help(ButtonPicture));
+    cmdHelp = bigButton("cmdHelp", QStringLiteral("&Help"), 1680, rt::art::question(ButtonPicture));
     cmdCancel = bigButton("cmdCancel", QString(), 2730, rt::art::returnArrow(ButtonPicture));
     cmdCancel->setCancel(true); // Esc
 
@@ -177,7 +177,6 @@ void frmPrintLabel::cmdhelp_click()
 {
     frmManual manual(program, this); // opens at gHelpTopic: "Printing Options"
     rt::execModal(manual);
-    activateWindow(); // back to this dialog, with or without a window manager
 }
 
 void frmPrintLabel::cmdCancel_click()
