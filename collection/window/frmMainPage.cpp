@@ -36,7 +36,7 @@ using rt::trimSpaces;
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_program(program)
+      m_program(program), m_startUp(std::make_unique<rt::UserAction>())
 {
     setObjectName(QStringLiteral("frmMainPage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -56,7 +56,9 @@ frmMainPage::~frmMainPage() = default;
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200, rt::Border::FixedSingle);
-    setWindowTitle(m_program.App.Title);
+    // A collection that cannot be changed says so in the caption, for as long as it runs.
+    setWindowTitle(m_program.store.readOnly() ? m_program.App.Title + QStringLiteral(" (read-only)")
+                                              : m_program.App.Title);
     lblUser->setText(m_program.gOwnerName);
     setToolTips();
     SortOrder = 1;
@@ -83,6 +85,7 @@ void frmMainPage::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
+    const std::unique_ptr<rt::UserAction> startUp = std::move(m_startUp); // ends with this handler
     if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(m_program, *err);
         return; // a collection that cannot be counted is not an empty one
@@ -125,6 +128,7 @@ void frmMainPage::unloadOtherWindows(QWidget *except)
 
 void frmMainPage::closeEvent(QCloseEvent *event)
 {
+    const rt::UserAction closing;
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
     event->accept();
@@ -133,8 +137,10 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
 {
     // Recounting deletes a data file that holds no record, so no empty file outlives the
-    // program (the store's CloseDataFile does the directory lookup and the delete).
-    if (auto err = m_program.store.RefreshItemCount())
+    // program (the store's CloseDataFile does the directory lookup and the delete). Only a
+    // delete that fails is told here: a file that cannot be read was told in the action
+    // that met it, and leaving changes nothing in it.
+    if (auto err = m_program.store.RefreshItemCount(); err && err->action == FileAction::Delete)
         showFileError(m_program, *err);
     if (UnloadMode == 1)
         return;
@@ -207,7 +213,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    applyView(allItemsView(n));
+    applyView(allItemsView(n, readable));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -369,6 +375,11 @@ QString categoryHint(const QString &lineBreak)
 
 void frmMainPage::cmdAddItem_Click()
 {
+    // A book that could only be refused at Save is not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     AddingItem = true;
     m_program.gHelpTopic = 1200;
     applyView(addView());

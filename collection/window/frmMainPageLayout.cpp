@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "MainPageViews.h"
+#include "MsgBox.h"
 #include "Units.h"
 
 #include <QLabel>
@@ -167,6 +168,7 @@ void frmMainPage::buildControls()
     lstBox->setModel(lstBoxLines);
     connect(lstBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
+                const rt::UserAction choosing; // a user's choice, or part of the action that set it
                 if (current.isValid())
                     lstBox_Click();
             });
@@ -259,6 +261,7 @@ void frmMainPage::buildControls()
         connect(a, &QAction::triggered, this, [this, i, a] {
             // Qt flips the mark of the item chosen; the old menu left the marks to the handler.
             a->setChecked(!a->isChecked());
+            const rt::UserAction choosing;
             menuSortBy_Click(i);
         });
         menuSortBy[size_t(i)] = a;

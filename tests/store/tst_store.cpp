@@ -171,7 +171,7 @@ void StoreTest::count_data()
     QTest::newRow("just under a half more") << 1499LL << 3;
     QTest::newRow("just under a half") << 1249LL << 2;
     QTest::newRow("just over a half") << 1251LL << 3;
-    QTest::newRow("a lone half") << 250LL << 0;
+    QTest::newRow("a lone half") << 250LL << 0; // damaged: kept, see damagedFileIsKept
     QTest::newRow("the most it can hold") << 32767LL * 500 << 32767;
 }
 
@@ -183,12 +183,14 @@ void StoreTest::count()
     writeDataFile(QByteArray());
     QVERIFY(::truncate(DataFile, bytes) == 0); // sparse: large files cost nothing
     DataStore store;
-    QVERIFY(!store.RefreshItemCount());
+    const MaybeError err = store.RefreshItemCount();
+    // Bytes that count no record are part of a book: the file is damaged, and kept.
+    QCOMPARE(err.has_value(), bytes > 0 && records == 0);
     QCOMPARE(int(store.gItemCount), records);
     QCOMPARE(store.gDataFileNumber, quint8(0));
-    // A file that holds no record is deleted when it is closed; any other stays as it was.
-    QCOMPARE(exists(DataFileName), records > 0);
-    if (records > 0)
+    // A file without a byte is deleted when it is closed; any other stays as it was.
+    QCOMPARE(exists(DataFileName), bytes > 0);
+    if (bytes > 0)
         QCOMPARE(QFileInfo(DataFileName).size(), bytes);
 }
 
