@@ -17,6 +17,7 @@ QPixmap continueArrow(int size);
 QPixmap welcome(int size);   // a house: back to the first page
 QPixmap goodbye(int size);   // a door: leaving
 QPixmap orderForm(int size); // a form with a pen
+QPixmap magnifier(int size); // searching
 QPixmap question(int size);  // help
 // The Shelvex dialogs' background: shelves of book spines in greys close to the light grey of
 // the windows, so that it stays quiet behind the controls.
