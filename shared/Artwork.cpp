@@ -175,6 +175,35 @@ QPixmap orderForm(int size)
     });
 }
 
+QPixmap magnifier(int size)
+{
+    return draw(size, [](QPainter &p) {
+        // The handle first, so the rim covers its end.
+        p.setPen(QPen(QColor(90, 60, 30), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        p.setPen(QPen(ink, 2.5));
+        p.setBrush(QColor(200, 230, 250));
+        p.drawEllipse(QPointF(13, 13), 9, 9);
+        p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(8, 8, 10, 10), 100 * 16, 70 * 16);
+    });
+}
+
+QPixmap question(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(40, 90, 180));
+        p.drawEllipse(QPointF(16, 16), 13, 13);
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+    });
+}
+
 QIcon icon(QPixmap (*picture)(int))
 {
     QIcon result;

@@ -17,6 +17,8 @@ QPixmap continueArrow(int size);
 QPixmap welcome(int size);   // a house: back to the first page
 QPixmap goodbye(int size);   // a door: leaving
 QPixmap orderForm(int size); // a form with a pen
+QPixmap magnifier(int size); // searching
+QPixmap question(int size);  // help
 
 // The same two pictures painted onto any device on their 32 x 32 grid: the desktop icons
 // (SVG and PNG) are made from these at build time.

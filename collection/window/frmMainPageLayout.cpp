@@ -275,6 +275,11 @@ void frmMainPage::buildControls()
     cmdAddSave->setClick([this] { cmdAddSave_Click(); });
     cmdAddClear->setClick([this] { cmdAddClear_Click(); });
     cmdAddCancel->setClick([this] { cmdAddCancel_Click(); });
+    cmdModifyItem->setClick([this] { cmdModifyItem_Click(); });
+    cmdModifySave->setClick([this] { cmdModifySave_Click(); });
+    cmdModifyCancel->setClick([this] { cmdModifyCancel_Click(); });
+    cmdDeleteItem->setClick([this] { cmdDeleteItem_Click(); });
+    cmdFindItems->setClick([this] { cmdFindItems_Click(); });
     cmdPrintLabel->setToolTip(QStringLiteral("Print a 1x3\" label for this item."));
 }
 
