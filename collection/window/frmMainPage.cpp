@@ -3,14 +3,18 @@
 #include "Controls.h"
 #include "Events.h"
 #include "FixedText.h"
+#include "ItemReport.h"
 #include "ListLines.h"
+#include "ListPrintout.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
+#include "Printer.h"
 #include "Units.h"
 #include "ViewTable.h"
 #include "basShelvex.h"
 #include "frmManual.h"
 #include "frmNewUser.h"
+#include "frmPrintLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -319,6 +323,42 @@ bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// ---- Printing: each printout is handed what the window shows -----------------------------
+
+void frmMainPage::cmdPrintList_Click()
+{
+    QStringList lines; // the list straight from the list box: no record is read
+    lines.reserve(lstBoxLines->ListCount());
+    for (int i = 0; i < lstBoxLines->ListCount(); ++i)
+        lines << lstBoxLines->List(i);
+    const ListPrintout list({m_program.App.Title, m_program.gOwnerName, Frame2->title(),
+                             txtTotalItems->text(), std::move(lines)});
+    if (!list.confirm(m_program.gLineBreak))
+        return;
+    rt::Printer printer(m_program.App.Title, QStringLiteral("List"));
+    rt::HourglassGuard hourglass;
+    list.print(printer, QDateTime::currentDateTime());
+    printer.EndDoc(); // a failure is told to the user there; the window stays as it was
+}
+
+void frmMainPage::cmdPrintItem_Click()
+{
+    {
+        rt::Printer printer(m_program.App.Title, QStringLiteral("Report"));
+        rt::HourglassGuard hourglass;
+        ItemReport(m_program.App.Title, m_program.gOwnerName, m_program.store.gCurrentBook)
+            .print(printer, QDateTime::currentDateTime());
+        printer.EndDoc();
+    }
+    m_program.gHelpTopic = 1100;
+}
+
+void frmMainPage::cmdPrintLabel_click()
+{
+    frmPrintLabel label(m_program, fieldText(1), fieldText(2), comboCategory->text(), this);
+    rt::execModal(label);
+}
+
 // ---- Adding, and the entry fields --------------------------------------------------------
 
 namespace {
@@ -500,6 +540,8 @@ void frmMainPage::tellCollectionChanged()
 
 void frmMainPage::cmdModifyItem_Click()
 {
+    if (ListIndex() < 0)
+        return; // no book selected to modify
     // Edits that could only be refused at Save are not typed in first.
     if (const MaybeError &readOnly = m_program.store.readOnly()) {
         showFileError(m_program, *readOnly);
@@ -568,6 +610,8 @@ void frmMainPage::cmdModifyCancel_Click()
 void frmMainPage::cmdDeleteItem_Click()
 {
     DataStore &store = m_program.store;
+    if (ListIndex() < 0)
+        return; // no book selected to delete
     // Refused before the user confirms what could not be done.
     if (const MaybeError &readOnly = store.readOnly()) {
         showFileError(m_program, *readOnly);
@@ -599,7 +643,10 @@ void frmMainPage::cmdDeleteItem_Click()
         return;
     }
     int kept = -1;
-    err = store.RemoveRecord(r, kept);
+    {
+        rt::HourglassGuard hourglass; // the whole file is read and written again
+        err = store.RemoveRecord(r, kept);
+    }
     if (err)
         showFileError(m_program, *err);
     if (kept < 0)
