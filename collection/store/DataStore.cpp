@@ -258,9 +258,10 @@ MaybeError DataStore::deleteIfEmpty()
     if (r < 0)
         return failure(FileAction::LookUp, DataFileName, -r);
     // Only a file without a single byte: one that holds part of a book is damaged, and kept.
+    // The file goes, a link to it stays (as after a delete of the last book).
     if (info.st_size != 0)
         return {};
-    if (const int u = m_fs.unlink(DataFile); u < 0)
+    if (const int u = m_fs.unlink(dataPaths().data.constData()); u < 0)
         return failure(FileAction::Delete, DataFileName, -u);
     return {};
 }
@@ -477,11 +478,10 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     const int remaining = int(end / RecordLength);
 
     if (remaining == 0) {
-        // The last book: the file goes (a link to it as well), and with it the collection.
+        // The last book: the file goes. A link to it stays, so the next book is saved where
+        // the link leads.
         if (const int u = m_fs.unlink(paths.data.constData()); u < 0)
             return failure(FileAction::Delete, DataFileName, -u);
-        if (paths.data != DataFile)
-            m_fs.unlink(DataFile);
         kept = 0;
         if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
             return failure(FileAction::Sync, folder, -s);
