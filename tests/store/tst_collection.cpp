@@ -129,6 +129,11 @@ void CollectionTest::readOnly()
     fs.reset();
     const MaybeError readOnly = store.readOnly();
     QVERIFY(readOnly.has_value());
+    QVERIFY(!store.lock().isHeld()); // a reader leaves the collection to a program that can write
+    if (cause != Cause::LockedByOther) {
+        CollectionLock writer;
+        QVERIFY(writer.acquire(dir.path(), QStringLiteral("Writer")));
+    }
     QCOMPARE(readOnly->action, FileAction::Change);
     const QString message = readOnly->message();
     QVERIFY2(message.startsWith(QStringLiteral("The collection in %1 cannot be changed: ").arg(dir.path()) +
