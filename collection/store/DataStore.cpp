@@ -1,6 +1,8 @@
 #include "DataStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +14,6 @@ namespace shelvex {
 
 namespace {
 
-constexpr const char *Folder = ".";
 constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
 
 FileError failure(FileAction action, const QString &file, int error)
@@ -25,9 +26,9 @@ FileError refusal(FileAction action, const QString &file, const QString &reason)
     return FileError{action, file, 0, reason};
 }
 
-QString folderName()
+QString absoluteFolder(const QString &folder)
 {
-    return QDir::currentPath();
+    return QDir(folder).absolutePath();
 }
 
 MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
@@ -47,13 +48,14 @@ MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qi
 }
 
 // Up to `length` bytes; fewer only where the file ends.
-MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got)
+MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got,
+                   const QString &file)
 {
     got = 0;
     while (got < length) {
         const ssize_t n = fs.pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
         if (n < 0)
-            return failure(FileAction::Read, DataFileName, int(-n));
+            return failure(FileAction::Read, file, int(-n));
         if (n == 0)
             break;
         got += n;
@@ -65,7 +67,7 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
 // marker alone, padded with spaces. A user's title that merely contains it is a title.
 bool isLeftoverMarker(const char *record)
 {
-    static const QByteArray marker = QByteArrayLiteral("$Killed$").leftJustified(BookRecord::TitleWidth, ' ');
+    static const QByteArray marker = QByteArray(DeleteMarker).leftJustified(BookRecord::TitleWidth, ' ');
     return std::memcmp(record, marker.constData(), BookRecord::TitleWidth) == 0;
 }
 
@@ -109,7 +111,21 @@ QString FileError::message() const
     return text;
 }
 
-DataStore::DataStore(FileSystem &fs) : m_fs(fs) {}
+CollectionFiles CollectionFiles::forDataFile(const QString &path)
+{
+    CollectionFiles files;
+    files.data = path;
+    files.folder = QFileInfo(path).path();
+    files.temp =
+        files.folder == QLatin1String(".") ? TempFileName : files.folder + QLatin1Char('/') + TempFileName;
+    return files;
+}
+
+DataStore::DataStore(FileSystem &fs, const CollectionFiles &files)
+    : m_fs(fs), m_files(files), m_dataPath(QFile::encodeName(files.data)),
+      m_tempPath(QFile::encodeName(files.temp)), m_folderPath(QFile::encodeName(files.folder))
+{
+}
 
 void DataStore::ignoreFileSizeSignal()
 {
@@ -129,10 +145,10 @@ MaybeError DataStore::openFile(int flags)
 {
     if (m_fd >= 0)
         closeFile();
-    const int fd = m_fs.open(DataFile, flags, 0666);
+    const int fd = m_fs.open(m_dataPath.constData(), flags, 0666);
     if (fd < 0) {
         gItemCount = 0;
-        return failure(FileAction::Open, DataFileName, -fd);
+        return failure(FileAction::Open, m_files.data, -fd);
     }
     m_fd = fd;
     gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
@@ -150,10 +166,10 @@ MaybeError DataStore::recount()
 {
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure(FileAction::Read, DataFileName, -r);
+        return failure(FileAction::Read, m_files.data, -r);
     const int count = countOf(info.st_size);
     if (count < 0)
-        return refusal(FileAction::Count, DataFileName,
+        return refusal(FileAction::Count, m_files.data,
                        QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
                                       "it is left as it is"));
     m_size = info.st_size;
@@ -168,22 +184,22 @@ MaybeError DataStore::closeFile()
     m_fd = -1;
     gDataFileNumber = 0;
     if (r < 0)
-        return failure(FileAction::Close, DataFileName, -r);
+        return failure(FileAction::Close, m_files.data, -r);
     return {};
 }
 
 MaybeError DataStore::deleteIfEmpty()
 {
     struct stat info;
-    const int r = m_fs.stat(DataFile, &info);
+    const int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
-        return failure(FileAction::LookUp, DataFileName, -r);
+        return failure(FileAction::LookUp, m_files.data, -r);
     if (countOf(info.st_size) != 0)
         return {};
-    if (const int u = m_fs.unlink(DataFile); u < 0)
-        return failure(FileAction::Delete, DataFileName, -u);
+    if (const int u = m_fs.unlink(m_dataPath.constData()); u < 0)
+        return failure(FileAction::Delete, m_files.data, -u);
     return {};
 }
 
@@ -207,13 +223,13 @@ MaybeError DataStore::CloseDataFile()
 MaybeError DataStore::RefreshItemCount()
 {
     struct stat info;
-    const int r = m_fs.stat(DataFile, &info);
+    const int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == -ENOENT) {
         gItemCount = 0;
         return {};
     }
     if (r < 0)
-        return failure(FileAction::LookUp, DataFileName, -r);
+        return failure(FileAction::LookUp, m_files.data, -r);
     if (auto err = OpenDataFile())
         return err;
     return CloseDataFile();
@@ -222,12 +238,12 @@ MaybeError DataStore::RefreshItemCount()
 MaybeError DataStore::ReadRecord(int n)
 {
     if (m_fd < 0)
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count)
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("it has no record %1").arg(n));
     char bytes[RecordLength];
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got))
+    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got, m_files.data))
         return err;
     // A trailing part-record reads as its bytes padded with spaces.
     std::memset(bytes + got, ' ', size_t(RecordLength - got));
@@ -238,16 +254,16 @@ MaybeError DataStore::ReadRecord(int n)
 MaybeError DataStore::WriteRecord(int n)
 {
     if (m_fd < 0)
-        return refusal(FileAction::Write, DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Write, m_files.data, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count + 1)
-        return refusal(FileAction::Write, DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Write, m_files.data, QStringLiteral("it has no record %1").arg(n));
     if (n > m_count && n > MaxItems)
-        return refusal(FileAction::Write, DataFileName,
+        return refusal(FileAction::Write, m_files.data,
                        QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
 
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure(FileAction::Write, DataFileName, -r);
+        return failure(FileAction::Write, m_files.data, -r);
     const qint64 size = info.st_size;
     const qint64 offset = qint64(n - 1) * RecordLength;
 
@@ -256,7 +272,7 @@ MaybeError DataStore::WriteRecord(int n)
     char previous[RecordLength];
     qint64 got = 0;
     if (replaced > 0) {
-        if (auto err = readAll(m_fs, m_fd, previous, replaced, offset, got))
+        if (auto err = readAll(m_fs, m_fd, previous, replaced, offset, got, m_files.data))
             return err;
     }
 
@@ -266,17 +282,17 @@ MaybeError DataStore::WriteRecord(int n)
     bytes.resize(pad + RecordLength);
     gCurrentBook.toBytes(bytes.data() + pad);
 
-    MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, DataFileName);
+    MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
     if (!err) {
         if (const int s = m_fs.fsync(m_fd); s < 0)
-            err = failure(FileAction::Sync, DataFileName, -s);
+            err = failure(FileAction::Sync, m_files.data, -s);
     }
     if (err) {
         // Put the file back as it was: the old length, the replaced bytes.
         if (size < offset + RecordLength)
             m_fs.ftruncate(m_fd, off_t(size));
         if (got > 0)
-            writeAll(m_fs, m_fd, previous, got, offset, DataFileName);
+            writeAll(m_fs, m_fd, previous, got, offset, m_files.data);
         m_fs.fsync(m_fd);
         return err;
     }
@@ -289,7 +305,7 @@ MaybeError DataStore::readWholeFile(QByteArray &bytes)
 {
     bytes = QByteArray(m_size, Qt::Uninitialized);
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got))
+    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got, m_files.data))
         return err;
     // A trailing part-record reads as its bytes padded with spaces; bytes the count does
     // not take in are not read.
@@ -318,26 +334,70 @@ MaybeError DataStore::ReadAllRecords(std::vector<BookRecord> &records)
     return CloseDataFile();
 }
 
+MaybeError DataStore::removeLeftoverTemp()
+{
+    // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
+    // and for good, before a new one is written.
+    if (const int u = m_fs.unlink(m_tempPath.constData()); u == 0) {
+        if (const int s = m_fs.syncFolder(m_folderPath.constData()); s < 0)
+            return failure(FileAction::Sync, absoluteFolder(m_files.folder), -s);
+    } else if (u != -ENOENT) {
+        return failure(FileAction::Delete, m_files.temp, -u);
+    }
+    return {};
+}
+
+MaybeError DataStore::replaceFile(const QByteArray &bytes, bool &replaced)
+{
+    replaced = false;
+    if (bytes.isEmpty()) {
+        if (const int u = m_fs.unlink(m_dataPath.constData()); u < 0 && u != -ENOENT)
+            return failure(FileAction::Delete, m_files.data, -u);
+        replaced = true;
+        if (const int s = m_fs.syncFolder(m_folderPath.constData()); s < 0)
+            return failure(FileAction::Sync, absoluteFolder(m_files.folder), -s);
+        return {};
+    }
+
+    // The records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat: until
+    // the rename, Shelvex.Dat is the collection as it was.
+    const int fd = m_fs.open(m_tempPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return failure(FileAction::Open, m_files.temp, -fd);
+    MaybeError err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp);
+    if (!err) {
+        if (const int s = m_fs.fsync(fd); s < 0)
+            err = failure(FileAction::Sync, m_files.temp, -s);
+    }
+    if (const int c = m_fs.close(fd); c < 0 && !err)
+        err = failure(FileAction::Close, m_files.temp, -c);
+    if (!err) {
+        if (const int m = m_fs.rename(m_tempPath.constData(), m_dataPath.constData()); m < 0)
+            err = failure(FileAction::Rename, m_files.temp, -m);
+    }
+    if (err) {
+        m_fs.unlink(m_tempPath.constData());
+        return err;
+    }
+    replaced = true;
+    if (const int s = m_fs.syncFolder(m_folderPath.constData()); s < 0)
+        return failure(FileAction::Sync, absoluteFolder(m_files.folder), -s);
+    return {};
+}
+
 MaybeError DataStore::RemoveRecord(int r, int &kept)
 {
     kept = -1;
     if (m_fd >= 0)
         closeFile();
-
-    // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
-    // and for good, before a new one is written.
-    if (const int u = m_fs.unlink(TempFile); u == 0) {
-        if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure(FileAction::Sync, folderName(), -s);
-    } else if (u != -ENOENT) {
-        return failure(FileAction::Delete, TempFileName, -u);
-    }
+    if (auto err = removeLeftoverTemp())
+        return err;
 
     if (auto err = openFile(O_RDONLY))
         return err;
     if (r < 1 || r > m_count) {
         closeFile();
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(r));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("it has no record %1").arg(r));
     }
     QByteArray bytes;
     MaybeError err = readWholeFile(bytes);
@@ -357,41 +417,28 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
         end += RecordLength;
     }
     bytes.truncate(end);
-    const int remaining = int(end / RecordLength);
 
-    if (remaining == 0) {
-        if (const int u = m_fs.unlink(DataFile); u < 0)
-            return failure(FileAction::Delete, DataFileName, -u);
-        kept = 0;
-        if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure(FileAction::Sync, folderName(), -s);
-        return {};
-    }
+    bool replaced = false;
+    err = replaceFile(bytes, replaced);
+    if (replaced)
+        kept = int(end / RecordLength);
+    return err;
+}
 
-    // The kept records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat:
-    // until the rename, Shelvex.Dat is the collection as it was.
-    const int fd = m_fs.open(TempFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return failure(FileAction::Open, TempFileName, -fd);
-    err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
-    if (!err) {
-        if (const int s = m_fs.fsync(fd); s < 0)
-            err = failure(FileAction::Sync, TempFileName, -s);
-    }
-    if (const int c = m_fs.close(fd); c < 0 && !err)
-        err = failure(FileAction::Close, TempFileName, -c);
-    if (!err) {
-        if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
-            err = failure(FileAction::Rename, TempFileName, -m);
-    }
-    if (err) {
-        m_fs.unlink(TempFile);
+MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced)
+{
+    replaced = false;
+    if (m_fd >= 0)
+        closeFile();
+    if (records.size() > size_t(MaxItems))
+        return refusal(FileAction::Write, m_files.data,
+                       QStringLiteral("%1 books are more than Shelvex keeps (32,000)").arg(records.size()));
+    if (auto err = removeLeftoverTemp())
         return err;
-    }
-    kept = remaining;
-    if (const int s = m_fs.syncFolder(Folder); s < 0)
-        return failure(FileAction::Sync, folderName(), -s);
-    return {};
+    QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
+    return replaceFile(bytes, replaced);
 }
 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored, FileSystem &fs)
@@ -417,8 +464,8 @@ MaybeError DataStore::RecoverInterruptedDelete(bool &restored, FileSystem &fs)
             return failure(FileAction::Rename, TempFileName, -m);
         restored = true;
     }
-    if (const int s = fs.syncFolder(Folder); s < 0)
-        return failure(FileAction::Sync, folderName(), -s);
+    if (const int s = fs.syncFolder("."); s < 0)
+        return failure(FileAction::Sync, QDir::currentPath(), -s);
     return {};
 }
 

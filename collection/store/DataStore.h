@@ -35,7 +35,19 @@ inline constexpr const char *TempFile = "TempFile.Dat";
 inline const QString DataFileName = QString::fromLatin1(DataFile);
 inline const QString TempFileName = QString::fromLatin1(TempFile);
 constexpr int RecordLength = BookRecord::Size;
+// The Title an interrupted delete of an older version leaves on the record it was removing.
+inline constexpr const char *DeleteMarker = "$Killed$";
 constexpr int MaxItems = 32000;
+
+// Where a collection's files lie: Shelvex.Dat and TempFile.Dat in the working folder, or a
+// data file named by its path with its TempFile.Dat beside it, in the same folder.
+struct CollectionFiles
+{
+    QString data = DataFileName; // also the name messages give
+    QString temp = TempFileName;
+    QString folder = QStringLiteral(".");
+    static CollectionFiles forDataFile(const QString &path);
+};
 
 // The globals of the data file and the routines that open, close, count, read and write
 // it. Every operation opens the file, does its work and closes it again; nothing is held
@@ -43,7 +55,8 @@ constexpr int MaxItems = 32000;
 class DataStore
 {
 public:
-    explicit DataStore(FileSystem &fs = FileSystem::real());
+    explicit DataStore(FileSystem &fs = FileSystem::real(), const CollectionFiles &files = {});
+    const CollectionFiles &files() const { return m_files; }
 
     BookRecord gCurrentBook;
     qint16 gItemCount = 0;
@@ -74,6 +87,12 @@ public:
     // Either way the caller's rebuild shows what the file holds.
     MaybeError RemoveRecord(int r, int &kept);
 
+    // Replaces the whole collection with `records` (none: the data file goes) by the same
+    // safe replace as a removal: a crash leaves the old collection or the new one, never a
+    // mix. At most MaxItems records. `replaced` says whether the new collection is in place
+    // (an error with it set: only the folder could not be synced afterwards).
+    MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced);
+
     // At start-up: a TempFile.Dat without a Shelvex.Dat beside it is a collection
     // interrupted mid-delete by an older version; it is restored. `restored` tells
     // the caller to tell the user.
@@ -94,8 +113,15 @@ private:
     MaybeError deleteIfEmpty();
     // The whole open file in one read, cut or padded with spaces to the counted records.
     MaybeError readWholeFile(QByteArray &bytes);
+    // The two halves of every whole-file write: a leftover TempFile.Dat goes first; then the
+    // new contents go to TempFile.Dat, onto the disk and over Shelvex.Dat by a rename (no
+    // bytes: Shelvex.Dat is deleted). `replaced`: the new contents are in place.
+    MaybeError removeLeftoverTemp();
+    MaybeError replaceFile(const QByteArray &bytes, bool &replaced);
 
     FileSystem &m_fs;
+    CollectionFiles m_files;
+    QByteArray m_dataPath, m_tempPath, m_folderPath; // m_files, as the system takes them
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes
     int m_count = 0;   // records of the open file, with our own appends
