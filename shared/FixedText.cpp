@@ -41,6 +41,11 @@ int encodeOne(char16_t c)
 
 } // namespace
 
+const std::array<char16_t, 256> &cp1252Characters()
+{
+    return DecodeTable;
+}
+
 QString decodeCp1252(const char *bytes, int length)
 {
     QString text(length, Qt::Uninitialized);
@@ -74,6 +79,16 @@ QString cp1252Filter(const QString &text)
             kept += c;
     }
     return kept;
+}
+
+QString trimSpaces(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text.at(start) == u' ')
+        ++start;
+    while (end > start && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(start, end - start);
 }
 
 } // namespace rt

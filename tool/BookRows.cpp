@@ -183,11 +183,6 @@ ImportedBook importRow(const Row &row, bool truncate)
         }
         book.record.setField(f, text);
     }
-    // A delete drops every record whose Title is this marker alone: the book would be lost.
-    if (withoutPad(book.record.Title) == QLatin1String(DeleteMarker))
-        book.problems << QStringLiteral("Title \"%1\" is the mark of an interrupted delete, and the next "
-                                        "delete would remove the book")
-                             .arg(QLatin1String(DeleteMarker));
     return book;
 }
 

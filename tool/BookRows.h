@@ -19,6 +19,9 @@ constexpr int CommentsField = BookRecord::FieldCount - 1;
 // Title, Author and Category, the first three fields, must hold text.
 constexpr int MandatoryFields = 3;
 
+// The Title an interrupted delete of an older version left on the book it was removing.
+inline constexpr const char *DeleteMarker = "$Killed$";
+
 // A stored field without the spaces that pad it.
 QString withoutPad(const QString &field);
 

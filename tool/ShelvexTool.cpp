@@ -71,9 +71,9 @@ QString checkHelp()
         "\n"
         "Reads the collection and reports its length and its count of books as Shelvex\n"
         "counts them, and any finding: a trailing part-record, books left marked by an\n"
-        "interrupted delete, a leftover TempFile.Dat, fields holding control bytes or bytes\n"
-        "Windows-1252 leaves undefined, more books than Shelvex keeps. Then the number of\n"
-        "books in each category. The collection is only read.\n"
+        "interrupted delete of an older version, a leftover TempFile.Dat, fields holding\n"
+        "control bytes or bytes Windows-1252 leaves undefined, more books than Shelvex\n"
+        "keeps. Then the number of books in each category. The collection is only read.\n"
         "\n"
         "Example: shelvex-tool check\n"
         "\n"
@@ -151,6 +151,11 @@ Format formatOf(const Options &o)
         (o.format.isEmpty() && o.file.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)))
         return Format::Json;
     return Format::Csv;
+}
+
+CollectionFiles filesOf(const Options &o)
+{
+    return o.data.isEmpty() ? CollectionFiles() : CollectionFiles::forDataFile(o.data);
 }
 
 QString partRecordText(const QString &file, qint64 size)
@@ -306,7 +311,7 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
 
 int Tool::exportBooks(const Options &o)
 {
-    DataStore store(m_fs, o.data.isEmpty() ? CollectionFiles() : CollectionFiles::forDataFile(o.data));
+    DataStore store(m_fs, filesOf(o));
     const CollectionFiles &files = store.files();
     qint64 size = 0;
     std::vector<BookRecord> books;
@@ -354,6 +359,17 @@ int Tool::exportBooks(const Options &o)
 
 int Tool::importBooks(const Options &o)
 {
+    // The collection is ours from here to the end: no program changes it meanwhile.
+    DataStore store(m_fs, filesOf(o));
+    store.OpenCollection(Program);
+    if (const MaybeError &busy = store.readOnly()) {
+        say(busy->message());
+        say(QStringLiteral(
+            "nothing was written; close the program that has the collection open and try again"));
+        return Failed;
+    }
+    const CollectionFiles &files = store.files();
+
     QFile input;
     const bool fromStdin = o.file == QLatin1String("-");
     if (fromStdin ? !input.open(stdin, QIODevice::ReadOnly)
@@ -392,8 +408,6 @@ int Tool::importBooks(const Options &o)
     if (problems.isEmpty() && incoming.empty())
         problems << QStringLiteral("%1 holds no books").arg(source);
 
-    DataStore store(m_fs, o.data.isEmpty() ? CollectionFiles() : CollectionFiles::forDataFile(o.data));
-    const CollectionFiles &files = store.files();
     std::vector<BookRecord> books;
     qint64 size = 0;
     if (!o.replace) {
@@ -444,7 +458,7 @@ int Tool::importBooks(const Options &o)
 
 int Tool::check(const Options &o)
 {
-    DataStore store(m_fs, o.data.isEmpty() ? CollectionFiles() : CollectionFiles::forDataFile(o.data));
+    DataStore store(m_fs, filesOf(o));
     const CollectionFiles &files = store.files();
     QStringList findings;
     const qint64 size = sizeOf(files.data);
@@ -498,8 +512,8 @@ int Tool::check(const Options &o)
     for (size_t b = 0; b < books.size(); ++b) {
         if (isMarked(books[b]))
             findings << QStringLiteral(
-                            "book %1 is left marked \"%2\" by an interrupted delete; the next delete "
-                            "removes it")
+                            "book %1 has the title \"%2\": an interrupted delete of an older "
+                            "version marked it so, and it is kept as a book; delete it if it should go")
                             .arg(b + 1)
                             .arg(QLatin1String(DeleteMarker));
         for (const OddCharacter &odd : oddCharacters(books[b]))

@@ -2,6 +2,8 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "FixedText.h"
+#include "ListLines.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
@@ -24,23 +26,13 @@ namespace {
 using namespace colour;
 
 constexpr int vbKeyF1 = 112;
-
-// The old Trim: spaces only, at both ends (tabs and line breaks stay).
-QString trimSpaces(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
+using rt::trimSpaces;
 } // namespace
 
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_program(program)
+      m_program(program), m_startUp(std::make_unique<rt::UserAction>())
 {
     setObjectName(QStringLiteral("frmMainPage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -60,7 +52,9 @@ frmMainPage::~frmMainPage() = default;
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200, rt::Border::FixedSingle);
-    setWindowTitle(m_program.App.Title);
+    // A collection that cannot be changed says so in the caption, for as long as it runs.
+    setWindowTitle(m_program.store.readOnly() ? m_program.App.Title + QStringLiteral(" (read-only)")
+                                              : m_program.App.Title);
     lblUser->setText(m_program.gOwnerName);
     setToolTips();
     SortOrder = 1;
@@ -87,6 +81,7 @@ void frmMainPage::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
+    const std::unique_ptr<rt::UserAction> startUp = std::move(m_startUp); // ends with this handler
     if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(m_program, *err);
         return; // a collection that cannot be counted is not an empty one
@@ -129,6 +124,7 @@ void frmMainPage::unloadOtherWindows(QWidget *except)
 
 void frmMainPage::closeEvent(QCloseEvent *event)
 {
+    const rt::UserAction closing;
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
     event->accept();
@@ -137,8 +133,10 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
 {
     // Recounting deletes a data file that holds no record, so no empty file outlives the
-    // program (the store's CloseDataFile does the directory lookup and the delete).
-    if (auto err = m_program.store.RefreshItemCount())
+    // program (the store's CloseDataFile does the directory lookup and the delete). Only a
+    // delete that fails is told here: a file that cannot be read was told in the action
+    // that met it, and leaving changes nothing in it.
+    if (auto err = m_program.store.RefreshItemCount(); err && err->action == FileAction::Delete)
         showFileError(m_program, *err);
     if (UnloadMode == 1)
         return;
@@ -191,16 +189,12 @@ void frmMainPage::cmdSeeAllItems_Click()
         MaybeError err;
         {
             rt::HourglassGuard hourglass;
-            // One read of the whole file in place of opening it and reading record by record.
-            std::vector<BookRecord> records;
-            err = store.ReadAllRecords(records);
-            if (!err) {
-                std::vector<ItemList::Line> lines;
-                lines.reserve(records.size());
-                for (size_t i = 0; i < records.size(); ++i)
-                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+            // One pass over the file in place of reading record by record; the list keeps
+            // only the lines and their record numbers.
+            std::vector<ItemList::Line> lines;
+            err = buildListLines(store, SortOrder, nullptr, lines);
+            if (!err)
                 lstBoxLines->setLines(std::move(lines));
-            }
         }
         if (err) {
             showFileError(m_program, *err);
@@ -215,7 +209,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    applyView(allItemsView(n));
+    applyView(allItemsView(n, readable));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -264,9 +258,10 @@ void frmMainPage::ShowSelectedItem()
     const int line = ListIndex();
     if (line < 0)
         return;
+    const int n = lstBoxLines->ItemData(line);
     MaybeError err = store.OpenDataFile();
     if (!err)
-        err = store.ReadRecord(lstBoxLines->ItemData(line));
+        err = store.ReadRecord(n);
     if (MaybeError closeErr = store.CloseDataFile(); !err)
         err = closeErr;
     if (err) {
@@ -274,6 +269,8 @@ void frmMainPage::ShowSelectedItem()
         return;
     }
     const BookRecord &book = store.gCurrentBook;
+    m_shownRecord = n;
+    m_shownBook = book;
     setFieldText(1, trimSpaces(book.Title));
     setFieldText(2, trimSpaces(book.Author));
     comboCategory->setText(trimSpaces(book.Category));
@@ -288,6 +285,7 @@ void frmMainPage::ShowSelectedItem()
 
 void frmMainPage::ClearFields()
 {
+    m_shownRecord = 0;
     for (int i = 1; i <= 9; ++i)
         setFieldText(i, QString());
     comboCategory->setText(QString());
@@ -341,6 +339,11 @@ QString categoryHint(const QString &lineBreak)
 
 void frmMainPage::cmdAddItem_Click()
 {
+    // A book that could only be refused at Save is not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     AddingItem = true;
     m_program.gHelpTopic = 1200;
     applyView(addView());
@@ -471,6 +474,196 @@ void frmMainPage::cmdAddCancel_Click()
 {
     AddingItem = false;
     cmdSeeAllItems->press();
+}
+
+// ---- Modifying and deleting ---------------------------------------------------------
+
+MaybeError frmMainPage::stillShown(int n, bool &same)
+{
+    DataStore &store = m_program.store;
+    same = false;
+    if (n != m_shownRecord || n < 1 || n > store.gItemCount)
+        return {};
+    if (MaybeError err = store.ReadRecord(n))
+        return err;
+    same = store.gCurrentBook == m_shownBook;
+    return {};
+}
+
+void frmMainPage::tellCollectionChanged()
+{
+    rt::MsgBox(QStringLiteral("This item was changed or removed by another program after it was shown, "
+                              "so nothing was changed.") +
+                   m_program.gLineBreak + QStringLiteral("The list now shows the collection as it is."),
+               rt::vbExclamation, m_program.App.Title);
+}
+
+void frmMainPage::cmdModifyItem_Click()
+{
+    // Edits that could only be refused at Save are not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
+    ModifyingItem = true;
+    m_program.gHelpTopic = 1300;
+    applyView(modifyView());
+    txtField[1].control->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMainPage::cmdModifySave_Click()
+{
+    DataStore &store = m_program.store;
+    if (auto err = store.OpenDataFile()) {
+        showFileError(m_program, *err); // still modifying, the edits on screen, nothing written
+        return;
+    }
+    const int n = lstBoxLines->ItemData(ListIndex());
+    // A record number gone stale (another program changed the file) would overwrite
+    // another book: only the book that was shown is rewritten.
+    bool same = false;
+    if (MaybeError err = stillShown(n, same)) {
+        store.CloseDataFile();
+        showFileError(m_program, *err);
+        return;
+    }
+    if (!same) {
+        store.CloseDataFile();
+        tellCollectionChanged();
+        cmdModifyCancel->press(); // rebuilds the view from the file
+        return;
+    }
+    BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
+    book.Title = fieldText(1);
+    book.Author = fieldText(2);
+    book.Category = comboCategory->text();
+    book.Volume = fieldText(3);
+    book.Edition = fieldText(4);
+    book.CopyrightDate = fieldText(5);
+    book.Pages = fieldText(6);
+    book.ISBN = fieldText(7);
+    book.Publisher = fieldText(8);
+    book.Comments = fieldText(9);
+    if (MaybeError err = store.WriteRecord(n)) {
+        store.CloseDataFile();
+        showFileError(m_program, *err); // the old record stays; the edits stay on screen
+        return;
+    }
+    if (MaybeError err = store.CloseDataFile())
+        showFileError(m_program, *err); // written all the same: modify mode ends
+    cmdModifyCancel->press();
+}
+
+void frmMainPage::cmdModifyCancel_Click()
+{
+    ModifyingItem = false;
+    cmdModifySave->hide();
+    cmdModifyCancel->hide(); // keeps its caption; the next modify mode sets it back
+    if (ListMode == 1)
+        cmdSeeAllItems->press();
+    else
+        cmdFindItems->press();
+}
+
+void frmMainPage::cmdDeleteItem_Click()
+{
+    DataStore &store = m_program.store;
+    // Refused before the user confirms what could not be done.
+    if (const MaybeError &readOnly = store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
+    if (rt::MsgBox(QStringLiteral("Are you sure you want") + m_program.gLineBreak +
+                       QStringLiteral("to delete this item?"),
+                   rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2,
+                   QStringLiteral("Confirm")) != rt::vbYes)
+        return;
+    const int r = lstBoxLines->ItemData(ListIndex());
+    // A stale record number would remove another book: only the book shown goes.
+    bool same = false;
+    MaybeError err = store.OpenDataFile();
+    if (!err)
+        err = stillShown(r, same);
+    if (MaybeError closeErr = store.CloseDataFile(); !err)
+        err = closeErr;
+    if (err) {
+        showFileError(m_program, *err); // nothing removed: list, selection and fields still agree
+        return;
+    }
+    if (!same) {
+        tellCollectionChanged();
+        if (ListMode == 1)
+            cmdSeeAllItems->press();
+        else
+            cmdFindItems->press();
+        return;
+    }
+    int kept = -1;
+    err = store.RemoveRecord(r, kept);
+    if (err)
+        showFileError(m_program, *err);
+    if (kept < 0)
+        return; // the file is whole as it was, and so is the window
+    if (kept == 0)
+        rt::MsgBox(QStringLiteral("The database is now empty!"), rt::vbInformation, QString());
+    if (ListMode == 1) {
+        // The list still holds the deleted line: when that was the last one, the line
+        // before it becomes the last.
+        if (LastListIndex == lstBoxLines->ListCount() - 1 && kept > 0)
+            --LastListIndex;
+        cmdSeeAllItems->press();
+    } else {
+        cmdFindItems->press();
+    }
+}
+
+// ---- Finding ----------------------------------------------------------------------------
+
+void frmMainPage::cmdFindItems_Click()
+{
+    DataStore &store = m_program.store;
+    m_program.gHelpTopic = 1100;
+    bool includeComments = false; // a refresh searches without Comments,
+    bool ignoreCase = false;      // and capitals count
+    if (ListMode == 1) {
+        frmFind dialog(m_program, FindHeld, this);
+        rt::execModal(dialog);
+        SearchText = dialog.txtSearchPhrase->text(); // empty after Return
+        includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
+        ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
+    } // unloaded here; its Hold variables live on in FindHeld
+    if (SearchText.isEmpty())
+        return;
+
+    // One pass over the file; a book is listed at most once, however often it holds the phrase.
+    const BookSearch match{SearchText, includeComments, ignoreCase};
+    std::vector<ItemList::Line> lines;
+    MaybeError err;
+    {
+        rt::HourglassGuard hourglass;
+        err = buildListLines(store, SortOrder, &match, lines);
+    }
+    if (err) {
+        showFileError(m_program, *err);
+        if (ListMode == 2)
+            cmdSeeAllItems->press(); // the old results may no longer be the file's
+        return;
+    }
+    if (lines.empty()) {
+        rt::MsgBox(QStringLiteral("Sorry-- no matches!"), rt::vbInformation,
+                   QStringLiteral("Search Results"));
+        if (ListMode == 2)
+            cmdSeeAllItems->press();
+        return; // from the all-items view everything stays as it was
+    }
+    const qint16 count = qint16(lines.size());
+    lstBoxLines->setLines(std::move(lines)); // until the first match the list kept its lines
+    ListMode = 2;
+    ShowItemTotal(count);
+    setListIndex(0); // lstBox_Click: LastListIndex 0, the book shown
+    applyView(findResultsView(SearchText));
+    // The button that had the focus is hidden now: the results take it, for the arrow keys.
+    lstBox->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace shelvex

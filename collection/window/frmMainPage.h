@@ -1,12 +1,16 @@
 #pragma once
 
+#include "BookRecord.h"
+#include "DataStore.h"
 #include "ItemList.h"
 #include "ViewTable.h"
+#include "frmFind.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 
 namespace rt {
+class UserAction;
 class CommandButton;
 class ComboBox;
 class EntryBox;
@@ -79,6 +84,17 @@ public:
     void UpdateEditButtons();
     bool MandatoryFields() const;
 
+    // Modifying and deleting the selected book.
+    void cmdModifyItem_Click();
+    void cmdModifySave_Click();
+    void cmdModifyCancel_Click();
+    void cmdDeleteItem_Click();
+
+    // Finding: the dialog's search from the all-items view, or a refresh of the results.
+    void cmdFindItems_Click();
+    // The find dialog's variables, which outlive every showing of the dialog.
+    FindDialogState FindHeld;
+
     // Selects a line from code (ListIndex = index); runs lstBox_Click as a user's choice does.
     void setListIndex(int index);
     int ListIndex() const;
@@ -135,6 +151,11 @@ private:
     void buildControls();
     void setToolTips();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // Whether record n of the open data file still holds the book the fields were loaded
+    // from; false when another program has changed or shortened the file since.
+    MaybeError stillShown(int n, bool &same);
+    // Tells the user that the collection changed under the program; nothing was written.
+    void tellCollectionChanged();
     // Applies one of the window's view tables (MainPageViews.h).
     void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
@@ -144,6 +165,12 @@ private:
     bool m_activated = false;       // Form_Activate's first-activation flag
     bool m_filledOnce = false;      // the first fill that listed a book selects the last line
     bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
+    // The record the fields were loaded from (0: none) and its contents then.
+    int m_shownRecord = 0;
+    BookRecord m_shownBook;
+    // Loading and the first activation are the start-up, one action: a failure both meet
+    // is told once.
+    std::unique_ptr<rt::UserAction> m_startUp;
 };
 
 } // namespace shelvex

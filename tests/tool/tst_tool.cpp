@@ -2,6 +2,7 @@
 // says, and the bytes of Shelvex.Dat afterwards.
 
 #include "Books.h"
+#include "CollectionLock.h"
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "ShelvexTool.h"
@@ -119,6 +120,7 @@ private slots:
     void check();
     void exportSaysWhatItDidWithOddBytes();
     void importKilledLeavesOldOrNew();
+    void importRefusedWhileTheCollectionIsInUse();
     void dataOptionKeepsFilesTogether();
     void badArguments_data();
     void badArguments();
@@ -251,7 +253,6 @@ void ToolTest::badRowWritesNothing_data()
         << QByteArray("T,A,C,,,,,,,Bell\x07") << "Comments holds a control character (U+0007)";
     QTest::newRow("undefined byte's character")
         << QByteArray("T,A,C,,,,,,,\xC2\x81") << "Comments holds a control character (U+0081)";
-    QTest::newRow("delete marker") << QByteArray("$Killed$,A,C,,,,,,,") << "Title \"$Killed$\" is the mark";
     QTest::newRow("too few fields") << QByteArray("T,A,C") << "3 fields where the header has 10";
     QTest::newRow("too many fields") << QByteArray("T,A,C,,,,,,,,") << "11 fields where the header has 10";
     QTest::newRow("stray quote") << QByteArray("T \"x\",A,C,,,,,,,")
@@ -423,7 +424,7 @@ void ToolTest::check_data()
     QTest::addColumn<QStringList>("said");
 
     BookRecord marked = book(QStringLiteral("x"));
-    marked.Title = QString::fromLatin1(DeleteMarker);
+    marked.Title = QString::fromLatin1(tool::DeleteMarker);
     BookRecord control = book(QStringLiteral("Bell"));
     control.Publisher = QStringLiteral("Ring\u0007");
     BookRecord undefined = book(QStringLiteral("Odd"));
@@ -444,7 +445,7 @@ void ToolTest::check_data()
         << three + QByteArray(100, 'x') << QByteArray("-") << 1
         << QStringList{"3 books", "part-record of 100 bytes: Shelvex does not count it"};
     QTest::newRow("marked") << bytes(std::vector<BookRecord>{book("a"), marked}) << QByteArray("-") << 1
-                            << QStringList{"book 2 is left marked \"$Killed$\" by an interrupted delete"};
+                            << QStringList{"book 2 has the title \"$Killed$\": an interrupted delete"};
     QTest::newRow("control byte") << bytes(control) << QByteArray("-") << 1
                                   << QStringList{"book 1: Publisher holds control byte 0x07"};
     QTest::newRow("NUL bytes") << bytes(book("a")).replace(400, 3, QByteArray(3, '\0')) << QByteArray("-")
@@ -546,6 +547,32 @@ void ToolTest::importKilledLeavesOldOrNew()
     // and the new one after it.
     QVERIFY(killed >= 8);
     QVERIFY(leftOld > 0 && leftNew > 0);
+}
+
+void ToolTest::importRefusedWhileTheCollectionIsInUse()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(2));
+    {
+        CollectionLock shelvexHasIt;
+        QVERIFY(shelvexHasIt.acquire(QDir::currentPath(), QStringLiteral("Shelvex")));
+        const Run r = runTool(args({"import", "in.csv"}));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot be changed: it is in use by Shelvex (process %1")
+                                    .arg(QCoreApplication::applicationPid())),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("nothing was written")));
+        QCOMPARE(dataFile(), before);
+        // Reading needs no lock.
+        QCOMPARE(runTool(args({"check"})).code, 0);
+        QCOMPARE(runTool(args({"export"})).code, 0);
+    }
+    const Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile().size(), 5LL * RecordLength);
+    QVERIFY(!exists(LockFileName)); // given up at the end
 }
 
 void ToolTest::dataOptionKeepsFilesTogether()
