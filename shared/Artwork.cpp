@@ -217,4 +217,36 @@ QCursor buttonPointer()
     return QCursor(Qt::PointingHandCursor);
 }
 
+QPixmap shelves(QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter p(&picture);
+    quint32 seed = 0x5e1f;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(range));
+    };
+    constexpr int shelf = 26;
+    for (int top = 0; top < size.height(); top += shelf) {
+        int x = next(6);
+        while (x < size.width()) {
+            const int width = 5 + next(7);
+            const int height = shelf - 6 - next(7);
+            const int grey = 0xB4 + next(0x14);
+            const QRect spine(x, top + shelf - 3 - height, width, height);
+            p.fillRect(spine, QColor(grey, grey, grey));
+            p.setPen(QColor(grey + 14, grey + 14, grey + 14));
+            p.drawLine(spine.topLeft(), spine.bottomLeft());
+            p.setPen(QColor(grey - 18, grey - 18, grey - 18));
+            p.drawLine(spine.topRight(), spine.bottomRight());
+            x += width + 1 + (next(9) == 0 ? 4 : 0);
+        }
+        // The shelf board.
+        p.fillRect(QRect(0, top + shelf - 3, size.width(), 2), QColor(0xA8, 0xA8, 0xA8));
+        p.fillRect(QRect(0, top + shelf - 1, size.width(), 1), QColor(0xD4, 0xD4, 0xD4));
+    }
+    return picture;
+}
+
 } // namespace rt::art

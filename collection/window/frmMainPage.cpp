@@ -3,14 +3,18 @@
 #include "Controls.h"
 #include "Events.h"
 #include "FixedText.h"
+#include "ItemReport.h"
 #include "ListLines.h"
+#include "ListPrintout.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
+#include "Printer.h"
 #include "Units.h"
 #include "ViewTable.h"
 #include "basShelvex.h"
 #include "frmManual.h"
 #include "frmNewUser.h"
+#include "frmPrintLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -317,6 +321,42 @@ bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- Printing: each printout is handed what the window shows -----------------------------
+
+void frmMainPage::cmdPrintList_Click()
+{
+    QStringList lines; // the list straight from the list box: no record is read
+    lines.reserve(lstBoxLines->ListCount());
+    for (int i = 0; i < lstBoxLines->ListCount(); ++i)
+        lines << lstBoxLines->List(i);
+    const ListPrintout list({m_program.App.Title, m_program.gOwnerName, Frame2->title(),
+                             txtTotalItems->text(), std::move(lines)});
+    if (!list.confirm(m_program.gLineBreak))
+        return;
+    rt::Printer printer(m_program.App.Title, QStringLiteral("List"));
+    rt::HourglassGuard hourglass;
+    list.print(printer, QDateTime::currentDateTime());
+    printer.EndDoc(); // a failure is told to the user there; the window stays as it was
+}
+
+void frmMainPage::cmdPrintItem_Click()
+{
+    {
+        rt::Printer printer(m_program.App.Title, QStringLiteral("Report"));
+        rt::HourglassGuard hourglass;
+        ItemReport(m_program.App.Title, m_program.gOwnerName, m_program.store.gCurrentBook)
+            .print(printer, QDateTime::currentDateTime());
+        printer.EndDoc();
+    }
+    m_program.gHelpTopic = 1100;
+}
+
+void frmMainPage::cmdPrintLabel_click()
+{
+    frmPrintLabel label(m_program, fieldText(1), fieldText(2), comboCategory->text(), this);
+    rt::execModal(label);
 }
 
 // ---- Adding, and the entry fields --------------------------------------------------------

@@ -70,6 +70,11 @@ public:
     void ShowSelectedItem();
     void ClearFields();
 
+    // Printing the list, the selected book's report and its label.
+    void cmdPrintList_Click();
+    void cmdPrintItem_Click();
+    void cmdPrintLabel_click();
+
     // Adding, and the entry fields' behaviour that modifying shares.
     void cmdAddItem_Click();
     void cmdAddSave_Click();

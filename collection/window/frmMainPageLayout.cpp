@@ -269,6 +269,9 @@ void frmMainPage::buildControls()
 
     cmdHelp->setClick([this] { cmdhelp_click(); });
     cmdQuit->setClick([this] { cmdQuit_Click(); });
+    cmdPrintList->setClick([this] { cmdPrintList_Click(); });
+    cmdPrintItem->setClick([this] { cmdPrintItem_Click(); });
+    cmdPrintLabel->setClick([this] { cmdPrintLabel_click(); });
     cmdSortBy->setClick([this] { cmdSortBy_Click(); });
     cmdSeeAllItems->setClick([this] { cmdSeeAllItems_Click(); });
     cmdAddItem->setClick([this] { cmdAddItem_Click(); });
