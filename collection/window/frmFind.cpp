@@ -201,7 +201,9 @@ void frmFind::reject()
 void frmFind::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Without a window manager nothing else gives the dialog the keyboard (typing, Enter, Esc).
+    // Typing goes to the phrase at once (replacing a phrase shown selected). Without a window
+    // manager nothing else gives the dialog the keyboard (typing, Enter, Esc).
+    txtSearchPhrase->setFocus(Qt::OtherFocusReason);
     activateWindow();
 }
 

@@ -540,6 +540,8 @@ void frmMainPage::tellCollectionChanged()
 
 void frmMainPage::cmdModifyItem_Click()
 {
+    if (ListIndex() < 0)
+        return; // no book selected to modify
     // Edits that could only be refused at Save are not typed in first.
     if (const MaybeError &readOnly = m_program.store.readOnly()) {
         showFileError(m_program, *readOnly);
@@ -608,6 +610,8 @@ void frmMainPage::cmdModifyCancel_Click()
 void frmMainPage::cmdDeleteItem_Click()
 {
     DataStore &store = m_program.store;
+    if (ListIndex() < 0)
+        return; // no book selected to delete
     // Refused before the user confirms what could not be done.
     if (const MaybeError &readOnly = store.readOnly()) {
         showFileError(m_program, *readOnly);
@@ -639,7 +643,10 @@ void frmMainPage::cmdDeleteItem_Click()
         return;
     }
     int kept = -1;
-    err = store.RemoveRecord(r, kept);
+    {
+        rt::HourglassGuard hourglass; // the whole file is read and written again
+        err = store.RemoveRecord(r, kept);
+    }
     if (err)
         showFileError(m_program, *err);
     if (kept < 0)

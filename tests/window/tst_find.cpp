@@ -79,7 +79,8 @@ private slots:
     void matches_data();
     void matches();
     void resultsView();
-    void enterInTheDialogFinds();
+    void keyboardOnly();
+    void checkBoxAnswersAClickOnItsWrappedCaption();
     void noMatchFromTheAllItemsViewKeepsIt();
     void seeAllItemsLeavesTheResults();
     void helpOpensTheFindingTopic();
@@ -358,21 +359,66 @@ void FindTest::resultsView()
     QCOMPARE(s.main->LastListIndex, qint16(2));
 }
 
-void FindTest::enterInTheDialogFinds()
+void FindTest::keyboardOnly()
 {
     WindowSession s;
     fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
     s.open();
-    s.boxes.expectDialog(QStringLiteral("frmFind"), [](QDialog &d) {
-        auto *box = dialogControl(d, "txtSearchPhrase");
-        QTest::keyClicks(box, QStringLiteral("Austen"));
-        QTest::keyClick(box, Qt::Key_Return);
+    // Tab from the phrase to "Ignore capitalization", Space unchecks it, Enter presses Find
+    // wherever the focus is.
+    bool caseOption = true;
+    s.boxes.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        // The dialog takes the keys itself, with the focus in the phrase.
+        QVERIFY(QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }));
+        QCOMPARE(QApplication::focusWidget(), dialogControl(d, "txtSearchPhrase"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("austen"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        caseOption = dialogControl<QCheckBox>(d, "chkCaseOpt")->isChecked();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
+    s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     // Alt+F is the Find Item(s) button's access key.
     QTest::keyClick(s.main, Qt::Key_F, Qt::AltModifier);
     VERIFY_SCRIPT(s.boxes);
+    QVERIFY(!caseOption);
+    QCOMPARE(s.main->ListMode, 1);
+
+    QVERIFY(QTest::qWaitForWindowActive(s.main));
+    s.boxes.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        QVERIFY(QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }));
+        caseOption = dialogControl<QCheckBox>(d, "chkCaseOpt")->isChecked();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Austen")); // replaces the phrase
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(s.main, Qt::Key_F, Qt::AltModifier);
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(!caseOption);
     QCOMPARE(s.lines(), lines({Emma}));
     QCOMPARE(s.main->SearchText, QStringLiteral("Austen"));
+    // The results have the focus: the arrow keys move through them.
+    QVERIFY(QTest::qWaitForWindowActive(s.main));
+    QCOMPARE(QApplication::focusWidget(), s.list());
+}
+
+void FindTest::checkBoxAnswersAClickOnItsWrappedCaption()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
+    s.open();
+    bool before = false, after = true;
+    s.boxes.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        auto *box = dialogControl<QCheckBox>(d, "chkCommentOpt");
+        before = box->isChecked();
+        // The second line of "Include `Comments' field in the search", far from the box.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 20, box->height() - 4));
+        after = box->isChecked();
+        d.reject();
+    });
+    s.click(QStringLiteral("cmdFindItems"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(before);
+    QVERIFY(!after);
 }
 
 void FindTest::noMatchFromTheAllItemsViewKeepsIt()
