@@ -160,10 +160,18 @@ public:
                          lastLines(file("log/error_log"), 5));
             QThread::msleep(100);
         }
-        const Run added = run(Lpadmin, {QStringLiteral("-p"), queue, QStringLiteral("-v"),
-                                        QStringLiteral("cups-pdf:/") + queue, QStringLiteral("-P"), Ppd,
-                                        QStringLiteral("-E")});
-        const Run chosen = run(Lpadmin, {QStringLiteral("-d"), queue});
+        // A server just up may still turn a first client away; try again for a while.
+        Run added, chosen;
+        waited.restart();
+        do {
+            added = run(Lpadmin, {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                  QStringLiteral("cups-pdf:/") + queue, QStringLiteral("-P"), Ppd,
+                                  QStringLiteral("-E")});
+            chosen = added.exitCode == 0 ? run(Lpadmin, {QStringLiteral("-d"), queue}) : Run{};
+            if (chosen.exitCode == 0)
+                break;
+            QThread::msleep(200);
+        } while (waited.elapsed() < 10000);
         if (added.exitCode != 0 || chosen.exitCode != 0)
             return QStringLiteral("lpadmin could not add the queue: %1 %2").arg(added.out, chosen.out);
         return {};
