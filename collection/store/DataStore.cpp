@@ -154,27 +154,23 @@ void DataStore::OpenCollection(const QString &program)
     const QString folder = collectionFolder();
     const auto cannotChange = [&](const QString &why) {
         m_readOnly = refusal(FileAction::Change, folder, why);
+        // A program that only reads does not keep one that could write from the collection.
+        m_lock.release();
     };
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     if (!m_lock.acquire(folder, program)) {
-        if (m_lock.holder())
-            cannotChange(m_lock.whyNot());
-        else if (m_lock.error() == EROFS || m_lock.error() == EACCES || m_lock.error() == EPERM)
-            cannotChange(QStringLiteral("its folder cannot be written (%1)")
-                             .arg(QString::fromLocal8Bit(std::strerror(m_lock.error()))));
+        const int error = m_lock.error();
+        if (!m_lock.holder() && (error == EROFS || error == EACCES || error == EPERM))
+            cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(error)));
         else
             cannotChange(m_lock.whyNot());
         return;
     }
     // Held: whether this program may write there (read-only media, folders and files).
-    const QByteArray folderPath = QFile::encodeName(folder);
-    if (const int r = m_fs.access(folderPath.constData(), W_OK); r < 0) {
-        cannotChange(QStringLiteral("its folder cannot be written (%1)")
-                         .arg(QString::fromLocal8Bit(std::strerror(-r))));
-        return;
-    }
-    if (const int r = m_fs.access(DataFile, W_OK); r < 0 && r != -ENOENT)
-        cannotChange(QStringLiteral("%1 cannot be written (%2)")
-                         .arg(DataFileName, QString::fromLocal8Bit(std::strerror(-r))));
+    if (const int r = m_fs.access(QFile::encodeName(folder).constData(), W_OK); r < 0)
+        cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
+    else if (const int f = m_fs.access(DataFile, W_OK); f < 0 && f != -ENOENT)
+        cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(DataFileName, reason(-f)));
 }
 
 void DataStore::ignoreFileSizeSignal()
@@ -258,9 +254,10 @@ MaybeError DataStore::deleteIfEmpty()
     if (r < 0)
         return failure(FileAction::LookUp, DataFileName, -r);
     // Only a file without a single byte: one that holds part of a book is damaged, and kept.
+    // The file goes, a link to it stays (as after a delete of the last book).
     if (info.st_size != 0)
         return {};
-    if (const int u = m_fs.unlink(DataFile); u < 0)
+    if (const int u = m_fs.unlink(dataPaths().data.constData()); u < 0)
         return failure(FileAction::Delete, DataFileName, -u);
     return {};
 }
@@ -477,11 +474,10 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     const int remaining = int(end / RecordLength);
 
     if (remaining == 0) {
-        // The last book: the file goes (a link to it as well), and with it the collection.
+        // The last book: the file goes. A link to it stays, so the next book is saved where
+        // the link leads.
         if (const int u = m_fs.unlink(paths.data.constData()); u < 0)
             return failure(FileAction::Delete, DataFileName, -u);
-        if (paths.data != DataFile)
-            m_fs.unlink(DataFile);
         kept = 0;
         if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
             return failure(FileAction::Sync, folder, -s);

@@ -21,7 +21,7 @@ using Op = FaultyFileSystem::Op;
 
 namespace {
 
-enum class Cause { LockedByOther, LockFileCannotBeMade, FolderNotWritable, FileNotWritable };
+enum class Cause { LockedByOther, LockFileCannotBeMade, NoLocks, FolderNotWritable, FileNotWritable };
 
 QList<Op> logOf(const FaultyFileSystem &fs)
 {
@@ -85,6 +85,9 @@ void CollectionTest::readOnly_data()
     QTest::newRow("read-only medium: no lock file can be made")
         << Cause::LockFileCannotBeMade
         << QStringLiteral("its folder cannot be written (Read-only file system)");
+    QTest::newRow("no locks on this file system (some network shares)")
+        << Cause::NoLocks
+        << QStringLiteral("its lock file {folder}/Shelvex.Lck cannot be locked: No locks available");
     QTest::newRow("folder not writable")
         << Cause::FolderNotWritable << QStringLiteral("its folder cannot be written (Permission denied)");
     QTest::newRow("data file not writable")
@@ -99,6 +102,7 @@ void CollectionTest::readOnly()
     QFETCH(Cause, cause);
     QFETCH(QString, reason);
     testenv::WorkDir dir;
+    reason.replace(QStringLiteral("{folder}"), dir.path());
     const QByteArray three = bytes(numberedBooks(3));
     writeDataFile(three);
     CollectionLock other;
@@ -109,6 +113,9 @@ void CollectionTest::readOnly()
         break;
     case Cause::LockFileCannotBeMade:
         fs.failCall(Op::Open, 1, EROFS);
+        break;
+    case Cause::NoLocks:
+        fs.failCall(Op::Lock, 1, ENOLCK);
         break;
     case Cause::FolderNotWritable:
         fs.failCall(Op::Access, 1, EACCES);
@@ -122,6 +129,11 @@ void CollectionTest::readOnly()
     fs.reset();
     const MaybeError readOnly = store.readOnly();
     QVERIFY(readOnly.has_value());
+    QVERIFY(!store.lock().isHeld()); // a reader leaves the collection to a program that can write
+    if (cause != Cause::LockedByOther) {
+        CollectionLock writer;
+        QVERIFY(writer.acquire(dir.path(), QStringLiteral("Writer")));
+    }
     QCOMPARE(readOnly->action, FileAction::Change);
     const QString message = readOnly->message();
     QVERIFY2(message.startsWith(QStringLiteral("The collection in %1 cannot be changed: ").arg(dir.path()) +
@@ -311,6 +323,21 @@ void CollectionTest::removalKeepsALink()
     QVERIFY(!exists(TempFileName));
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("elsewhere/TempFile.Dat"))));
     QCOMPARE(DataStore::collectionFolder(), dir.file(QStringLiteral("elsewhere")));
+
+    // Down to no book: the file goes, the link stays, and the next book is saved through it.
+    for (int left = 4; left > 0; --left)
+        QVERIFY(!store.RemoveRecord(1, kept));
+    QCOMPARE(kept, 0);
+    QVERIFY(QFileInfo(DataFileName).isSymLink());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!store.RefreshItemCount());
+    QCOMPARE(int(store.gItemCount), 0);
+    QVERIFY(!store.OpenDataFile());
+    store.gCurrentBook = book(QStringLiteral("Again"));
+    QVERIFY(!store.WriteRecord(1));
+    QVERIFY(!store.CloseDataFile());
+    QVERIFY(QFileInfo(DataFileName).isSymLink());
+    QCOMPARE(testenv::readFile(target), bytes(book(QStringLiteral("Again"))));
 }
 
 // The first book creates the file: its name is made durable (the folder synced) after its
