@@ -49,6 +49,17 @@ for svg in "$root"/share/icons/hicolor/scalable/apps/*.svg; do
     file -b "$svg" | grep -q "SVG" || fail "$svg: $(file -b "$svg")"
 done
 
+# The manual pages read without a warning; a page that includes another names an installed one.
+for page in "$root"/share/man/man1/*.1.gz; do
+    include=$(gzip -dc "$page" | sed -n 's/^\.so //p')
+    if [ -n "$include" ]; then
+        [ -f "$root/share/man/$include.gz" ] || fail "$page includes $include, which is not installed"
+    else
+        report=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1) || fail "groff $page: $report"
+        [ -z "$report" ] || fail "groff $page: $report"
+    fi
+done
+
 # The menu's launcher, for a user without ~/Shelvex: the folder is made and Shelvex works in it.
 private_user
 start launcher "$root/bin/shelvex-start"
