@@ -127,11 +127,40 @@ bool parseCsv(const QByteArray &bytes, std::vector<CsvRecord> &records, QString 
 
 // --- JSON ----------------------------------------------------------------------------------
 
-QByteArray jsonString(const QString &text)
+// A JSON string (RFC 8259): quotes, backslashes and control characters escaped, the rest as
+// it is. Written here rather than through QJsonDocument, which cannot keep the keys in
+// column order (and takes ten times as long a field).
+QString jsonString(const QString &text)
 {
-    // QJsonDocument escapes the value; its brackets go, so that the keys keep column order.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
 }
 
 int lineAt(const QByteArray &bytes, qsizetype offset)
@@ -192,18 +221,18 @@ QByteArray writeCsv(const std::vector<QStringList> &books)
 
 QByteArray writeJson(const std::vector<QStringList> &books)
 {
-    QByteArray out = "[";
+    QString out = QStringLiteral("[");
     for (size_t b = 0; b < books.size(); ++b) {
-        out += b == 0 ? "\n  {" : ",\n  {";
+        out += QLatin1String(b == 0 ? "\n  {" : ",\n  {");
         for (int f = 0; f < books[b].size(); ++f) {
             if (f > 0)
-                out += ", ";
-            out += jsonString(columnNames()[f]) + ": " + jsonString(books[b][f]);
+                out += QLatin1String(", ");
+            out += jsonString(columnNames()[f]) + QLatin1String(": ") + jsonString(books[b][f]);
         }
-        out += '}';
+        out += u'}';
     }
-    out += books.empty() ? "]\n" : "\n]\n";
-    return out;
+    out += QLatin1String(books.empty() ? "]\n" : "\n]\n");
+    return out.toUtf8();
 }
 
 ReadResult readCsv(const QByteArray &file)

@@ -5,6 +5,7 @@
 #include "CollectionLock.h"
 #include "DataStore.h"
 #include "FileFormats.h"
+#include "FixedText.h"
 #include "ShelvexTool.h"
 #include "TestEnv.h"
 
@@ -166,6 +167,14 @@ void ToolTest::exportWritesRfc4180()
                  "{\"Title\": \"A, B\", \"Author\": \"Say \\\"hi\\\"\", \"Category\": \" Lead\"")),
              qPrintable(json.out));
     QVERIFY(json.out.contains(QStringLiteral("\"Comments\": \"one\\r\\ntwo\"}")));
+    // Every character a stored field can hold reads back through QJsonDocument as it was.
+    QString all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += rt::decodeCp1252(QByteArray(1, char(byte)).constData(), 1);
+    const tool::ReadResult back = tool::readJson(
+        tool::writeJson({tool::exportFields(make({"T", "A", "C", "", "", "", "", "", "", all}))}));
+    QVERIFY(back.errors.empty());
+    QCOMPARE(back.rows.at(0).fields[tool::CommentsField], all);
 }
 
 void ToolTest::commentLineBreaksStoredAsCrLf_data()
