@@ -99,7 +99,7 @@ Machine thisMachine()
 void printTable(const std::vector<Result> &results, int n, const QString &about)
 {
     std::printf("\n%s books (%s)\n", qPrintable(books(n)), qPrintable(about));
-    std::printf("  %-9s %28s   %28s  %6s  %8s  %s\n", "figure", "ours: median [min - max]",
+    std::printf("  %-9s %4s %28s   %28s  %6s  %8s  %s\n", "figure", "runs", "ours: median [min - max]",
                 "floor: median [min - max]", "ratio", "target", "result");
     QStringList legend;
     for (const Result &r : results) {
@@ -114,8 +114,9 @@ void printTable(const std::vector<Result> &results, int n, const QString &about)
                                                                  number(r.floor.max), f.unit);
         const QString ratio =
             r.ratio > 0 ? QStringLiteral("%1x").arg(r.ratio, 0, 'f', 2) : QStringLiteral("-");
-        std::printf("  %-9s %28s   %28s  %6s  %8s  %s\n", qPrintable(f.key), qPrintable(ours),
-                    qPrintable(floor), qPrintable(ratio), qPrintable(r.target), qPrintable(r.verdict));
+        std::printf("  %-9s %4zu %28s   %28s  %6s  %8s  %s\n", qPrintable(f.key), r.ours.samples.size(),
+                    qPrintable(ours), qPrintable(floor), qPrintable(ratio), qPrintable(r.target),
+                    qPrintable(r.verdict));
         legend << QStringLiteral("  %1: %2%3")
                       .arg(f.key, f.name,
                            f.floorName.isEmpty() ? QString()
@@ -190,6 +191,7 @@ bool writeJson(const QString &path, const Machine &machine, int runs, const std:
                       {QStringLiteral("name"), f.name},
                       {QStringLiteral("books"), r.books},
                       {QStringLiteral("unit"), f.unit},
+                      {QStringLiteral("runs"), qint64(r.ours.samples.size())},
                       {QStringLiteral("ours"), statsJson(r.ours)},
                       {QStringLiteral("target"), r.target},
                       {QStringLiteral("verdict"), r.verdict}};
