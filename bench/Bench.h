@@ -47,6 +47,7 @@ enum class Growth {
     Linear,
     NLogN,
     Constant,
+    FixedAndLinear, // a large fixed part (a process's start) and a linear one
 };
 
 struct Figure

@@ -147,6 +147,7 @@ void addProcessFigures()
         f.name = QStringLiteral("start-up to the main window shown and filled (whole process, offscreen)");
         f.ours = valueOf(&ProcessRun::startupMs);
         f.valueTarget = 250;
+        f.growth = Growth::FixedAndLinear;
         f.detail = phases;
         addFigure(std::move(f));
     }
@@ -156,6 +157,7 @@ void addProcessFigures()
         f.name = QStringLiteral("peak resident memory, every book listed (whole process)");
         f.ours = valueOf(&ProcessRun::peakMiB);
         f.valueTarget = 64;
+        f.growth = Growth::FixedAndLinear;
         f.unit = QStringLiteral("MiB");
         addFigure(std::move(f));
     }

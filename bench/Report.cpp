@@ -38,6 +38,8 @@ QString expected(Growth g, int from, int to)
     case Growth::NLogN:
         return QStringLiteral("~%1x n log n")
             .arg(n * std::log(double(to)) / std::log(double(from)), 0, 'f', 1);
+    case Growth::FixedAndLinear:
+        return QStringLiteral("fixed + linear");
     case Growth::Linear:
         break;
     }
