@@ -59,6 +59,7 @@ struct Figure
     double valueTarget = 0; // ours under this at 32,000 books (report-only figures); 0: none
     QString unit = QStringLiteral("ms");
     Growth growth = Growth::Linear;
+    int runs = 0; // fewer runs than the others (a slow figure), at least 5; 0: as many
     // What the runs found beyond the figure (where the time went), for the table; may be empty.
     std::function<QString(const Collection &)> detail;
 };

@@ -3,7 +3,7 @@
 // the same run, at 1,000, 8,000 and 32,000 books. Not a test: it prints a table, writes a
 // JSON file and asserts nothing.
 //
-//   shelvex_bench [--quick] [--books 1000,8000] [--runs N] [--only key,key] [--json FILE]
+//   shelvex_bench [--quick] [--books 1000,8000] [--runs N] [--only key,key] [--json FILE] [--keep]
 //
 // --quick: 1,000 books and 5 runs, a few seconds (CI runs it so that the benchmark cannot rot).
 
@@ -30,6 +30,7 @@ namespace bench {
 void addListFigures();
 void addStoreFigures();
 void addProcessFigures();
+void addPrintFigures();
 } // namespace bench
 
 namespace {
@@ -40,6 +41,7 @@ struct Options
     int runs = 11;
     QStringList only;
     QString json = QStringLiteral("shelvex-bench.json");
+    bool keep = false; // the scratch folder stays, for a look at what the runs wrote
 };
 
 Options parse(int argc, char **argv)
@@ -51,6 +53,8 @@ Options parse(int argc, char **argv)
         if (arg == QLatin1String("--quick")) {
             o.books = {1000};
             o.runs = 5;
+        } else if (arg == QLatin1String("--keep")) {
+            o.keep = true;
         } else if (arg == QLatin1String("--books") && !value.isEmpty()) {
             o.books.clear();
             for (const QString &n : value.split(QLatin1Char(',')))
@@ -67,7 +71,7 @@ Options parse(int argc, char **argv)
             ++i;
         } else {
             std::fprintf(stderr, "usage: shelvex_bench [--quick] [--books N,N] [--runs N] [--only key,key] "
-                                 "[--json FILE]\n");
+                                 "[--json FILE] [--keep]\n");
             std::exit(2);
         }
     }
@@ -131,6 +135,7 @@ int main(int argc, char **argv)
     rt::installFontSubstitutions();
 
     bench::addListFigures();
+    bench::addPrintFigures();
     bench::addStoreFigures();
     bench::addProcessFigures();
 
@@ -148,10 +153,11 @@ int main(int argc, char **argv)
         for (const bench::Figure &f : bench::figures()) {
             if (!options.only.isEmpty() && !options.only.contains(f.key))
                 continue;
+            const int runs = f.runs ? std::min(options.runs, std::max(5, f.runs)) : options.runs;
             bench::Stats floor;
             if (f.floor)
-                floor = bench::statsOf(f.floor(collection, options.runs));
-            bench::Stats ours = bench::statsOf(f.ours(collection, options.runs));
+                floor = bench::statsOf(f.floor(collection, runs));
+            bench::Stats ours = bench::statsOf(f.ours(collection, runs));
             results.push_back(bench::judge(f, books, std::move(ours), std::move(floor)));
             if (f.detail)
                 results.back().detail = f.detail(collection);
@@ -171,6 +177,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "shelvex_bench: cannot write %s\n", qPrintable(options.json));
 
     QDir::setCurrent(QDir::tempPath());
-    QDir(scratch).removeRecursively();
+    if (!options.keep)
+        QDir(scratch).removeRecursively();
     return 0;
 }
