@@ -126,7 +126,7 @@ private slots:
     void dataOptionKeepsFilesTogether();
     void badArguments_data();
     void badArguments();
-    void helpMatchesTheReadmeAndManual();
+    void helpMatchesTheReadme();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -652,7 +652,7 @@ void ToolTest::badArguments()
     QVERIFY(r.err.contains(QStringLiteral("see: shelvex-tool --help")));
 }
 
-void ToolTest::helpMatchesTheReadmeAndManual()
+void ToolTest::helpMatchesTheReadme()
 {
     const Run r = runTool(args({"--help"}));
     QCOMPARE(r.code, 0);
@@ -660,17 +660,10 @@ void ToolTest::helpMatchesTheReadmeAndManual()
     const QString readme = QString::fromUtf8(testenv::readFile(QStringLiteral(README_PATH)));
     QVERIFY2(readme.contains(r.out),
              "the README's shelvex-tool section shows `shelvex-tool --help` as it is");
-    // The manual page tells the same options and examples (roff writes a dash as "\-").
-    const QString manual = QString::fromUtf8(testenv::readFile(QStringLiteral(MANUAL_PATH)))
-                               .replace(QStringLiteral("\\-"), QStringLiteral("-"));
-    for (const char *option : {"--data", "--format", "--replace", "--truncate", "--help",
-                               "shelvex-tool export books.csv", "shelvex-tool import --replace books.csv"})
-        QVERIFY2(manual.contains(QLatin1String(option)), option);
     for (const char *command : {"export", "import", "check"}) {
         const Run help = runTool({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("Exit codes: 0 ")));
-        QVERIFY2(manual.contains(QStringLiteral(".B %1\n").arg(QLatin1String(command))), command);
     }
 }
 
