@@ -298,9 +298,9 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
                 .arg(file, QString::fromLocal8Bit(std::strerror(int(-size)))));
         return false;
     }
-    // A file that counts no book is not opened: closing it would delete it, and export and
-    // check only read.
-    if (DataStore::countOf(size) == 0)
+    // An empty file is not opened: closing it would delete it, and export and check only
+    // read. One that holds bytes but no whole book the store refuses as damaged.
+    if (size == 0)
         return true;
     if (auto error = store.ReadAllRecords(books)) {
         say(error->message());
@@ -499,6 +499,10 @@ int Tool::check(const Options &o)
                      .arg(booksText(count)));
     if (size == 0)
         findings << QStringLiteral("the file is empty; Shelvex deletes it the next time it opens it");
+    else if (count == 0)
+        findings << QStringLiteral(
+            "it holds less than one book: Shelvex takes it as damaged, lists nothing and "
+            "leaves it as it is");
     if (size % RecordLength != 0)
         findings << partRecordText(files.data, size);
     if (count > MaxItems)

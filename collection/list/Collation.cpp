@@ -88,9 +88,20 @@ Collation::Collation(const QLocale &locale)
     }
 }
 
+QLocale Collation::systemLocale()
+{
+    // Sorting is the collation category's business: LC_ALL, else LC_COLLATE, else the
+    // system locale (LC_MESSAGES, LANG), as other programs on the system sort.
+    for (const char *category : {"LC_ALL", "LC_COLLATE"}) {
+        if (const QString name = qEnvironmentVariable(category); !name.isEmpty())
+            return QLocale(name);
+    }
+    return QLocale::system();
+}
+
 const Collation &Collation::forSystem()
 {
-    static const Collation collation(QLocale::system());
+    static const Collation collation(systemLocale());
     return collation;
 }
 

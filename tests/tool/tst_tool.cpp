@@ -121,6 +121,7 @@ private slots:
     void check();
     void exportSaysWhatItDidWithOddBytes();
     void importKilledLeavesOldOrNew();
+    void damagedFileIsLeftAlone();
     void importRefusedWhileTheCollectionIsInUse();
     void dataOptionKeepsFilesTogether();
     void badArguments_data();
@@ -470,6 +471,10 @@ void ToolTest::check_data()
     QTest::newRow("leftover alone") << QByteArray("-") << three << 1
                                     << QStringList{
                                            "TempFile.Dat holds a collection whose delete did not finish"};
+    QTest::newRow("damaged") << QByteArray(100, 'x') << QByteArray("-") << 1
+                             << QStringList{"100 bytes, 0 books",
+                                            "less than one book: Shelvex takes it as damaged",
+                                            "part-record of 100 bytes"};
     QTest::newRow("empty") << QByteArray() << QByteArray("-") << 1
                            << QStringList{"0 bytes, 0 books", "the file is empty"};
     QTest::newRow("missing") << QByteArray("-") << QByteArray("-") << 2
@@ -556,6 +561,26 @@ void ToolTest::importKilledLeavesOldOrNew()
     // and the new one after it.
     QVERIFY(killed >= 8);
     QVERIFY(leftOld > 0 && leftNew > 0);
+}
+
+void ToolTest::damagedFileIsLeftAlone()
+{
+    testenv::WorkDir dir;
+    const QByteArray damaged(100, 'x'); // less than the count's half a book: the programs refuse it
+    writeDataFile(damaged);
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(2));
+    Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("less than one book")), qPrintable(r.err));
+    QCOMPARE(dataFile(), damaged);
+    r = runTool(args({"export"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("less than one book")));
+    QCOMPARE(dataFile(), damaged);
+    // Replacing it is what the user asks for.
+    r = runTool(args({"import", "--replace", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile().size(), 2LL * RecordLength);
 }
 
 void ToolTest::importRefusedWhileTheCollectionIsInUse()
