@@ -34,11 +34,13 @@ void addBook(const shelvex::BookRecord &book)
     g_sink = store.gItemCount;
 }
 
-// As saving a modified book writes: open, write record n in place, close.
+// As saving a modified book writes: open, read record n back (the window's check that it is
+// still the book shown), write it in place, close.
 void writeBookAt(const shelvex::BookRecord &book, int n)
 {
     shelvex::DataStore store;
     complain(store.OpenDataFile());
+    complain(store.ReadRecord(n));
     store.gCurrentBook = book;
     complain(store.WriteRecord(n));
     complain(store.CloseDataFile());
@@ -94,7 +96,7 @@ void addStoreFigures()
     {
         Figure f;
         f.key = QStringLiteral("modify");
-        f.name = QStringLiteral("modify one book, the write alone (WriteRecord n)");
+        f.name = QStringLiteral("modify one book, the write alone (ReadRecord n to check, WriteRecord n)");
         f.floorName = QStringLiteral("write 500 bytes in place + fsync");
         f.ourRun = [book](const Collection &c) {
             return Timed{{}, [book, n = c.books / 2] { writeBookAt(book, n); }};
