@@ -1,10 +1,11 @@
-// The all-items view's rebuild of its list: every record in one read, a line per book, and
-// the model sorted ignoring case (ties in file order), as cmdSeeAllItems_Click does it.
+// The all-items view's rebuild of its list: every record in one pass, a line per book, and
+// the model sorted (ties in file order), as cmdSeeAllItems_Click does it.
 
 #include "Bench.h"
 
 #include "DataStore.h"
 #include "ItemList.h"
+#include "ListLines.h"
 
 namespace bench {
 
@@ -14,12 +15,8 @@ volatile int g_listSink = 0;
 void rebuildListModel(shelvex::ItemList &model)
 {
     shelvex::DataStore store;
-    std::vector<shelvex::BookRecord> records;
-    store.ReadAllRecords(records);
     std::vector<shelvex::ItemList::Line> lines;
-    lines.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        lines.push_back({shelvex::formatLine(records[i], 1), qint32(i + 1)});
+    shelvex::buildListLines(store, 1, nullptr, lines);
     model.setLines(std::move(lines));
     g_listSink = model.ListCount();
 }
@@ -27,7 +24,7 @@ void rebuildListModel(shelvex::ItemList &model)
 
 void addListMeasurements()
 {
-    addMeasurement({QStringLiteral("list model rebuild (read, lines, setLines)"),
+    addMeasurement({QStringLiteral("list model rebuild (buildListLines, setLines)"),
                     QStringLiteral("pread + table decode + lines + std::sort"),
                     [](const Collection &) {
                         auto model = std::make_shared<shelvex::ItemList>();

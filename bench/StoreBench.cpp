@@ -1,14 +1,13 @@
 #include "Bench.h"
 
 #include "DataStore.h"
-
-#include <QList>
+#include "ItemList.h"
+#include "ListLines.h"
 
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <memory>
-#include <numeric>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,33 +23,21 @@ namespace {
 // Keeps results alive, so that the compiler cannot drop the work that made them.
 volatile qsizetype g_sink = 0;
 
-// What the list shows by title: Title 30, Author 25, Category 20, two spaces between.
-QString listLine(const shelvex::BookRecord &b)
-{
-    return b.Title.text().left(30) + QStringLiteral("  ") + b.Author.text().left(25) + QStringLiteral("  ") +
-           b.Category.text().left(20);
-}
-
-// Our code: every record in one read, decoded, and (optionally) the sorted list lines.
+// Our code: every record in one read, decoded; or the list's lines built in one pass and
+// sorted as the list sorts them.
 void readAndSort(bool sort)
 {
     shelvex::DataStore store;
-    std::vector<shelvex::BookRecord> records;
-    store.ReadAllRecords(records);
     if (!sort) {
+        std::vector<shelvex::BookRecord> records;
+        store.ReadAllRecords(records);
         g_sink = qsizetype(records.size());
         return;
     }
-    QList<QString> lines;
-    lines.reserve(qsizetype(records.size()));
-    for (const auto &b : records)
-        lines.push_back(listLine(b));
-    std::vector<int> order(size_t(lines.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&lines](int a, int b) {
-        return QString::compare(lines[a], lines[b], Qt::CaseInsensitive) < 0;
-    });
-    g_sink = order.front();
+    std::vector<shelvex::ItemList::Line> lines;
+    shelvex::buildListLines(store, 1, nullptr, lines);
+    shelvex::ItemList::sortLines(lines);
+    g_sink = lines.front().itemData;
 }
 
 // The floor in plain C++: the same table, the same case folding for Latin-1, no Qt.
@@ -164,7 +151,7 @@ void addStoreMeasurements()
                     [](const Collection &) {
                         return Timed{{}, [] { plainReadAndSort(false); }};
                     }});
-    addMeasurement({QStringLiteral("ReadAllRecords + list lines + sort ignoring case"),
+    addMeasurement({QStringLiteral("buildListLines + sortLines (the list's order)"),
                     QStringLiteral("pread + table decode + lines + std::sort"),
                     [](const Collection &) {
                         return Timed{{}, [] { readAndSort(true); }};

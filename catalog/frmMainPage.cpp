@@ -20,11 +20,6 @@ namespace {
 constexpr quint32 LightGrey = 0xC0C0C0;
 constexpr int PictureSize = 28; // fits above the caption of a 750-twip button
 
-QFont buttonFont()
-{
-    return rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
-
 // The entry buttons of each frame, left column top to bottom, then the right column.
 struct Group
 {
@@ -84,7 +79,7 @@ void frmMainPage::buildControls()
     auto pictureButton = [this](QWidget *parent, const char *name, const char *caption,
                                 QPixmap (*picture)(int)) {
         auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromLatin1(caption), parent);
-        b->setFont(buttonFont());
+        b->setFont(rt::formFont());
         b->setPicture(picture(PictureSize));
         b->setCursor(rt::art::buttonPointer());
         return b;
@@ -128,14 +123,14 @@ void frmMainPage::buildControls()
     txtInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rt::setBackColor(txtInfo, 0x00FFFF);
-    txtInfo->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    txtInfo->setFont(rt::formFont());
     txtInfo->setAccessibleName(QStringLiteral("Catalog page"));
 
     for (int g = 0; g < 4; ++g) {
         const Group &group = Groups[g];
         auto *frame = new rt::Frame(QStringLiteral("frmChoice(%1)").arg(g + 1), this);
         frame->setTitle(QString::fromLatin1(group.caption));
-        frame->setFont(buttonFont());
+        frame->setFont(rt::formFont());
         frame->setForeColor(0xFF0000);
         rt::place(frame, 6510, group.top, 2850, group.height);
         frmChoice[g + 1] = frame;
@@ -143,7 +138,7 @@ void frmMainPage::buildControls()
             const int Index = group.first + i;
             auto *b = new rt::CommandButton(QStringLiteral("cmdButton(%1)").arg(Index),
                                             QString::fromLatin1(ShortNames[Index]), frame);
-            b->setFont(buttonFont());
+            b->setFont(rt::formFont());
             b->setCursor(rt::art::buttonPointer());
             rt::place(b, ColumnLefts[i / group.rows], RowTops[i % group.rows], 1275, 330);
             b->setClick([this, Index] { cmdButton_Click(qint16(Index)); });

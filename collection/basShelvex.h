@@ -32,10 +32,11 @@ struct basShelvex
 };
 
 // The one place where a failed file operation is told: what failed, the file, the reason,
-// in a message box under the program's title. The program goes on.
+// in a message box under the program's title, once in each action of the user however
+// often the action meets it (rt::UserAction). The program goes on.
 inline void showFileError(const basShelvex &program, const FileError &error)
 {
-    rt::MsgBox(error.message(), rt::vbCritical, program.App.Title);
+    rt::tellOnce(error.message(), rt::vbCritical, program.App.Title);
 }
 
 } // namespace shelvex

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "MsgBox.h"
 #include "Units.h"
 
 #include <QAbstractButton>
@@ -115,14 +116,12 @@ CommandButton::CommandButton(const QString &name, const QString &caption, QWidge
 {
     setObjectName(name);
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (m_click)
-            m_click();
-    });
+    connect(this, &QPushButton::clicked, this, [this] { press(); });
 }
 
 void CommandButton::press()
 {
+    const UserAction action; // a click, or a press from code that joins the click running
     if (m_click)
         m_click();
 }

@@ -41,6 +41,11 @@ int encodeOne(char16_t c)
 
 } // namespace
 
+const std::array<char16_t, 256> &cp1252Characters()
+{
+    return DecodeTable;
+}
+
 QString decodeCp1252(const char *bytes, int length)
 {
     QString text(length, Qt::Uninitialized);

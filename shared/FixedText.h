@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace rt {
 
 // A fixed-length text field: storing pads with spaces on the right and cuts at the width,
@@ -31,6 +33,8 @@ private:
 // five bytes it leaves undefined map to U+0081, U+008D, U+008F, U+0090 and U+009D, so any
 // byte read is written back unchanged.
 QString decodeCp1252(const char *bytes, int length);
+// The character of each byte: the table the decoding uses, for code that decodes in bulk.
+const std::array<char16_t, 256> &cp1252Characters();
 // Writes exactly text.size() bytes. Characters the table cannot hold are refused where they
 // are entered (cp1252CanEncode), so none should reach here; if one does it is written as '?'.
 void encodeCp1252(const QString &text, char *out);

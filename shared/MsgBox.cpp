@@ -14,6 +14,10 @@ namespace rt {
 namespace {
 ModalScript *g_script = nullptr;
 
+// The user action that runs: how deep its joined actions go, and what it has told.
+int g_actionDepth = 0;
+QStringList g_toldInAction;
+
 // What a box answers when nobody is there to choose: OK, or No for a question, so that
 // an unexpected box never confirms anything.
 int safeAnswer(int buttons)
@@ -109,6 +113,33 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return vbOK;
+}
+
+UserAction::UserAction()
+{
+    ++g_actionDepth;
+}
+
+UserAction::~UserAction()
+{
+    if (--g_actionDepth == 0)
+        g_toldInAction.clear();
+}
+
+bool UserAction::firstTelling(const QString &message)
+{
+    if (g_actionDepth == 0)
+        return true;
+    if (g_toldInAction.contains(message))
+        return false;
+    g_toldInAction << message;
+    return true;
+}
+
+void tellOnce(const QString &prompt, int buttons, const QString &title)
+{
+    if (UserAction::firstTelling(prompt))
+        MsgBox(prompt, buttons, title);
 }
 
 int execModal(QDialog &dialog)

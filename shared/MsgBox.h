@@ -30,6 +30,29 @@ enum MsgBoxResult : int { vbOK = 1, vbYes = 6, vbNo = 7 };
 // by CR LF as the programs build them. Codes used: 16, 36, 292 (No preselected), 64.
 int MsgBox(const QString &prompt, int buttons, const QString &title);
 
+// One action of the user: a click, a key, a menu choice, the start-up, closing a window.
+// A failure met several times while it runs (each routine that opens the file meets the
+// same unreadable file) is told once: tellOnce() shows a message only the first time in
+// the action. Actions begun while one runs (a button pressed from code, a dialog's button)
+// join it; the action ends when the outermost one does. Every CommandButton's click is one;
+// other entry points (a window's close, a list's selection, its first activation) begin
+// one with a UserAction of their own.
+class UserAction
+{
+public:
+    UserAction();
+    ~UserAction();
+    UserAction(const UserAction &) = delete;
+    UserAction &operator=(const UserAction &) = delete;
+
+    // True the first time `message` is told in the action that runs, and always outside one;
+    // it then counts as told.
+    static bool firstTelling(const QString &message);
+};
+
+// MsgBox(prompt, buttons, title), unless the same prompt was already told in this action.
+void tellOnce(const QString &prompt, int buttons, const QString &title);
+
 // Shows a dialog modally (Show style 1) and returns its result. Every modal window of both
 // programs goes through here, so that tests can script them.
 int execModal(QDialog &dialog);

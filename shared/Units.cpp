@@ -78,6 +78,11 @@ QFont oldFont(const QString &family, qreal points, bool bold)
     return f;
 }
 
+QFont formFont(bool bold)
+{
+    return oldFont(QStringLiteral("MS Sans Serif"), 8.25, bold);
+}
+
 HourglassGuard::HourglassGuard()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -46,6 +46,8 @@ void setForeColor(QWidget *w, quint32 bgrValue);
 void installFontSubstitutions();
 // "MS Sans Serif" 8.25 and the like, with the old name kept.
 QFont oldFont(const QString &family, qreal points, bool bold = false);
+// The forms' own font, MS Sans Serif 8.25: bold on buttons and boxes, regular on labels.
+QFont formFont(bool bold = true);
 
 // The hourglass pointer for as long as the guard lives, on every return path.
 class HourglassGuard

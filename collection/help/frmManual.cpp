@@ -72,7 +72,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
     setObjectName(QStringLiteral("frmManual"));
     setModal(true);
     rt::setBackColor(this, 0xC0C0C0);
-    const QFont controlFont = rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+    const QFont controlFont = rt::formFont();
 
     cmdPrintHelp = new rt::CommandButton(QStringLiteral("cmdPrintHelp"), QStringLiteral("&Print"), this);
     rt::place(cmdPrintHelp, 630, 210, 1065, 750);

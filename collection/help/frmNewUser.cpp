@@ -22,7 +22,7 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent)
     setObjectName(QStringLiteral("frmNewUser"));
     setModal(true);
     rt::setBackColor(this, LightGreen);
-    setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFont(rt::formFont());
 
     // The window's own drawing surface, under the button.
     surface = new rt::Surface(QStringLiteral("Surface"), this);

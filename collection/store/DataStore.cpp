@@ -1,12 +1,14 @@
 #include "DataStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace shelvex {
 
@@ -61,12 +63,31 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
     return {};
 }
 
-// The Title of a record that an interrupted delete of an older version left marked: the
-// marker alone, padded with spaces. A user's title that merely contains it is a title.
-bool isLeftoverMarker(const char *record)
+// Where the data file really is: Shelvex.Dat, or the file a link of that name leads to (a
+// delete replaces that file, in its own folder, and keeps the link).
+struct DataPaths
 {
-    static const QByteArray marker = QByteArrayLiteral("$Killed$").leftJustified(BookRecord::TitleWidth, ' ');
-    return std::memcmp(record, marker.constData(), BookRecord::TitleWidth) == 0;
+    QByteArray data;   // the file to replace
+    QByteArray temp;   // TempFile.Dat beside it
+    QByteArray folder; // their folder
+};
+
+DataPaths dataPaths()
+{
+    const QFileInfo link(DataFileName);
+    if (!link.isSymLink())
+        return {DataFile, TempFile, "."};
+    const QFileInfo target(link.canonicalFilePath().isEmpty() ? link.symLinkTarget()
+                                                              : link.canonicalFilePath());
+    const QString folder = target.absolutePath();
+    return {QFile::encodeName(target.absoluteFilePath()),
+            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder)};
+}
+
+// The data file as the user finds it: its full path in the working folder.
+QString dataFilePath()
+{
+    return QDir::current().absoluteFilePath(DataFileName);
 }
 
 } // namespace
@@ -102,6 +123,12 @@ QString FileError::message() const
     case FileAction::Count:
         what = QStringLiteral("Could not count the records of %1");
         break;
+    case FileAction::Damaged:
+        what = QStringLiteral("%1 is damaged");
+        break;
+    case FileAction::Change:
+        what = QStringLiteral("The collection in %1 cannot be changed");
+        break;
     }
     QString text = what.arg(file) + QStringLiteral(": ") + reason;
     if (!text.endsWith(QLatin1Char('.')))
@@ -110,6 +137,45 @@ QString FileError::message() const
 }
 
 DataStore::DataStore(FileSystem &fs) : m_fs(fs) {}
+
+QString DataStore::collectionFolder()
+{
+    const QFileInfo link(DataFileName);
+    if (link.isSymLink()) {
+        const QString target = link.canonicalFilePath();
+        return QFileInfo(target.isEmpty() ? link.symLinkTarget() : target).absolutePath();
+    }
+    return QDir::currentPath();
+}
+
+void DataStore::OpenCollection(const QString &program)
+{
+    m_readOnly.reset();
+    const QString folder = collectionFolder();
+    const auto cannotChange = [&](const QString &why) {
+        m_readOnly = refusal(FileAction::Change, folder, why);
+    };
+    if (!m_lock.acquire(folder, program)) {
+        if (m_lock.holder())
+            cannotChange(m_lock.whyNot());
+        else if (m_lock.error() == EROFS || m_lock.error() == EACCES || m_lock.error() == EPERM)
+            cannotChange(QStringLiteral("its folder cannot be written (%1)")
+                             .arg(QString::fromLocal8Bit(std::strerror(m_lock.error()))));
+        else
+            cannotChange(m_lock.whyNot());
+        return;
+    }
+    // Held: whether this program may write there (read-only media, folders and files).
+    const QByteArray folderPath = QFile::encodeName(folder);
+    if (const int r = m_fs.access(folderPath.constData(), W_OK); r < 0) {
+        cannotChange(QStringLiteral("its folder cannot be written (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(-r))));
+        return;
+    }
+    if (const int r = m_fs.access(DataFile, W_OK); r < 0 && r != -ENOENT)
+        cannotChange(QStringLiteral("%1 cannot be written (%2)")
+                         .arg(DataFileName, QString::fromLocal8Bit(std::strerror(-r))));
+}
 
 void DataStore::ignoreFileSizeSignal()
 {
@@ -136,11 +202,21 @@ MaybeError DataStore::openFile(int flags)
     }
     m_fd = fd;
     gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
-    if (auto err = recount()) {
-        // A file that cannot be counted is not used at all, and is left as it is.
+    MaybeError err = recount();
+    if (!err && m_count == 0 && m_size > 0)
+        err = refusal(FileAction::Damaged, dataFilePath(),
+                      QStringLiteral("it holds %1 bytes, less than one book (%2 bytes), and Shelvex cannot "
+                                     "use it. It is kept as it is; move it away, and Shelvex begins a new "
+                                     "collection at its next start")
+                          .arg(m_size)
+                          .arg(RecordLength));
+    if (err) {
+        // A file that cannot be counted, or holds no whole book, is not used at all, and is
+        // left as it is.
         closeFile();
         gItemCount = 0;
-        deleteIfEmpty();
+        if (!m_readOnly)
+            deleteIfEmpty(); // only one this open created: a damaged file holds bytes
         return err;
     }
     return {};
@@ -156,6 +232,7 @@ MaybeError DataStore::recount()
         return refusal(FileAction::Count, DataFileName,
                        QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
                                       "it is left as it is"));
+    m_info = info;
     m_size = info.st_size;
     m_count = count;
     gItemCount = qint16(count);
@@ -180,7 +257,8 @@ MaybeError DataStore::deleteIfEmpty()
         return {};
     if (r < 0)
         return failure(FileAction::LookUp, DataFileName, -r);
-    if (countOf(info.st_size) != 0)
+    // Only a file without a single byte: one that holds part of a book is damaged, and kept.
+    if (info.st_size != 0)
         return {};
     if (const int u = m_fs.unlink(DataFile); u < 0)
         return failure(FileAction::Delete, DataFileName, -u);
@@ -189,7 +267,13 @@ MaybeError DataStore::deleteIfEmpty()
 
 MaybeError DataStore::OpenDataFile()
 {
-    return openFile(O_RDWR | O_CREAT);
+    if (!m_readOnly)
+        return openFile(O_RDWR | O_CREAT);
+    // Read-only: nothing is created; a missing file is an empty collection.
+    MaybeError err = openFile(O_RDONLY);
+    if (err && err->action == FileAction::Open && err->error == ENOENT)
+        return {};
+    return err;
 }
 
 MaybeError DataStore::CloseDataFile()
@@ -199,7 +283,7 @@ MaybeError DataStore::CloseDataFile()
     MaybeError err = recount();
     if (auto closed = closeFile(); closed && !err)
         err = closed;
-    if (!err && gItemCount == 0)
+    if (!err && gItemCount == 0 && !m_readOnly)
         err = deleteIfEmpty();
     return err;
 }
@@ -237,6 +321,8 @@ MaybeError DataStore::ReadRecord(int n)
 
 MaybeError DataStore::WriteRecord(int n)
 {
+    if (m_readOnly)
+        return m_readOnly;
     if (m_fd < 0)
         return refusal(FileAction::Write, DataFileName, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count + 1)
@@ -271,6 +357,11 @@ MaybeError DataStore::WriteRecord(int n)
         if (const int s = m_fs.fsync(m_fd); s < 0)
             err = failure(FileAction::Sync, DataFileName, -s);
     }
+    if (!err && size == 0) {
+        // The first book of a new file: its name must survive a crash as well as its bytes.
+        if (const int s = m_fs.syncFolder(dataPaths().folder.constData()); s < 0)
+            err = failure(FileAction::Sync, DataFileName, -s); // its name in the folder
+    }
     if (err) {
         // Put the file back as it was: the old length, the replaced bytes.
         if (size < offset + RecordLength)
@@ -301,34 +392,59 @@ MaybeError DataStore::readWholeFile(QByteArray &bytes)
 MaybeError DataStore::ReadAllRecords(std::vector<BookRecord> &records)
 {
     records.clear();
+    MaybeError err = ForEachRecord(
+        [&records](int, const char *record) { records.push_back(BookRecord::fromBytes(record)); });
+    if (err)
+        records.clear();
+    else if (!records.empty())
+        gCurrentBook = records.back();
+    return err;
+}
+
+MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
+{
     // Read-only, so that a collection on a read-only medium can still be listed. A missing
     // file reads as none, and (as opening and closing would) leaves no file behind.
     if (auto err = openFile(O_RDONLY))
         return err->error == ENOENT ? MaybeError() : err;
-    QByteArray bytes;
-    if (auto err = readWholeFile(bytes)) {
-        closeFile();
-        return err;
+    constexpr int ChunkRecords = 2000; // a megabyte: large reads, a small peak
+    const int count = m_count;
+    std::vector<char> chunk(size_t(std::min(count, ChunkRecords)) * RecordLength);
+    for (int first = 0; first < count; first += ChunkRecords) {
+        const int records = std::min(ChunkRecords, count - first);
+        const qint64 offset = qint64(first) * RecordLength;
+        const qint64 length = qint64(records) * RecordLength;
+        qint64 got = 0;
+        // No read past the end that the size already tells.
+        const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, length);
+        if (auto err = readAll(m_fs, m_fd, chunk.data(), inFile, offset, got)) {
+            closeFile();
+            return err;
+        }
+        // A trailing part-record reads as its bytes padded with spaces; bytes the count does
+        // not take in are not read.
+        std::memset(chunk.data() + got, ' ', size_t(length - got));
+        for (int i = 0; i < records; ++i)
+            visit(first + i + 1, chunk.data() + qint64(i) * RecordLength);
     }
-    records.reserve(size_t(m_count));
-    for (int i = 0; i < m_count; ++i)
-        records.push_back(BookRecord::fromBytes(bytes.constData() + qint64(i) * RecordLength));
-    if (!records.empty())
-        gCurrentBook = records.back();
     return CloseDataFile();
 }
 
 MaybeError DataStore::RemoveRecord(int r, int &kept)
 {
     kept = -1;
+    if (m_readOnly)
+        return m_readOnly;
     if (m_fd >= 0)
         closeFile();
+    const DataPaths paths = dataPaths();
+    const QString folder = collectionFolder();
 
     // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
     // and for good, before a new one is written.
-    if (const int u = m_fs.unlink(TempFile); u == 0) {
-        if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure(FileAction::Sync, folderName(), -s);
+    if (const int u = m_fs.unlink(paths.temp.constData()); u == 0) {
+        if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
+            return failure(FileAction::Sync, folder, -s);
     } else if (u != -ENOENT) {
         return failure(FileAction::Delete, TempFileName, -u);
     }
@@ -341,7 +457,8 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     }
     QByteArray bytes;
     MaybeError err = readWholeFile(bytes);
-    closeFile(); // read-only: nothing of ours can be lost in closing it
+    const struct stat old = m_info; // the new file takes its mode, owner and group
+    closeFile();                    // read-only: nothing of ours can be lost in closing it
     if (err)
         return err;
 
@@ -350,7 +467,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     qint64 end = 0;
     for (int i = 0; i < m_count; ++i) {
         const char *record = base + qint64(i) * RecordLength;
-        if (i + 1 == r || isLeftoverMarker(record))
+        if (i + 1 == r)
             continue;
         if (record != base + end)
             std::memmove(base + end, record, RecordLength);
@@ -360,20 +477,30 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     const int remaining = int(end / RecordLength);
 
     if (remaining == 0) {
-        if (const int u = m_fs.unlink(DataFile); u < 0)
+        // The last book: the file goes (a link to it as well), and with it the collection.
+        if (const int u = m_fs.unlink(paths.data.constData()); u < 0)
             return failure(FileAction::Delete, DataFileName, -u);
+        if (paths.data != DataFile)
+            m_fs.unlink(DataFile);
         kept = 0;
-        if (const int s = m_fs.syncFolder(Folder); s < 0)
-            return failure(FileAction::Sync, folderName(), -s);
+        if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
+            return failure(FileAction::Sync, folder, -s);
         return {};
     }
 
     // The kept records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat:
-    // until the rename, Shelvex.Dat is the collection as it was.
-    const int fd = m_fs.open(TempFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // until the rename, Shelvex.Dat is the collection as it was. The copy is made private
+    // first and then given the old file's owner, group and mode, so a private collection
+    // never shows, and a shared one stays shared.
+    const int fd = m_fs.open(paths.temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return failure(FileAction::Open, TempFileName, -fd);
-    err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
+    if (m_fs.fchown(fd, old.st_uid, old.st_gid) < 0)
+        m_fs.fchown(fd, uid_t(-1), old.st_gid); // not permitted: the group at least, where we belong
+    if (const int c = m_fs.fchmod(fd, old.st_mode & 07777); c < 0)
+        err = failure(FileAction::Write, TempFileName, -c);
+    if (!err)
+        err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
     if (!err) {
         if (const int s = m_fs.fsync(fd); s < 0)
             err = failure(FileAction::Sync, TempFileName, -s);
@@ -381,43 +508,47 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     if (const int c = m_fs.close(fd); c < 0 && !err)
         err = failure(FileAction::Close, TempFileName, -c);
     if (!err) {
-        if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
+        if (const int m = m_fs.rename(paths.temp.constData(), paths.data.constData()); m < 0)
             err = failure(FileAction::Rename, TempFileName, -m);
     }
     if (err) {
-        m_fs.unlink(TempFile);
+        m_fs.unlink(paths.temp.constData());
         return err;
     }
     kept = remaining;
-    if (const int s = m_fs.syncFolder(Folder); s < 0)
-        return failure(FileAction::Sync, folderName(), -s);
+    if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
+        return failure(FileAction::Sync, folder, -s);
     return {};
 }
 
-MaybeError DataStore::RecoverInterruptedDelete(bool &restored, FileSystem &fs)
+MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
 {
     restored = false;
+    if (m_readOnly)
+        return {}; // nothing can be moved; the program that holds the collection sees to it
     struct stat info;
-    int r = fs.stat(DataFile, &info);
-    if (r == 0)
+    int r = m_fs.stat(DataFile, &info);
+    if (r == 0 && info.st_size > 0)
         return {}; // a leftover beside the data file is a partial copy; the next delete removes it
-    if (r != -ENOENT)
+    if (r < 0 && r != -ENOENT)
         return failure(FileAction::LookUp, DataFileName, -r);
-    r = fs.stat(TempFile, &info);
+    r = m_fs.stat(TempFile, &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
         return failure(FileAction::LookUp, TempFileName, -r);
     if (info.st_size == 0) {
         // The interrupted delete removed the last book: there is nothing to restore.
-        if (const int u = fs.unlink(TempFile); u < 0)
+        if (const int u = m_fs.unlink(TempFile); u < 0)
             return failure(FileAction::Delete, TempFileName, -u);
     } else {
-        if (const int m = fs.rename(TempFile, DataFile); m < 0)
+        // Over an empty Shelvex.Dat too: the leftover holds all there is. One too short for
+        // a book is moved all the same, so that its bytes stay; the damaged file then says so.
+        if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
             return failure(FileAction::Rename, TempFileName, -m);
-        restored = true;
+        restored = countOf(info.st_size) > 0;
     }
-    if (const int s = fs.syncFolder(Folder); s < 0)
+    if (const int s = m_fs.syncFolder(Folder); s < 0)
         return failure(FileAction::Sync, folderName(), -s);
     return {};
 }

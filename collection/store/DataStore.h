@@ -4,24 +4,28 @@
 // folder. No widget code here.
 
 #include "BookRecord.h"
+#include "CollectionLock.h"
 #include "FileSystem.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace shelvex {
 
 // What a failed file operation was doing.
-enum class FileAction { Open, Read, Write, Sync, Close, Rename, Delete, LookUp, Count };
+// Damaged: the file holds bytes but not one whole book. Change: a write refused because the
+// collection is read-only (locked by another program, or its file, folder or medium).
+enum class FileAction { Open, Read, Write, Sync, Close, Rename, Delete, LookUp, Count, Damaged, Change };
 
 // A failed file operation: what failed, on which file, and the system's reason.
 struct FileError
 {
     FileAction action;
-    QString file;   // "Shelvex.Dat", "TempFile.Dat" or the folder
+    QString file;   // "Shelvex.Dat", "TempFile.Dat", the folder, or the data file's full path
     int error = 0;  // errno, 0 when the fault is not the system's (a file too large to count)
     QString reason; // strerror(errno) or our own words
     // One sentence for a message box: what failed, the file and the reason.
@@ -45,39 +49,73 @@ class DataStore
 public:
     explicit DataStore(FileSystem &fs = FileSystem::real());
 
+    // Opens the collection of the working folder for this program run, before anything else
+    // touches it: takes the collection's lock (CollectionLock, named `program` for others to
+    // see) and finds out whether the data file, its folder and its medium can be written.
+    // When another program holds the lock, or writing is not possible, the store is
+    // read-only for the rest of the run: counting, reading and listing work as usual (no
+    // file is created or deleted), and every routine that would write (WriteRecord, in
+    // place or appending, RemoveRecord, RecoverInterruptedDelete) writes nothing and
+    // returns readOnly(). A store never opened this way writes without a lock (tests).
+    void OpenCollection(const QString &program);
+    // Why the collection cannot be changed, as the error every write returns (FileAction::
+    // Change, "The collection in /x cannot be changed: it is in use by ..."); empty while it
+    // can be changed.
+    const MaybeError &readOnly() const { return m_readOnly; }
+    // The lock, to tell who holds it.
+    const CollectionLock &lock() const { return m_lock; }
+    // The folder the collection lives in: the working folder, or the folder of the file a
+    // linked Shelvex.Dat leads to.
+    static QString collectionFolder();
+
     BookRecord gCurrentBook;
     qint16 gItemCount = 0;
     quint8 gDataFileNumber = 0;
 
-    // Opens (creating when missing) Shelvex.Dat and recounts gItemCount.
+    // Opens (creating when missing) Shelvex.Dat and recounts gItemCount. A file that holds
+    // bytes but not one whole book is damaged: it is refused (FileAction::Damaged) and kept.
+    // Read-only: opens for reading; a missing file counts 0 and is not created.
     MaybeError OpenDataFile();
-    // Recounts, closes, and deletes the file when it holds no record. Nothing when closed.
+    // Recounts, closes, and deletes the file when it holds no byte. Nothing when closed.
     MaybeError CloseDataFile();
-    // Recounts without creating a file; deletes a file that holds no record.
+    // Recounts without creating a file; deletes a file that holds no byte.
     MaybeError RefreshItemCount();
     // While open: record n (from 1) into gCurrentBook / gCurrentBook as record n.
     // Writing record gItemCount + 1 appends.
     MaybeError ReadRecord(int n);
     MaybeError WriteRecord(int n);
 
-    // Every record in file order in one read of the whole file, with the effects of
+    // Every record in file order, in one pass of large reads, with the effects of
     // OpenDataFile, reading records 1 to gItemCount and CloseDataFile: gItemCount
     // recounted, gCurrentBook left holding the last record, the file closed again.
     MaybeError ReadAllRecords(std::vector<BookRecord> &records);
 
+    // A record as it lies on disk: RecordLength bytes, a trailing part-record padded with
+    // spaces. Valid only during the call that hands it over.
+    using RecordVisitor = std::function<void(int n, const char *record)>;
+    // Every record in file order, each handed over with its number (from 1), read in one
+    // pass of chunks of about a megabyte, so that a whole-file operation holds neither the
+    // whole file nor every decoded record. Effects as ReadAllRecords, but gCurrentBook is
+    // left as it was. A missing file has no records and is not created.
+    MaybeError ForEachRecord(const RecordVisitor &visit);
+
     // Removes record r (from 1), keeping the order of the rest, safely: the collection is
     // never left only in TempFile.Dat. `kept` is the number of records that remain.
-    // gItemCount is not recounted (the caller's rebuild does that). Records left marked
-    // "$Killed$" by an interrupted delete of an older version go too.
+    // gItemCount is not recounted (the caller's rebuild does that). Only record r goes: a
+    // record an older version left marked "$Killed$" is a book like any other. The new file
+    // keeps the old one's mode, owner and group (as far as permitted); a Shelvex.Dat that is
+    // a symbolic link stays one, and the file it leads to is compacted in its own folder.
     // On an error Shelvex.Dat is as before and `kept` is -1; only when the removal is done
     // but the folder could not be synced afterwards is the error returned with `kept` set.
     // Either way the caller's rebuild shows what the file holds.
     MaybeError RemoveRecord(int r, int &kept);
 
-    // At start-up: a TempFile.Dat without a Shelvex.Dat beside it is a collection
-    // interrupted mid-delete by an older version; it is restored. `restored` tells
-    // the caller to tell the user.
-    static MaybeError RecoverInterruptedDelete(bool &restored, FileSystem &fs = FileSystem::real());
+    // At start-up: a TempFile.Dat beside a missing or empty Shelvex.Dat is a collection
+    // interrupted mid-delete by an older version; it becomes Shelvex.Dat again. `restored`
+    // tells the caller to tell the user: true when it holds at least one book. A leftover too
+    // short for one book is moved in all the same, so that its bytes are kept; the data file
+    // is then damaged, and opening it says so. An empty leftover is removed.
+    MaybeError RecoverInterruptedDelete(bool &restored);
 
     // Each program's main() calls this first: a write past a file-size limit then fails
     // with EFBIG, reported like a full disk, instead of ending the program.
@@ -96,9 +134,14 @@ private:
     MaybeError readWholeFile(QByteArray &bytes);
 
     FileSystem &m_fs;
+    CollectionLock m_lock{m_fs};
+    MaybeError m_readOnly;
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes
     int m_count = 0;   // records of the open file, with our own appends
+    struct stat m_info
+    {
+    }; // of the open file as last counted: its mode, owner and group
 };
 
 } // namespace shelvex

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace shelvex {
@@ -61,6 +62,13 @@ public:
         ::close(fd);
         return synced;
     }
+    int flock(int fd, int operation) override
+    {
+        return retried([&] { return ::flock(fd, operation); });
+    }
+    int access(const char *path, int mode) override { return orErrno(::access(path, mode)); }
+    int fchmod(int fd, mode_t mode) override { return orErrno(::fchmod(fd, mode)); }
+    int fchown(int fd, uid_t owner, gid_t group) override { return orErrno(::fchown(fd, owner, group)); }
 };
 
 } // namespace

@@ -27,6 +27,12 @@ public:
     virtual int stat(const char *path, struct stat *info) = 0;
     // fsync of the folder itself, so that a created, renamed or deleted name survives a crash.
     virtual int syncFolder(const char *path) = 0;
+    // flock(2) and access(2): the collection's lock, and whether a file or folder may be written.
+    virtual int flock(int fd, int operation) = 0;
+    virtual int access(const char *path, int mode) = 0;
+    // A replaced file keeps the mode, owner and group of the one it replaces.
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
 
     // The operating system's files.
     static FileSystem &real();

@@ -41,8 +41,19 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
     if (!rt::acquireOrRefuse(instance, program.App.Title, program.gLineBreak))
         return nullptr;
 
+    const rt::UserAction startUp; // what goes wrong here is told once, like in any action
+    program.store.OpenCollection(program.App.Title);
+    if (const MaybeError &readOnly = program.store.readOnly())
+        rt::MsgBox(readOnly->message() + program.gLineBreak +
+                       QStringLiteral("Shelvex shows it as it is: you can list, search and print the books, "
+                                      "but not add, change or delete any") +
+                       (program.store.lock().holder()
+                            ? QStringLiteral(" until the other program ends and Shelvex is started again.")
+                            : QStringLiteral(".")),
+                   rt::vbExclamation, program.App.Title);
+
     bool restored = false;
-    if (auto err = DataStore::RecoverInterruptedDelete(restored))
+    if (auto err = program.store.RecoverInterruptedDelete(restored))
         showFileError(program, *err);
     else if (restored)
         rt::MsgBox(QStringLiteral("A delete that did not finish left your collection in ") + TempFileName +

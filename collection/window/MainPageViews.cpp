@@ -7,10 +7,10 @@ namespace shelvex {
 using rt::Set;
 using namespace colour;
 
-rt::ViewTable allItemsView(int n)
+rt::ViewTable allItemsView(int n, bool readable)
 {
-    const bool any = n > 0;
-    Set addItem = Set().visible(true).enabled(n < MaxItems);
+    const bool any = readable && n > 0;
+    Set addItem = Set().visible(true).enabled(readable && n < MaxItems);
     Set list = Set().visible(true).enabled(any);
     // First in the tab order: Add New Item while there is hardly a list to go through.
     if (n <= 1)
@@ -24,7 +24,9 @@ rt::ViewTable allItemsView(int n)
         {"cmdAddCancel", Set().visible(false)},
         {"cmdHelp", Set().visible(true).enabled(true)},
         {"cmdQuit", Set().visible(true).enabled(true).cancel(true)},
-        {"Frame2", Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)},
+        {"Frame2",
+         readable ? Set().caption(any ? QStringLiteral(" List of All Items ") : QString()).foreColor(Blue)
+                  : Set().caption(QStringLiteral(" The collection cannot be read ")).foreColor(Red)},
         {"cmdAddItem", addItem},
         {"cmdPrintList", Set().visible(true).enabled(any)},
         {"cmdSortBy", Set().visible(true).enabled(n > 2)},

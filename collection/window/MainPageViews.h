@@ -18,10 +18,12 @@ constexpr quint32 White = 0xFFFFFF;
 constexpr quint32 Black = 0x000000;
 constexpr quint32 LightYellow = 0x80FFFF;
 constexpr quint32 Magenta = 0xFF00FF;
+constexpr quint32 Red = 0x0000FF;
 } // namespace colour
 
-// All items, for a collection of n books.
-rt::ViewTable allItemsView(int n);
+// All items, for a collection of n books. A collection that cannot be read lists nothing,
+// says so in the list's frame and offers no Add: a book added could only fail at Save.
+rt::ViewTable allItemsView(int n, bool readable = true);
 // Entering add mode.
 rt::ViewTable addView();
 

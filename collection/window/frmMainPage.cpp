@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "ListLines.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
 #include "Units.h"
@@ -40,7 +41,7 @@ QString trimSpaces(const QString &text)
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_program(program)
+      m_program(program), m_startUp(std::make_unique<rt::UserAction>())
 {
     setObjectName(QStringLiteral("frmMainPage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -60,7 +61,9 @@ frmMainPage::~frmMainPage() = default;
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200, rt::Border::FixedSingle);
-    setWindowTitle(m_program.App.Title);
+    // A collection that cannot be changed says so in the caption, for as long as it runs.
+    setWindowTitle(m_program.store.readOnly() ? m_program.App.Title + QStringLiteral(" (read-only)")
+                                              : m_program.App.Title);
     lblUser->setText(m_program.gOwnerName);
     setToolTips();
     SortOrder = 1;
@@ -87,6 +90,7 @@ void frmMainPage::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
+    const std::unique_ptr<rt::UserAction> startUp = std::move(m_startUp); // ends with this handler
     if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(m_program, *err);
         return; // a collection that cannot be counted is not an empty one
@@ -129,6 +133,7 @@ void frmMainPage::unloadOtherWindows(QWidget *except)
 
 void frmMainPage::closeEvent(QCloseEvent *event)
 {
+    const rt::UserAction closing;
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
     event->accept();
@@ -137,8 +142,10 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
 {
     // Recounting deletes a data file that holds no record, so no empty file outlives the
-    // program (the store's CloseDataFile does the directory lookup and the delete).
-    if (auto err = m_program.store.RefreshItemCount())
+    // program (the store's CloseDataFile does the directory lookup and the delete). Only a
+    // delete that fails is told here: a file that cannot be read was told in the action
+    // that met it, and leaving changes nothing in it.
+    if (auto err = m_program.store.RefreshItemCount(); err && err->action == FileAction::Delete)
         showFileError(m_program, *err);
     if (UnloadMode == 1)
         return;
@@ -191,16 +198,12 @@ void frmMainPage::cmdSeeAllItems_Click()
         MaybeError err;
         {
             rt::HourglassGuard hourglass;
-            // One read of the whole file in place of opening it and reading record by record.
-            std::vector<BookRecord> records;
-            err = store.ReadAllRecords(records);
-            if (!err) {
-                std::vector<ItemList::Line> lines;
-                lines.reserve(records.size());
-                for (size_t i = 0; i < records.size(); ++i)
-                    lines.push_back({formatLine(records[i], SortOrder), qint32(i + 1)});
+            // One pass over the file in place of reading record by record; the list keeps
+            // only the lines and their record numbers.
+            std::vector<ItemList::Line> lines;
+            err = buildListLines(store, SortOrder, nullptr, lines);
+            if (!err)
                 lstBoxLines->setLines(std::move(lines));
-            }
         }
         if (err) {
             showFileError(m_program, *err);
@@ -215,7 +218,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     }
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
-    applyView(allItemsView(n));
+    applyView(allItemsView(n, readable));
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)
@@ -341,6 +344,11 @@ QString categoryHint(const QString &lineBreak)
 
 void frmMainPage::cmdAddItem_Click()
 {
+    // A book that could only be refused at Save is not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
     AddingItem = true;
     m_program.gHelpTopic = 1200;
     applyView(addView());

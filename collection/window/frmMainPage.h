@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,7 @@ class QMenu;
 class QPlainTextEdit;
 
 namespace rt {
+class UserAction;
 class CommandButton;
 class ComboBox;
 class EntryBox;
@@ -144,6 +146,9 @@ private:
     bool m_activated = false;       // Form_Activate's first-activation flag
     bool m_filledOnce = false;      // the first fill that listed a book selects the last line
     bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
+    // Loading and the first activation are the start-up, one action: a failure both meet
+    // is told once.
+    std::unique_ptr<rt::UserAction> m_startUp;
 };
 
 } // namespace shelvex

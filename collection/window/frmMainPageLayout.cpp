@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "MainPageViews.h"
+#include "MsgBox.h"
 #include "Units.h"
 
 #include <QLabel>
@@ -21,11 +22,6 @@ namespace shelvex {
 
 namespace {
 using namespace colour;
-
-QFont buttonFont()
-{
-    return rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
 
 const QStringList &categories()
 {
@@ -104,26 +100,26 @@ void frmMainPage::buildControls()
 {
     setWindowIcon(rt::art::icon(rt::art::book));
     rt::setBackColor(this, LightGrey);
-    setFont(buttonFont());
+    setFont(rt::formFont());
 
     const auto button = [this](QWidget *frame, const char *name, const char *caption, int left, int top,
                                int width, int height) {
         auto *b = new rt::CommandButton(QString::fromLatin1(name), QString::fromUtf8(caption), frame);
         rt::place(b, left, top, width, height);
-        b->setFont(buttonFont());
+        b->setFont(rt::formFont());
         b->setCursor(rt::art::buttonPointer());
         return b;
     };
     const auto label = [](QWidget *frame, const QString &name, const QString &caption) {
         auto *l = new QLabel(caption, frame);
         l->setObjectName(name);
-        l->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25));
+        l->setFont(rt::formFont(false));
         return l;
     };
     const auto entryLook = [](QWidget *box) {
         rt::setControlProperty(box, rt::Prop::BackColor, Cyan);
         rt::setControlProperty(box, rt::Prop::ForeColor, Black);
-        box->setFont(buttonFont());
+        box->setFont(rt::formFont());
     };
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
@@ -172,6 +168,7 @@ void frmMainPage::buildControls()
     lstBox->setModel(lstBoxLines);
     connect(lstBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
+                const rt::UserAction choosing; // a user's choice, or part of the action that set it
                 if (current.isValid())
                     lstBox_Click();
             });
@@ -182,7 +179,7 @@ void frmMainPage::buildControls()
     lblEntryHint->setTextFormat(Qt::PlainText);
     lblEntryHint->setAlignment(Qt::AlignCenter);
     lblEntryHint->setFrameShape(QFrame::Box);
-    lblEntryHint->setFont(buttonFont());
+    lblEntryHint->setFont(rt::formFont());
     rt::setBackColor(lblEntryHint, LightYellow);
     lblEntryHint->hide();
 
@@ -264,6 +261,7 @@ void frmMainPage::buildControls()
         connect(a, &QAction::triggered, this, [this, i, a] {
             // Qt flips the mark of the item chosen; the old menu left the marks to the handler.
             a->setChecked(!a->isChecked());
+            const rt::UserAction choosing;
             menuSortBy_Click(i);
         });
         menuSortBy[size_t(i)] = a;

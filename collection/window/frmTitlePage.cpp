@@ -44,7 +44,7 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
 
     cmdContinue = new rt::CommandButton(QStringLiteral("cmdContinue"), QStringLiteral("&Continue"), this);
     rt::place(cmdContinue, 5670, 2415, 1380, 750);
-    cmdContinue->setFont(rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    cmdContinue->setFont(rt::formFont());
     // A button face of its own, not the black of the window around it.
     rt::setBackColor(cmdContinue, 0xC0C0C0);
     rt::setForeColor(cmdContinue, 0x000000);

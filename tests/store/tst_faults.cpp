@@ -228,8 +228,10 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
         const Op op = fs.log()[n - 1];
         const QByteArray at = QByteArray("call ") + QByteArray::number(n) + " (" + opName(op) + ")";
         if (!err) {
-            // Only closing the data file, opened to read, may fail unseen: nothing is lost.
-            QVERIFY2(op == Op::Close, at.constData());
+            // Only closing the data file, opened to read, and giving the copy the old owner
+            // (where that is not permitted, the group is given instead) may fail unseen:
+            // nothing is lost.
+            QVERIFY2(op == Op::Close || op == Op::Chown, at.constData());
             QCOMPARE(contents(DataFileName), after);
             continue;
         }
@@ -259,7 +261,7 @@ void FaultTest::failingRecoveryLosesNothing()
         FaultyFileSystem fs;
         fs.failCall(n, EIO);
         bool restored = false;
-        const auto err = DataStore::RecoverInterruptedDelete(restored, fs);
+        const auto err = DataStore(fs).RecoverInterruptedDelete(restored);
         QVERIFY(fs.log()[n - 1] == calls[n - 1]);
         QVERIFY(err.has_value());
         QVERIFY2(err->message().contains(err->file), qPrintable(err->message()));
@@ -335,7 +337,7 @@ void FaultTest::killedRemovalLeavesTheCollectionWhole()
         }
 
         bool restored = false;
-        QVERIFY(!DataStore::RecoverInterruptedDelete(restored));
+        QVERIFY(!DataStore().RecoverInterruptedDelete(restored));
         QVERIFY2(!restored, "nothing of this program's needs restoring");
         const auto now = contents(DataFileName);
         QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at call %1").arg(n)));

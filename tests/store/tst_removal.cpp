@@ -55,13 +55,14 @@ void RemovalTest::remove_data()
     QTest::newRow("the first") << five << 1 << pick(five, {2, 3, 4, 5}) << false;
     QTest::newRow("the last") << five << 5 << pick(five, {1, 2, 3, 4}) << false;
 
+    // A book titled exactly like the old marker (add accepts the title), or a record an
+    // interrupted delete of an older version left marked: a book like any other, removed
+    // only when it is the one chosen.
     auto marked = numberedBooks(4);
-    marked[1].Title = Marker; // left by an interrupted delete of an older version
-    QTest::newRow("a leftover marked record goes too") << marked << 4 << pick(marked, {1, 3}) << false;
-    auto onlyMarked = numberedBooks(2);
-    onlyMarked[0].Title = Marker;
-    QTest::newRow("nothing left but a marked record")
-        << onlyMarked << 2 << std::vector<BookRecord>() << false;
+    marked[1].Title = Marker;
+    QTest::newRow("a book titled like the old marker stays")
+        << marked << 4 << pick(marked, {1, 2, 3}) << false;
+    QTest::newRow("and goes when it is chosen") << marked << 2 << pick(marked, {1, 3, 4}) << false;
 
     auto titles = numberedBooks(4);
     titles[0].Title = QStringLiteral("My $Killed$ diary");
@@ -137,7 +138,9 @@ void RemovalTest::removeSyncsBeforeTheRename_data()
     QTest::addColumn<bool>("leftover");
     QTest::addColumn<QList<Op>>("calls");
     const QList<Op> read = {Op::Open, Op::FileStat, Op::Read, Op::Close};
-    const QList<Op> replace = {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename, Op::SyncFolder};
+    // The copy gets the old file's owner and mode before a byte of it is written.
+    const QList<Op> replace = {Op::Open, Op::Chown, Op::Chmod,  Op::Write,
+                               Op::Sync, Op::Close, Op::Rename, Op::SyncFolder};
     QTest::newRow("some kept") << 3 << false << QList<Op>{Op::Unlink} + read + replace;
     QTest::newRow("some kept, leftover")
         << 3 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + replace;
@@ -181,6 +184,13 @@ void RemovalTest::recover_data()
     QTest::newRow("an empty lone TempFile.Dat is removed") << none << QByteArray() << false << none << none;
     QTest::newRow("no files") << none << none << false << none << none;
     QTest::newRow("only the data file") << three << none << false << three << none;
+    // An empty data file holds nothing the leftover could be missing.
+    QTest::newRow("an empty data file beside a leftover of 3 books")
+        << QByteArray() << three << true << three << none;
+    // Too short for a book: not a restore, but its bytes are kept, as the (damaged) data file.
+    const QByteArray part(120, 'x');
+    QTest::newRow("a leftover of part of a book is kept") << none << part << false << part << none;
+    QTest::newRow("and over an empty data file") << QByteArray() << part << false << part << none;
 }
 
 void RemovalTest::recover()
@@ -196,7 +206,7 @@ void RemovalTest::recover()
     if (temp != "-")
         testenv::writeFile(TempFileName, temp);
     bool told = !restored;
-    QVERIFY(!DataStore::RecoverInterruptedDelete(told));
+    QVERIFY(!DataStore().RecoverInterruptedDelete(told));
     QCOMPARE(told, restored);
     QCOMPARE(exists(DataFileName), dataAfter != "-");
     if (dataAfter != "-")
@@ -218,7 +228,7 @@ void RemovalTest::leftoverDoesNotComeBackAfterTheLastBook()
     QVERIFY(!store.RemoveRecord(1, kept));
     QCOMPARE(kept, 0);
     bool restored = true;
-    QVERIFY(!DataStore::RecoverInterruptedDelete(restored));
+    QVERIFY(!DataStore().RecoverInterruptedDelete(restored));
     QVERIFY(!restored);
     QVERIFY(!exists(DataFileName));
     QVERIFY(!exists(TempFileName));

@@ -171,7 +171,7 @@ void StoreTest::count_data()
     QTest::newRow("just under a half more") << 1499LL << 3;
     QTest::newRow("just under a half") << 1249LL << 2;
     QTest::newRow("just over a half") << 1251LL << 3;
-    QTest::newRow("a lone half") << 250LL << 0;
+    QTest::newRow("a lone half") << 250LL << 0; // damaged: kept, see damagedFileIsKept
     QTest::newRow("the most it can hold") << 32767LL * 500 << 32767;
 }
 
@@ -181,14 +181,16 @@ void StoreTest::count()
     QFETCH(int, records);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0); // sparse: large files cost nothing
+    QVERIFY(::truncate(DataFile, bytes) == 0); // sparse: large files cost nothing
     DataStore store;
-    QVERIFY(!store.RefreshItemCount());
+    const MaybeError err = store.RefreshItemCount();
+    // Bytes that count no record are part of a book: the file is damaged, and kept.
+    QCOMPARE(err.has_value(), bytes > 0 && records == 0);
     QCOMPARE(int(store.gItemCount), records);
     QCOMPARE(store.gDataFileNumber, quint8(0));
-    // A file that holds no record is deleted when it is closed; any other stays as it was.
-    QCOMPARE(exists(DataFileName), records > 0);
-    if (records > 0)
+    // A file without a byte is deleted when it is closed; any other stays as it was.
+    QCOMPARE(exists(DataFileName), bytes > 0);
+    if (bytes > 0)
         QCOMPARE(QFileInfo(DataFileName).size(), bytes);
 }
 
@@ -323,7 +325,7 @@ void StoreTest::tooManyRecordsRefused()
     QFETCH(qint64, bytes);
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", bytes) == 0);
+    QVERIFY(::truncate(DataFile, bytes) == 0);
     DataStore store;
     auto err = store.OpenDataFile();
     QVERIFY(err.has_value());
@@ -345,7 +347,7 @@ void StoreTest::appendBeyondTheLimitRefused()
 {
     testenv::WorkDir dir;
     writeDataFile(QByteArray());
-    QVERIFY(::truncate("Shelvex.Dat", 32000LL * 500) == 0);
+    QVERIFY(::truncate(DataFile, qint64(MaxItems) * RecordLength) == 0);
     DataStore store;
     QVERIFY(!store.OpenDataFile());
     QCOMPARE(int(store.gItemCount), 32000);
@@ -354,7 +356,7 @@ void StoreTest::appendBeyondTheLimitRefused()
     QVERIFY(err->message().contains(QStringLiteral("32,000")));
     QVERIFY(!store.WriteRecord(32000)); // the last one can still be changed
     QVERIFY(!store.CloseDataFile());
-    QCOMPARE(QFileInfo(DataFileName).size(), 32000LL * 500);
+    QCOMPARE(QFileInfo(DataFileName).size(), qint64(MaxItems) * RecordLength);
 }
 
 RT_TEST_MAIN(StoreTest)

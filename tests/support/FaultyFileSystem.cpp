@@ -7,9 +7,10 @@ namespace shelvex {
 
 const char *opName(FaultyFileSystem::Op op)
 {
-    static const char *const names[] = {"open",  "pread",  "pwrite", "ftruncate", "fstat",       "fsync",
-                                        "close", "rename", "unlink", "stat",      "fsync folder"};
-    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::SyncFolder) + 1, "a name for every kind");
+    static const char *const names[] = {"open",         "pread", "pwrite", "ftruncate", "fstat",
+                                        "fsync",        "close", "rename", "unlink",    "stat",
+                                        "fsync folder", "flock", "access", "fchmod",    "fchown"};
+    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::Chown) + 1, "a name for every kind");
     return names[int(op)];
 }
 
@@ -108,6 +109,26 @@ int FaultyFileSystem::stat(const char *path, struct stat *info)
 int FaultyFileSystem::syncFolder(const char *path)
 {
     return pass(Op::SyncFolder, [&] { return m_inner.syncFolder(path); });
+}
+
+int FaultyFileSystem::flock(int fd, int operation)
+{
+    return pass(Op::Lock, [&] { return m_inner.flock(fd, operation); });
+}
+
+int FaultyFileSystem::access(const char *path, int mode)
+{
+    return pass(Op::Access, [&] { return m_inner.access(path, mode); });
+}
+
+int FaultyFileSystem::fchmod(int fd, mode_t mode)
+{
+    return pass(Op::Chmod, [&] { return m_inner.fchmod(fd, mode); });
+}
+
+int FaultyFileSystem::fchown(int fd, uid_t owner, gid_t group)
+{
+    return pass(Op::Chown, [&] { return m_inner.fchown(fd, owner, group); });
 }
 
 } // namespace shelvex

@@ -17,7 +17,23 @@ class FaultyFileSystem : public FileSystem
 {
 public:
     // The kinds of call, one for each call of FileSystem.
-    enum class Op { Open, Read, Write, Truncate, FileStat, Sync, Close, Rename, Unlink, Stat, SyncFolder };
+    enum class Op {
+        Open,
+        Read,
+        Write,
+        Truncate,
+        FileStat,
+        Sync,
+        Close,
+        Rename,
+        Unlink,
+        Stat,
+        SyncFolder,
+        Lock,
+        Access,
+        Chmod,
+        Chown
+    };
 
     explicit FaultyFileSystem(FileSystem &inner = FileSystem::real()) : m_inner(inner) {}
 
@@ -44,6 +60,10 @@ public:
     int unlink(const char *path) override;
     int stat(const char *path, struct stat *info) override;
     int syncFolder(const char *path) override;
+    int flock(int fd, int operation) override;
+    int access(const char *path, int mode) override;
+    int fchmod(int fd, mode_t mode) override;
+    int fchown(int fd, uid_t owner, gid_t group) override;
 
 private:
     // Logs the call; returns the errno it must fail with, or 0.

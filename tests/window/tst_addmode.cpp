@@ -3,6 +3,7 @@
 
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
+#include "ListLines.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>

@@ -413,7 +413,7 @@ void MainWindowTest::quitAnsweredYesEndsAndRemovesAnEmptyFile()
     s.open();
     QWidget other;
     other.show();
-    testenv::writeFile(DataFileName, QByteArray(100, ' ')); // counts no record
+    testenv::writeFile(DataFileName, QByteArray()); // holds no record
     s.boxes.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36,
                       rt::vbYes);
     s.click(QStringLiteral("cmdQuit"));
@@ -442,20 +442,27 @@ void MainWindowTest::titleBarCloseAsksNothingAndClosesEveryWindow()
 void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
 {
     WindowSession s;
-    // A data file that is a folder cannot be opened: the list stays empty, the user is told,
-    // once as the list is filled and once as the first activation counts the books. A
-    // collection that cannot be counted is not an empty one: no new-user overview.
+    // A data file that is a folder cannot be opened: the list stays empty, and the user is
+    // told once, although filling the list, showing it and the first activation all meet it:
+    // the start-up is one action. A collection that cannot be counted is not an empty one:
+    // no new-user overview; and one that cannot be read offers no Add that could only fail.
     QDir().mkdir(DataFileName);
-    for (int i = 0; i < 2; ++i)
-        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
-                                  QRegularExpression(QStringLiteral("^Could not open Shelvex\\.Dat: .+")), 16,
-                                  rt::vbOK);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
+                              QRegularExpression(QStringLiteral("^Could not open Shelvex\\.Dat: .+")), 16,
+                              rt::vbOK);
     s.open();
     QVERIFY(s.lines().isEmpty());
     QVERIFY(s.main->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
+    QVERIFY(!s.button(QStringLiteral("cmdAddItem"))->isEnabled());
+    QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
+             QStringLiteral(" The collection cannot be read "));
     VERIFY_SCRIPT(s.boxes);
     QVERIFY(s.boxes.allMet());
+    // Leaving tells nothing more: it changes nothing in a file it cannot read.
+    s.main->close();
+    QTRY_VERIFY(s.main.isNull());
+    VERIFY_SCRIPT(s.boxes);
 }
 
 void MainWindowTest::ownerPrompt_data()

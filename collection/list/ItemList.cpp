@@ -4,26 +4,17 @@
 
 namespace shelvex {
 
-QString formatLine(const BookRecord &book, qint16 sortOrder)
-{
-    const QString gap = QStringLiteral("  ");
-    const QString title = book.Title.text().left(30);
-    switch (sortOrder) {
-    case 2:
-        return book.Author.text().left(25) + gap + title + gap + book.Category.text().left(20);
-    case 3:
-        return book.Category.text().left(20) + gap + title + gap + book.Author.text().left(30);
-    default:
-        return title + gap + book.Author.text().left(25) + gap + book.Category.text().left(20);
-    }
-}
-
 ItemList::ItemList(QObject *parent) : QAbstractListModel(parent) {}
 
-void ItemList::setLines(std::vector<Line> lines)
+void ItemList::sortLines(std::vector<Line> &lines)
 {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line &a, const Line &b) { return lessIgnoringCase(a.text, b.text); });
+}
+
+void ItemList::setLines(std::vector<Line> lines)
+{
+    sortLines(lines);
     beginResetModel();
     m_lines = std::move(lines);
     endResetModel();

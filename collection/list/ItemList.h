@@ -3,18 +3,12 @@
 // The lines of the item list: a sorted list box's content as a model of our own, so that
 // 32,000 lines go in with one sort instead of one sorted insert each. No widget code here.
 
-#include "BookRecord.h"
-
 #include <QAbstractListModel>
 #include <QString>
 
 #include <vector>
 
 namespace shelvex {
-
-// The list line of a book for a sort order (1 Title, 2 Author, 3 Category): three columns,
-// each the first n characters of the stored field, joined by two spaces. Nothing is trimmed.
-QString formatLine(const BookRecord &book, qint16 sortOrder);
 
 // A sorted list box: lines in ascending order ignoring case, equal lines in the order they
 // were added, each line carrying a number of its own (ItemData, the book's record number).
@@ -32,6 +26,8 @@ public:
 
     // Replaces every line at once: the lines are sorted here (ties keep the given order).
     void setLines(std::vector<Line> lines);
+    // The list's order: ascending ignoring case, ties in the given order.
+    static void sortLines(std::vector<Line> &lines);
     // AddItem: puts one line in its sorted place, behind equal lines, and returns its index
     // (NewIndex).
     int addItem(const QString &text, qint32 itemData);

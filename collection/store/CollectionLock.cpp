@@ -1,0 +1,157 @@
+#include "CollectionLock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace shelvex {
+
+namespace {
+
+QString userName()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(::geteuid());
+}
+
+QString hostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+// The lock file's text: process, user, host and program, one a line.
+QByteArray holderText(const QString &program)
+{
+    return QByteArray::number(qint64(::getpid())) + '\n' + userName().toLocal8Bit() + '\n' +
+           hostName().toLocal8Bit() + '\n' + program.toLocal8Bit() + '\n';
+}
+
+LockHolder readHolder(FileSystem &fs, int fd)
+{
+    char bytes[1024];
+    const ssize_t n = fs.pread(fd, bytes, sizeof bytes, 0);
+    LockHolder holder;
+    if (n <= 0)
+        return holder;
+    const QList<QByteArray> lines = QByteArray(bytes, n).split('\n');
+    if (lines.size() < 4)
+        return holder; // being written, or not ours: nothing is known
+    holder.pid = lines[0].toLongLong();
+    holder.user = QString::fromLocal8Bit(lines[1]);
+    holder.host = QString::fromLocal8Bit(lines[2]);
+    holder.program = QString::fromLocal8Bit(lines[3]);
+    return holder;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+QString LockHolder::describe() const
+{
+    if (pid <= 0 && program.isEmpty())
+        return QStringLiteral("another program");
+    QString text = program.isEmpty() ? QStringLiteral("another program") : program;
+    QStringList details;
+    if (pid > 0)
+        details << QStringLiteral("process %1").arg(pid);
+    if (!user.isEmpty())
+        details << QStringLiteral("of user %1").arg(user);
+    if (!host.isEmpty())
+        details << QStringLiteral("on %1").arg(host);
+    if (!details.isEmpty())
+        text += QStringLiteral(" (") + details.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return text;
+}
+
+CollectionLock::CollectionLock(FileSystem &fs) : m_fs(fs) {}
+
+CollectionLock::~CollectionLock()
+{
+    release();
+}
+
+bool CollectionLock::acquire(const QString &folder, const QString &program)
+{
+    release();
+    m_holder.reset();
+    m_error = 0;
+    m_path = folder + QLatin1Char('/') + LockFileName;
+    const QByteArray path = QFile::encodeName(m_path);
+    // A holder that ends removes the file; one that opened it just before may then lock a
+    // file that no longer has a name, so the lock counts only on the file the name leads to.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool writable = true;
+        int fd = m_fs.open(path.constData(), O_RDWR | O_CREAT, 0666);
+        if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
+            // A lock file we may not write still takes a lock (flock needs no write access).
+            writable = false;
+            const int cannotWrite = fd;
+            fd = m_fs.open(path.constData(), O_RDONLY, 0);
+            if (fd == -ENOENT)
+                fd = cannotWrite; // there is none, and none can be made: that is the reason
+        }
+        if (fd < 0) {
+            m_error = -fd;
+            return false;
+        }
+        if (const int r = m_fs.flock(fd, LOCK_EX | LOCK_NB); r < 0) {
+            if (r == -EWOULDBLOCK)
+                m_holder = readHolder(m_fs, fd);
+            else
+                m_error = -r; // no locks on this file system (some network shares)
+            m_fs.close(fd);
+            return false;
+        }
+        struct stat opened, named;
+        if (m_fs.fstat(fd, &opened) == 0 && m_fs.stat(path.constData(), &named) == 0 &&
+            sameFile(opened, named)) {
+            m_fd = fd;
+            if (writable) {
+                const QByteArray text = holderText(program);
+                m_fs.ftruncate(fd, 0);
+                m_fs.pwrite(fd, text.constData(), size_t(text.size()), 0);
+            }
+            return true;
+        }
+        m_fs.close(fd);
+    }
+    m_error = EAGAIN;
+    return false;
+}
+
+QString CollectionLock::whyNot() const
+{
+    if (isHeld())
+        return QString();
+    if (m_holder)
+        return QStringLiteral("it is in use by ") + m_holder->describe();
+    if (m_error)
+        return QStringLiteral("its lock file %1 cannot be opened: %2")
+            .arg(m_path, QString::fromLocal8Bit(std::strerror(m_error)));
+    return QStringLiteral("it is not locked");
+}
+
+void CollectionLock::release()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so that nobody takes a lock on a file about to go.
+    m_fs.unlink(QFile::encodeName(m_path).constData());
+    m_fs.close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace shelvex

@@ -1,0 +1,65 @@
+#pragma once
+
+// One program at a time changes a collection: an advisory lock (flock) on a lock file in
+// the collection's folder, held while a program has the collection open. The kernel
+// releases it when the program ends, however it ends, so a lock left behind never stops
+// anybody; the file itself only says who holds the lock. No widget code here.
+
+#include "FileSystem.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace shelvex {
+
+inline constexpr const char *LockFile = "Shelvex.Lck";
+inline const QString LockFileName = QString::fromLatin1(LockFile);
+
+// Who holds a collection's lock, as its lock file tells (a holder that has not written it
+// yet, or cannot, is known by nothing).
+struct LockHolder
+{
+    qint64 pid = 0;
+    QString user;
+    QString host;
+    QString program;
+    // "Shelvex (process 1234 of user ann on desk)", or "another program" when nothing is known.
+    QString describe() const;
+};
+
+class CollectionLock
+{
+public:
+    explicit CollectionLock(FileSystem &fs = FileSystem::real());
+    ~CollectionLock(); // releases the lock
+    CollectionLock(const CollectionLock &) = delete;
+    CollectionLock &operator=(const CollectionLock &) = delete;
+
+    // Takes the lock of the collection in `folder` for `program` (the name the lock file
+    // shows to others), without waiting. True when this object now holds it. Otherwise
+    // holder() says who holds it, or error() why there is no lock to take (a folder that
+    // cannot be written and holds no lock file); whyNot() says either in one sentence.
+    bool acquire(const QString &folder, const QString &program);
+    bool isHeld() const { return m_fd >= 0; }
+    // Another program holds the lock (after a failed acquire).
+    const std::optional<LockHolder> &holder() const { return m_holder; }
+    // errno of the lock file that could not be opened (after a failed acquire), else 0.
+    int error() const { return m_error; }
+    // "it is in use by Shelvex (process 1234 of user ann on desk)" or "its lock file
+    // /x/Shelvex.Lck cannot be made: Read-only file system"; empty while the lock is held.
+    QString whyNot() const;
+    QString path() const { return m_path; }
+
+    // Gives the lock up and removes the lock file. Nothing when not held.
+    void release();
+
+private:
+    FileSystem &m_fs;
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    std::optional<LockHolder> m_holder;
+};
+
+} // namespace shelvex
