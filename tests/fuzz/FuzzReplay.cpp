@@ -11,10 +11,10 @@
 
 int main(int argc, char **argv)
 {
-    LLVMFuzzerInitialize(&argc, &argv);
+    // The inputs first: a target may change the working folder when it starts.
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path path(argv[i]);
+        const std::filesystem::path path = std::filesystem::absolute(argv[i]);
         if (std::filesystem::is_directory(path)) {
             for (const auto &entry : std::filesystem::recursive_directory_iterator(path))
                 if (entry.is_regular_file())
@@ -24,8 +24,10 @@ int main(int argc, char **argv)
         }
     }
     FUZZ_CHECK(!inputs.empty());
+    LLVMFuzzerInitialize(&argc, &argv);
     for (const auto &input : inputs) {
         std::ifstream in(input, std::ios::binary);
+        FUZZ_CHECK(in.is_open());
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }

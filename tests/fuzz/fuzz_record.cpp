@@ -62,12 +62,6 @@ QByteArray recordBytes(const BookRecord &book)
     return out;
 }
 
-bool isMarker(const QByteArray &record)
-{
-    return record.left(BookRecord::TitleWidth) ==
-           QByteArray("$Killed$").leftJustified(BookRecord::TitleWidth, ' ');
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -121,7 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch (op) {
     case 0: { // every record, decoded, encodes back to its bytes
         std::vector<BookRecord> all;
-        FUZZ_CHECK(!store.ReadAllRecords(all));
+        const MaybeError err = store.ReadAllRecords(all);
+        if (count == 0 && !file.isEmpty()) {
+            // Bytes that hold no whole book: refused as damaged, and kept as they are.
+            FUZZ_CHECK(err && err->action == FileAction::Damaged);
+            FUZZ_CHECK(all.empty());
+            FUZZ_CHECK(readDataFile() == file);
+            break;
+        }
+        FUZZ_CHECK(!err);
         FUZZ_CHECK(int(all.size()) == count);
         for (int i = 0; i < count; ++i)
             FUZZ_CHECK(recordBytes(all[size_t(i)]) == records.mid(qint64(i) * RecordLength, RecordLength));
@@ -131,8 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 1: { // an append leaves the counted records and adds the book after them
-        if (count == 0 && !file.isEmpty())
-            break; // bytes that hold no whole book: how to treat them is the start-up's business
+        if (count == 0 && !file.isEmpty()) {
+            // Bytes that hold no whole book: adding is refused, and the bytes stay.
+            FUZZ_CHECK(store.OpenDataFile()->action == FileAction::Damaged);
+            FUZZ_CHECK(readDataFile() == file);
+            break;
+        }
         FUZZ_CHECK(!store.OpenDataFile());
         FUZZ_CHECK(store.gItemCount == count);
         store.gCurrentBook = book;
@@ -160,24 +166,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(readDataFile() == expected);
         break;
     }
-    case 3: { // a removal keeps every other record, in order, and no TempFile.Dat
+    case 3: { // a removal keeps every other record (a leftover marker too), in order, and no TempFile.Dat
         if (count == 0)
             break;
         const int k = choice % count + 1;
         int kept = -1;
         FUZZ_CHECK(!store.RemoveRecord(k, kept));
-        QByteArray without, withoutMarkers;
+        QByteArray without;
         for (int i = 1; i <= count; ++i) {
             const QByteArray record = records.mid(qint64(i - 1) * RecordLength, RecordLength);
             if (i == k)
                 continue;
             without += record;
-            if (!isMarker(record))
-                withoutMarkers += record;
         }
         const QByteArray now = readDataFile();
-        // A record left marked by an older version may go with the chosen one.
-        FUZZ_CHECK(now == without || now == withoutMarkers);
+        FUZZ_CHECK(now == without);
         FUZZ_CHECK(kept == int(now.size() / RecordLength));
         FUZZ_CHECK(dataFileExists() == (kept > 0));
         FUZZ_CHECK(::access(TempFile, F_OK) != 0);
