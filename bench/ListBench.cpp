@@ -7,6 +7,9 @@
 #include "ItemList.h"
 #include "ListLines.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace bench {
 
 namespace {
@@ -32,6 +35,31 @@ void addListMeasurements()
                     },
                     [](const Collection &) {
                         return Timed{{}, [] { plainReadAndSort(true); }};
+                    }});
+
+    // The price of the language's order: the same lines sorted by it and case-folded.
+    auto linesToSort = [](const Collection &) {
+        auto built = std::make_shared<std::vector<shelvex::ItemList::Line>>();
+        auto lines = std::make_shared<std::vector<shelvex::ItemList::Line>>();
+        shelvex::DataStore store;
+        shelvex::buildListLines(store, 1, nullptr, *built);
+        return std::make_pair(lines, [built, lines] { *lines = *built; });
+    };
+    addMeasurement({QStringLiteral("sortLines (the language's collation)"),
+                    QStringLiteral("stable_sort, QString::compare ignoring case"),
+                    [linesToSort](const Collection &c) {
+                        auto [lines, prepare] = linesToSort(c);
+                        return Timed{prepare, [lines] { shelvex::ItemList::sortLines(*lines); }};
+                    },
+                    [linesToSort](const Collection &c) {
+                        auto [lines, prepare] = linesToSort(c);
+                        return Timed{prepare, [lines] {
+                                         std::stable_sort(
+                                             lines->begin(), lines->end(), [](const auto &a, const auto &b) {
+                                                 return QString::compare(a.text, b.text,
+                                                                         Qt::CaseInsensitive) < 0;
+                                             });
+                                     }};
                     }});
 }
 

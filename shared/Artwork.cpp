@@ -21,54 +21,60 @@ template <typename Draw> QPixmap draw(int size, Draw paint)
 const QColor ink(40, 40, 40);
 } // namespace
 
+void paintBook(QPainter &p)
+{
+    p.setPen(QPen(ink, 1.2));
+    // Pages, seen from the fore-edge.
+    p.setBrush(QColor(250, 246, 230));
+    p.drawRect(QRectF(9, 5, 19, 23));
+    p.setPen(QPen(QColor(190, 180, 160), 0.6));
+    for (qreal y = 8; y < 27; y += 2.5)
+        p.drawLine(QPointF(11, y), QPointF(27, y));
+    // Cover and spine.
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(QColor(150, 30, 40));
+    p.drawRoundedRect(QRectF(5, 3, 20, 24), 1.5, 1.5);
+    p.setBrush(QColor(110, 20, 30));
+    p.drawRect(QRectF(5, 3, 4, 24));
+    // Gilt title plate.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 190, 70));
+    p.drawRect(QRectF(12, 8, 10, 3));
+    p.drawRect(QRectF(12, 13, 10, 1.2));
+}
+
 QPixmap book(int size)
 {
-    return draw(size, [](QPainter &p) {
-        p.setPen(QPen(ink, 1.2));
-        // Pages, seen from the fore-edge.
-        p.setBrush(QColor(250, 246, 230));
-        p.drawRect(QRectF(9, 5, 19, 23));
-        p.setPen(QPen(QColor(190, 180, 160), 0.6));
-        for (qreal y = 8; y < 27; y += 2.5)
-            p.drawLine(QPointF(11, y), QPointF(27, y));
-        // Cover and spine.
-        p.setPen(QPen(ink, 1.2));
-        p.setBrush(QColor(150, 30, 40));
-        p.drawRoundedRect(QRectF(5, 3, 20, 24), 1.5, 1.5);
-        p.setBrush(QColor(110, 20, 30));
-        p.drawRect(QRectF(5, 3, 4, 24));
-        // Gilt title plate.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 190, 70));
-        p.drawRect(QRectF(12, 8, 10, 3));
-        p.drawRect(QRectF(12, 13, 10, 1.2));
-    });
+    return draw(size, paintBook);
+}
+
+void paintCatalog(QPainter &p)
+{
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(QColor(30, 90, 170));
+    p.drawRect(QRectF(2, 7, 28, 20));
+    p.setBrush(Qt::white);
+    QPainterPath left, right;
+    left.moveTo(16, 9);
+    left.quadTo(10, 6, 4, 8);
+    left.lineTo(4, 25);
+    left.quadTo(10, 23, 16, 26);
+    right.moveTo(16, 9);
+    right.quadTo(22, 6, 28, 8);
+    right.lineTo(28, 25);
+    right.quadTo(22, 23, 16, 26);
+    p.drawPath(left);
+    p.drawPath(right);
+    p.setPen(QPen(QColor(120, 120, 120), 0.8));
+    for (qreal y = 12; y < 23; y += 3) {
+        p.drawLine(QPointF(6, y), QPointF(14, y));
+        p.drawLine(QPointF(18, y), QPointF(26, y));
+    }
 }
 
 QPixmap catalog(int size)
 {
-    return draw(size, [](QPainter &p) {
-        p.setPen(QPen(ink, 1.2));
-        p.setBrush(QColor(30, 90, 170));
-        p.drawRect(QRectF(2, 7, 28, 20));
-        p.setBrush(Qt::white);
-        QPainterPath left, right;
-        left.moveTo(16, 9);
-        left.quadTo(10, 6, 4, 8);
-        left.lineTo(4, 25);
-        left.quadTo(10, 23, 16, 26);
-        right.moveTo(16, 9);
-        right.quadTo(22, 6, 28, 8);
-        right.lineTo(28, 25);
-        right.quadTo(22, 23, 16, 26);
-        p.drawPath(left);
-        p.drawPath(right);
-        p.setPen(QPen(QColor(120, 120, 120), 0.8));
-        for (qreal y = 12; y < 23; y += 3) {
-            p.drawLine(QPointF(6, y), QPointF(14, y));
-            p.drawLine(QPointF(18, y), QPointF(26, y));
-        }
-    });
+    return draw(size, paintCatalog);
 }
 
 QPixmap printer(int size)
@@ -169,6 +175,35 @@ QPixmap orderForm(int size)
     });
 }
 
+QPixmap magnifier(int size)
+{
+    return draw(size, [](QPainter &p) {
+        // The handle first, so the rim covers its end.
+        p.setPen(QPen(QColor(90, 60, 30), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        p.setPen(QPen(ink, 2.5));
+        p.setBrush(QColor(200, 230, 250));
+        p.drawEllipse(QPointF(13, 13), 9, 9);
+        p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(8, 8, 10, 10), 100 * 16, 70 * 16);
+    });
+}
+
+QPixmap question(int size)
+{
+    return draw(size, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(40, 90, 180));
+        p.drawEllipse(QPointF(16, 16), 13, 13);
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+    });
+}
+
 QIcon icon(QPixmap (*picture)(int))
 {
     QIcon result;
@@ -180,6 +215,38 @@ QIcon icon(QPixmap (*picture)(int))
 QCursor buttonPointer()
 {
     return QCursor(Qt::PointingHandCursor);
+}
+
+QPixmap shelves(QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter p(&picture);
+    quint32 seed = 0x5e1f;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(range));
+    };
+    constexpr int shelf = 26;
+    for (int top = 0; top < size.height(); top += shelf) {
+        int x = next(6);
+        while (x < size.width()) {
+            const int width = 5 + next(7);
+            const int height = shelf - 6 - next(7);
+            const int grey = 0xB4 + next(0x14);
+            const QRect spine(x, top + shelf - 3 - height, width, height);
+            p.fillRect(spine, QColor(grey, grey, grey));
+            p.setPen(QColor(grey + 14, grey + 14, grey + 14));
+            p.drawLine(spine.topLeft(), spine.bottomLeft());
+            p.setPen(QColor(grey - 18, grey - 18, grey - 18));
+            p.drawLine(spine.topRight(), spine.bottomRight());
+            x += width + 1 + (next(9) == 0 ? 4 : 0);
+        }
+        // The shelf board.
+        p.fillRect(QRect(0, top + shelf - 3, size.width(), 2), QColor(0xA8, 0xA8, 0xA8));
+        p.fillRect(QRect(0, top + shelf - 1, size.width(), 1), QColor(0xD4, 0xD4, 0xD4));
+    }
+    return picture;
 }
 
 } // namespace rt::art

@@ -40,28 +40,48 @@ bool isWindowOrPopup(Qt::FocusReason reason)
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
-// Takes out what the data file cannot hold and keeps the cursor where the user left it.
-// Returning Acceptable with the cleaned text lets the rest of a paste in.
-class Cp1252Validator : public QValidator
+// A control character (below U+0020, and U+007F) in a one-line field would break the list's
+// line and every printout in two: a pasted line break, a tab.
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// What a one-line box lets in, typed or pasted: each run of control characters becomes one
+// space, so that pasted lines keep their words apart ("Line one" CR LF "Line two" reads
+// "Line one Line two", as the box shows at once), and what the data file cannot hold is
+// taken out (with a beep). The cursor stays where the user left it. Returning Acceptable
+// with the cleaned text lets the rest of a paste in.
+class SingleLineValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int &pos) const override
     {
-        if (std::all_of(input.cbegin(), input.cend(), cp1252CanEncode))
+        if (std::all_of(input.cbegin(), input.cend(),
+                        [](QChar c) { return cp1252CanEncode(c) && !isControl(c); }))
             return Acceptable;
         QString kept;
         int keptPos = 0;
+        bool refused = false;
         for (int i = 0; i < input.size(); ++i) {
-            if (cp1252CanEncode(input[i])) {
-                kept += input[i];
-                if (i < pos)
-                    ++keptPos;
+            QChar c = input[i];
+            if (isControl(c)) {
+                if (i > 0 && isControl(input[i - 1]))
+                    continue; // the run is one space already
+                c = u' ';
+            } else if (!cp1252CanEncode(c)) {
+                refused = true;
+                continue;
             }
+            kept += c;
+            if (i < pos)
+                ++keptPos;
         }
         input = kept;
         pos = keptPos;
-        QApplication::beep();
+        if (refused)
+            QApplication::beep();
         return Acceptable;
     }
 };
@@ -151,7 +171,7 @@ void FocusEvents::focusLeft(QWidget *control, Qt::FocusReason reason)
 TextBox::TextBox(const QString &name, QWidget *parent) : QLineEdit(parent)
 {
     setObjectName(name);
-    setValidator(new Cp1252Validator(this));
+    setValidator(new SingleLineValidator(this));
     // Refusing a character rewrites the text to what it was; that is no change.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &now) {
         if (now == m_lastText)
@@ -334,7 +354,7 @@ ComboBox::ComboBox(const QString &name, QWidget *parent) : QComboBox(parent)
     // The default completer fills in a choice while typing and picks it when the focus leaves.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setValidator(new Cp1252Validator(this));
+    setValidator(new SingleLineValidator(this));
     QLineEdit *edit = lineEdit();
     // Typing emits textEdited before textChanged; a choice from the list only textChanged.
     connect(edit, &QLineEdit::textEdited, this, [this](const QString &now) {

@@ -14,7 +14,8 @@
 //   or a pop-up opens (the combo box's own list, a context menu). They always alternate:
 //   a control that got the focus loses it before another one of its window gets it.
 // - Characters that the data file's code page cannot hold are refused where they are typed
-//   or pasted, so what is stored is what the user sees.
+//   or pasted, so what is stored is what the user sees; in a one-line box a control
+//   character (a pasted line break, a tab) becomes a space, each run of them one space.
 
 namespace rt {
 

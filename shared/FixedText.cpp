@@ -81,4 +81,14 @@ QString cp1252Filter(const QString &text)
     return kept;
 }
 
+QString trimSpaces(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text.at(start) == u' ')
+        ++start;
+    while (end > start && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace rt

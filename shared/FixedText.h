@@ -42,4 +42,7 @@ bool cp1252CanEncode(QChar c);
 // The text with every character the table cannot hold removed.
 QString cp1252Filter(const QString &text);
 
+// The old Trim: spaces only, at both ends (tabs and line breaks stay).
+QString trimSpaces(const QString &text);
+
 } // namespace rt

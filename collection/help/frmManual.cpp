@@ -30,40 +30,6 @@ constexpr int WindowWidth = 6720;
 constexpr int WindowHeight = 5684;
 constexpr int ButtonPicture = 28; // pixels; leaves room for the caption below
 
-// The window's background picture: shelves of book spines in greys close to the window's
-// own colour, so that it stays quiet behind the controls.
-QPixmap shelfPicture(QSize size)
-{
-    QPixmap picture(size);
-    picture.fill(rt::bgr(0xC0C0C0));
-    QPainter p(&picture);
-    quint32 seed = 0x5e1f;
-    auto next = [&seed](int range) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(range));
-    };
-    constexpr int shelf = 26;
-    for (int top = 0; top < size.height(); top += shelf) {
-        int x = next(6);
-        while (x < size.width()) {
-            const int width = 5 + next(7);
-            const int height = shelf - 6 - next(7);
-            const int grey = 0xB4 + next(0x14);
-            const QRect spine(x, top + shelf - 3 - height, width, height);
-            p.fillRect(spine, QColor(grey, grey, grey));
-            p.setPen(QColor(grey + 14, grey + 14, grey + 14));
-            p.drawLine(spine.topLeft(), spine.bottomLeft());
-            p.setPen(QColor(grey - 18, grey - 18, grey - 18));
-            p.drawLine(spine.topRight(), spine.bottomRight());
-            x += width + 1 + (next(9) == 0 ? 4 : 0);
-        }
-        // The shelf board.
-        p.fillRect(QRect(0, top + shelf - 3, size.width(), 2), rt::bgr(0xA8A8A8));
-        p.fillRect(QRect(0, top + shelf - 1, size.width(), 1), rt::bgr(0xD4D4D4));
-    }
-    return picture;
-}
-
 } // namespace
 
 frmManual::frmManual(basShelvex &program, QWidget *parent)
@@ -144,7 +110,7 @@ void frmManual::Form_Load()
 {
     setHelpFormSize(this, WindowWidth, WindowHeight);
     setWindowTitle(program.App.Title + QStringLiteral(" Help"));
-    background = shelfPicture(size());
+    background = rt::art::shelves(size());
 
     for (int i = 0; i < comboHelpIndex->count(); ++i)
         comboHelpIndex->setItemData(i, Topics[i].number);

@@ -1,5 +1,7 @@
 #include "ItemList.h"
 
+#include "Collation.h"
+
 #include <algorithm>
 
 namespace shelvex {
@@ -8,8 +10,16 @@ ItemList::ItemList(QObject *parent) : QAbstractListModel(parent) {}
 
 void ItemList::sortLines(std::vector<Line> &lines)
 {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line &a, const Line &b) { return lessIgnoringCase(a.text, b.text); });
+    std::vector<QStringView> texts;
+    texts.reserve(lines.size());
+    for (const Line &l : lines)
+        texts.emplace_back(l.text);
+    const std::vector<int> order = Collation::forSystem().order(texts);
+    std::vector<Line> sorted;
+    sorted.reserve(lines.size());
+    for (int i : order)
+        sorted.push_back(std::move(lines[size_t(i)]));
+    lines = std::move(sorted);
 }
 
 void ItemList::setLines(std::vector<Line> lines)
@@ -23,9 +33,11 @@ void ItemList::setLines(std::vector<Line> lines)
 int ItemList::addItem(const QString &text, qint32 itemData)
 {
     // Behind every line it equals, so that equal lines keep the order they came in.
+    const Collation &collation = Collation::forSystem();
     const auto at =
-        std::upper_bound(m_lines.begin(), m_lines.end(), text,
-                         [](const QString &t, const Line &l) { return lessIgnoringCase(t, l.text); });
+        std::upper_bound(m_lines.begin(), m_lines.end(), text, [&collation](const QString &t, const Line &l) {
+            return collation.compare(t, l.text) < 0;
+        });
     const int row = int(at - m_lines.begin());
     beginInsertRows(QModelIndex(), row, row);
     m_lines.insert(at, Line{text, itemData});

@@ -10,8 +10,9 @@
 
 namespace shelvex {
 
-// A sorted list box: lines in ascending order ignoring case, equal lines in the order they
-// were added, each line carrying a number of its own (ItemData, the book's record number).
+// A sorted list box: lines in ascending order as the user's language sorts, capitals ignored
+// (Collation::forSystem), equal lines in the order they were added, each line carrying a
+// number of its own (ItemData, the book's record number).
 class ItemList : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
 
     // Replaces every line at once: the lines are sorted here (ties keep the given order).
     void setLines(std::vector<Line> lines);
-    // The list's order: ascending ignoring case, ties in the given order.
+    // The list's order, ties in the given order.
     static void sortLines(std::vector<Line> &lines);
     // AddItem: puts one line in its sorted place, behind equal lines, and returns its index
     // (NewIndex).
@@ -39,11 +40,6 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-    static bool lessIgnoringCase(const QString &a, const QString &b)
-    {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    }
 
 private:
     std::vector<Line> m_lines;

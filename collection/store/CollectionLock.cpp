@@ -88,6 +88,7 @@ bool CollectionLock::acquire(const QString &folder, const QString &program)
     release();
     m_holder.reset();
     m_error = 0;
+    m_lockRefused = false;
     m_path = folder + QLatin1Char('/') + LockFileName;
     const QByteArray path = QFile::encodeName(m_path);
     // A holder that ends removes the file; one that opened it just before may then lock a
@@ -108,10 +109,12 @@ bool CollectionLock::acquire(const QString &folder, const QString &program)
             return false;
         }
         if (const int r = m_fs.flock(fd, LOCK_EX | LOCK_NB); r < 0) {
-            if (r == -EWOULDBLOCK)
+            if (r == -EWOULDBLOCK) {
                 m_holder = readHolder(m_fs, fd);
-            else
+            } else {
                 m_error = -r; // no locks on this file system (some network shares)
+                m_lockRefused = true;
+            }
             m_fs.close(fd);
             return false;
         }
@@ -139,8 +142,9 @@ QString CollectionLock::whyNot() const
     if (m_holder)
         return QStringLiteral("it is in use by ") + m_holder->describe();
     if (m_error)
-        return QStringLiteral("its lock file %1 cannot be opened: %2")
-            .arg(m_path, QString::fromLocal8Bit(std::strerror(m_error)));
+        return QStringLiteral("its lock file %1 cannot be %2: %3")
+            .arg(m_path, m_lockRefused ? QStringLiteral("locked") : QStringLiteral("opened"),
+                 QString::fromLocal8Bit(std::strerror(m_error)));
     return QStringLiteral("it is not locked");
 }
 

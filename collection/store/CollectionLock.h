@@ -46,8 +46,9 @@ public:
     const std::optional<LockHolder> &holder() const { return m_holder; }
     // errno of the lock file that could not be opened (after a failed acquire), else 0.
     int error() const { return m_error; }
-    // "it is in use by Shelvex (process 1234 of user ann on desk)" or "its lock file
-    // /x/Shelvex.Lck cannot be made: Read-only file system"; empty while the lock is held.
+    // "it is in use by Shelvex (process 1234 of user ann on desk)", "its lock file
+    // /x/Shelvex.Lck cannot be opened: Read-only file system" or "... cannot be locked: No
+    // locks available"; empty while the lock is held.
     QString whyNot() const;
     QString path() const { return m_path; }
 
@@ -59,6 +60,7 @@ private:
     QString m_path;
     int m_fd = -1;
     int m_error = 0;
+    bool m_lockRefused = false; // m_error came from the lock itself, not from opening its file
     std::optional<LockHolder> m_holder;
 };
 

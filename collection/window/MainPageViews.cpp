@@ -69,4 +69,52 @@ rt::ViewTable addView()
     };
 }
 
+rt::ViewTable modifyView()
+{
+    return {
+        {"cmdQuit", Set().visible(false)},
+        {"cmdAddItem", Set().visible(false)},
+        {"cmdPrintList", Set().visible(false)},
+        {"cmdSeeAllItems", Set().visible(false)},
+        {"cmdSortBy", Set().visible(false)},
+        {"cmdFindItems", Set().visible(false)},
+        {"cmdPrintItem", Set().visible(false)},
+        {"cmdPrintLabel", Set().visible(false)},
+        {"cmdModifyItem", Set().visible(false)},
+        {"cmdDeleteItem", Set().visible(false)},
+        {"lstBox", Set().visible(false)},
+        {"txtTotalItems", Set().visible(false)},
+        {"cmdModifySave", Set().visible(true).enabled(false)}, // Visible before Enabled
+        {"cmdModifyCancel", Set().visible(true).caption(QStringLiteral("&Cancel any Modifications"))},
+        {"Frame2", Set().caption(QString())},
+        {"Frame3", Set().foreColor(Purple).caption(QStringLiteral(" Modify this Entry "))},
+        {"comboCategory", Set().tabStop(true)},
+        {"txtField", Set().locked(false).tabStop(true)}, // no field's text is touched
+    };
+}
+
+rt::ViewTable findResultsView(const QString &SearchText)
+{
+    return {
+        {"cmdQuit", Set().visible(true)},
+        {"cmdSeeAllItems", Set().visible(true)},
+        {"lstBox", Set().visible(true)},
+        {"cmdPrintList", Set().visible(true)},
+        {"cmdPrintItem", Set().visible(true)},
+        {"cmdPrintLabel", Set().visible(true)},
+        {"cmdModifyItem", Set().visible(true)},
+        {"cmdDeleteItem", Set().visible(true)},
+        {"cmdAddItem", Set().visible(false)},
+        {"cmdSortBy", Set().visible(false)},
+        {"cmdFindItems", Set().visible(false)},
+        // ForeColor before Caption.
+        {"Frame2", Set().foreColor(Red).caption(QStringLiteral(" Item(s) found containing: <") + SearchText +
+                                                QStringLiteral("> "))},
+        {"Frame3", Set().foreColor(Red).caption(QStringLiteral(" Currently Selected Item "))},
+        // As the all-items view sets them: a refresh after modify mode locks the fields again.
+        {"comboCategory", Set().tabStop(false).backColor(Cyan)},
+        {"txtField", Set().locked(true).tabStop(false).backColor(Cyan)},
+    };
+}
+
 } // namespace shelvex

@@ -19,6 +19,7 @@ constexpr quint32 Black = 0x000000;
 constexpr quint32 LightYellow = 0x80FFFF;
 constexpr quint32 Magenta = 0xFF00FF;
 constexpr quint32 Red = 0x0000FF;
+constexpr quint32 Purple = 0x800080;
 } // namespace colour
 
 // All items, for a collection of n books. A collection that cannot be read lists nothing,
@@ -26,5 +27,9 @@ constexpr quint32 Red = 0x0000FF;
 rt::ViewTable allItemsView(int n, bool readable = true);
 // Entering add mode.
 rt::ViewTable addView();
+// Entering modify mode.
+rt::ViewTable modifyView();
+// The books found containing a phrase.
+rt::ViewTable findResultsView(const QString &SearchText);
 
 } // namespace shelvex

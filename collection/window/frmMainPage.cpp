@@ -2,14 +2,19 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "FixedText.h"
+#include "ItemReport.h"
 #include "ListLines.h"
+#include "ListPrintout.h"
 #include "MainPageViews.h"
 #include "MsgBox.h"
+#include "Printer.h"
 #include "Units.h"
 #include "ViewTable.h"
 #include "basShelvex.h"
 #include "frmManual.h"
 #include "frmNewUser.h"
+#include "frmPrintLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,17 +30,7 @@ namespace {
 using namespace colour;
 
 constexpr int vbKeyF1 = 112;
-
-// The old Trim: spaces only, at both ends (tabs and line breaks stay).
-QString trimSpaces(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
+using rt::trimSpaces;
 } // namespace
 
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
@@ -267,9 +262,10 @@ void frmMainPage::ShowSelectedItem()
     const int line = ListIndex();
     if (line < 0)
         return;
+    const int n = lstBoxLines->ItemData(line);
     MaybeError err = store.OpenDataFile();
     if (!err)
-        err = store.ReadRecord(lstBoxLines->ItemData(line));
+        err = store.ReadRecord(n);
     if (MaybeError closeErr = store.CloseDataFile(); !err)
         err = closeErr;
     if (err) {
@@ -277,6 +273,8 @@ void frmMainPage::ShowSelectedItem()
         return;
     }
     const BookRecord &book = store.gCurrentBook;
+    m_shownRecord = n;
+    m_shownBook = book;
     setFieldText(1, trimSpaces(book.Title));
     setFieldText(2, trimSpaces(book.Author));
     comboCategory->setText(trimSpaces(book.Category));
@@ -291,6 +289,7 @@ void frmMainPage::ShowSelectedItem()
 
 void frmMainPage::ClearFields()
 {
+    m_shownRecord = 0;
     for (int i = 1; i <= 9; ++i)
         setFieldText(i, QString());
     comboCategory->setText(QString());
@@ -322,6 +321,42 @@ bool frmMainPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- Printing: each printout is handed what the window shows -----------------------------
+
+void frmMainPage::cmdPrintList_Click()
+{
+    QStringList lines; // the list straight from the list box: no record is read
+    lines.reserve(lstBoxLines->ListCount());
+    for (int i = 0; i < lstBoxLines->ListCount(); ++i)
+        lines << lstBoxLines->List(i);
+    const ListPrintout list({m_program.App.Title, m_program.gOwnerName, Frame2->title(),
+                             txtTotalItems->text(), std::move(lines)});
+    if (!list.confirm(m_program.gLineBreak))
+        return;
+    rt::Printer printer(m_program.App.Title, QStringLiteral("List"));
+    rt::HourglassGuard hourglass;
+    list.print(printer, QDateTime::currentDateTime());
+    printer.EndDoc(); // a failure is told to the user there; the window stays as it was
+}
+
+void frmMainPage::cmdPrintItem_Click()
+{
+    {
+        rt::Printer printer(m_program.App.Title, QStringLiteral("Report"));
+        rt::HourglassGuard hourglass;
+        ItemReport(m_program.App.Title, m_program.gOwnerName, m_program.store.gCurrentBook)
+            .print(printer, QDateTime::currentDateTime());
+        printer.EndDoc();
+    }
+    m_program.gHelpTopic = 1100;
+}
+
+void frmMainPage::cmdPrintLabel_click()
+{
+    frmPrintLabel label(m_program, fieldText(1), fieldText(2), comboCategory->text(), this);
+    rt::execModal(label);
 }
 
 // ---- Adding, and the entry fields --------------------------------------------------------
@@ -479,6 +514,203 @@ void frmMainPage::cmdAddCancel_Click()
 {
     AddingItem = false;
     cmdSeeAllItems->press();
+}
+
+// ---- Modifying and deleting ---------------------------------------------------------
+
+MaybeError frmMainPage::stillShown(int n, bool &same)
+{
+    DataStore &store = m_program.store;
+    same = false;
+    if (n != m_shownRecord || n < 1 || n > store.gItemCount)
+        return {};
+    if (MaybeError err = store.ReadRecord(n))
+        return err;
+    same = store.gCurrentBook == m_shownBook;
+    return {};
+}
+
+void frmMainPage::tellCollectionChanged()
+{
+    rt::MsgBox(QStringLiteral("This item was changed or removed by another program after it was shown, "
+                              "so nothing was changed.") +
+                   m_program.gLineBreak + QStringLiteral("The list now shows the collection as it is."),
+               rt::vbExclamation, m_program.App.Title);
+}
+
+void frmMainPage::cmdModifyItem_Click()
+{
+    if (ListIndex() < 0)
+        return; // no book selected to modify
+    // Edits that could only be refused at Save are not typed in first.
+    if (const MaybeError &readOnly = m_program.store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
+    ModifyingItem = true;
+    m_program.gHelpTopic = 1300;
+    applyView(modifyView());
+    txtField[1].control->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMainPage::cmdModifySave_Click()
+{
+    DataStore &store = m_program.store;
+    if (auto err = store.OpenDataFile()) {
+        showFileError(m_program, *err); // still modifying, the edits on screen, nothing written
+        return;
+    }
+    const int n = lstBoxLines->ItemData(ListIndex());
+    // A record number gone stale (another program changed the file) would overwrite
+    // another book: only the book that was shown is rewritten.
+    bool same = false;
+    if (MaybeError err = stillShown(n, same)) {
+        store.CloseDataFile();
+        showFileError(m_program, *err);
+        return;
+    }
+    if (!same) {
+        store.CloseDataFile();
+        tellCollectionChanged();
+        cmdModifyCancel->press(); // rebuilds the view from the file
+        return;
+    }
+    BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
+    book.Title = fieldText(1);
+    book.Author = fieldText(2);
+    book.Category = comboCategory->text();
+    book.Volume = fieldText(3);
+    book.Edition = fieldText(4);
+    book.CopyrightDate = fieldText(5);
+    book.Pages = fieldText(6);
+    book.ISBN = fieldText(7);
+    book.Publisher = fieldText(8);
+    book.Comments = fieldText(9);
+    if (MaybeError err = store.WriteRecord(n)) {
+        store.CloseDataFile();
+        showFileError(m_program, *err); // the old record stays; the edits stay on screen
+        return;
+    }
+    if (MaybeError err = store.CloseDataFile())
+        showFileError(m_program, *err); // written all the same: modify mode ends
+    cmdModifyCancel->press();
+}
+
+void frmMainPage::cmdModifyCancel_Click()
+{
+    ModifyingItem = false;
+    cmdModifySave->hide();
+    cmdModifyCancel->hide(); // keeps its caption; the next modify mode sets it back
+    if (ListMode == 1)
+        cmdSeeAllItems->press();
+    else
+        cmdFindItems->press();
+}
+
+void frmMainPage::cmdDeleteItem_Click()
+{
+    DataStore &store = m_program.store;
+    if (ListIndex() < 0)
+        return; // no book selected to delete
+    // Refused before the user confirms what could not be done.
+    if (const MaybeError &readOnly = store.readOnly()) {
+        showFileError(m_program, *readOnly);
+        return;
+    }
+    if (rt::MsgBox(QStringLiteral("Are you sure you want") + m_program.gLineBreak +
+                       QStringLiteral("to delete this item?"),
+                   rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2,
+                   QStringLiteral("Confirm")) != rt::vbYes)
+        return;
+    const int r = lstBoxLines->ItemData(ListIndex());
+    // A stale record number would remove another book: only the book shown goes.
+    bool same = false;
+    MaybeError err = store.OpenDataFile();
+    if (!err)
+        err = stillShown(r, same);
+    if (MaybeError closeErr = store.CloseDataFile(); !err)
+        err = closeErr;
+    if (err) {
+        showFileError(m_program, *err); // nothing removed: list, selection and fields still agree
+        return;
+    }
+    if (!same) {
+        tellCollectionChanged();
+        if (ListMode == 1)
+            cmdSeeAllItems->press();
+        else
+            cmdFindItems->press();
+        return;
+    }
+    int kept = -1;
+    {
+        rt::HourglassGuard hourglass; // the whole file is read and written again
+        err = store.RemoveRecord(r, kept);
+    }
+    if (err)
+        showFileError(m_program, *err);
+    if (kept < 0)
+        return; // the file is whole as it was, and so is the window
+    if (kept == 0)
+        rt::MsgBox(QStringLiteral("The database is now empty!"), rt::vbInformation, QString());
+    if (ListMode == 1) {
+        // The list still holds the deleted line: when that was the last one, the line
+        // before it becomes the last.
+        if (LastListIndex == lstBoxLines->ListCount() - 1 && kept > 0)
+            --LastListIndex;
+        cmdSeeAllItems->press();
+    } else {
+        cmdFindItems->press();
+    }
+}
+
+// ---- Finding ----------------------------------------------------------------------------
+
+void frmMainPage::cmdFindItems_Click()
+{
+    DataStore &store = m_program.store;
+    m_program.gHelpTopic = 1100;
+    bool includeComments = false; // a refresh searches without Comments,
+    bool ignoreCase = false;      // and capitals count
+    if (ListMode == 1) {
+        frmFind dialog(m_program, FindHeld, this);
+        rt::execModal(dialog);
+        SearchText = dialog.txtSearchPhrase->text(); // empty after Return
+        includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
+        ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
+    } // unloaded here; its Hold variables live on in FindHeld
+    if (SearchText.isEmpty())
+        return;
+
+    // One pass over the file; a book is listed at most once, however often it holds the phrase.
+    const BookSearch match{SearchText, includeComments, ignoreCase};
+    std::vector<ItemList::Line> lines;
+    MaybeError err;
+    {
+        rt::HourglassGuard hourglass;
+        err = buildListLines(store, SortOrder, &match, lines);
+    }
+    if (err) {
+        showFileError(m_program, *err);
+        if (ListMode == 2)
+            cmdSeeAllItems->press(); // the old results may no longer be the file's
+        return;
+    }
+    if (lines.empty()) {
+        rt::MsgBox(QStringLiteral("Sorry-- no matches!"), rt::vbInformation,
+                   QStringLiteral("Search Results"));
+        if (ListMode == 2)
+            cmdSeeAllItems->press();
+        return; // from the all-items view everything stays as it was
+    }
+    const qint16 count = qint16(lines.size());
+    lstBoxLines->setLines(std::move(lines)); // until the first match the list kept its lines
+    ListMode = 2;
+    ShowItemTotal(count);
+    setListIndex(0); // lstBox_Click: LastListIndex 0, the book shown
+    applyView(findResultsView(SearchText));
+    // The button that had the focus is hidden now: the results take it, for the arrow keys.
+    lstBox->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace shelvex

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "BookRecord.h"
+#include "DataStore.h"
 #include "ItemList.h"
 #include "ViewTable.h"
+#include "frmFind.h"
 
 #include <QString>
 #include <QWidget>
@@ -67,6 +70,11 @@ public:
     void ShowSelectedItem();
     void ClearFields();
 
+    // Printing the list, the selected book's report and its label.
+    void cmdPrintList_Click();
+    void cmdPrintItem_Click();
+    void cmdPrintLabel_click();
+
     // Adding, and the entry fields' behaviour that modifying shares.
     void cmdAddItem_Click();
     void cmdAddSave_Click();
@@ -80,6 +88,17 @@ public:
     void comboCategory_Change();
     void UpdateEditButtons();
     bool MandatoryFields() const;
+
+    // Modifying and deleting the selected book.
+    void cmdModifyItem_Click();
+    void cmdModifySave_Click();
+    void cmdModifyCancel_Click();
+    void cmdDeleteItem_Click();
+
+    // Finding: the dialog's search from the all-items view, or a refresh of the results.
+    void cmdFindItems_Click();
+    // The find dialog's variables, which outlive every showing of the dialog.
+    FindDialogState FindHeld;
 
     // Selects a line from code (ListIndex = index); runs lstBox_Click as a user's choice does.
     void setListIndex(int index);
@@ -137,6 +156,11 @@ private:
     void buildControls();
     void setToolTips();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // Whether record n of the open data file still holds the book the fields were loaded
+    // from; false when another program has changed or shortened the file since.
+    MaybeError stillShown(int n, bool &same);
+    // Tells the user that the collection changed under the program; nothing was written.
+    void tellCollectionChanged();
     // Applies one of the window's view tables (MainPageViews.h).
     void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
@@ -146,6 +170,9 @@ private:
     bool m_activated = false;       // Form_Activate's first-activation flag
     bool m_filledOnce = false;      // the first fill that listed a book selects the last line
     bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
+    // The record the fields were loaded from (0: none) and its contents then.
+    int m_shownRecord = 0;
+    BookRecord m_shownBook;
     // Loading and the first activation are the start-up, one action: a failure both meet
     // is told once.
     std::unique_ptr<rt::UserAction> m_startUp;

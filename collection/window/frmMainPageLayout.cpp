@@ -269,12 +269,20 @@ void frmMainPage::buildControls()
 
     cmdHelp->setClick([this] { cmdhelp_click(); });
     cmdQuit->setClick([this] { cmdQuit_Click(); });
+    cmdPrintList->setClick([this] { cmdPrintList_Click(); });
+    cmdPrintItem->setClick([this] { cmdPrintItem_Click(); });
+    cmdPrintLabel->setClick([this] { cmdPrintLabel_click(); });
     cmdSortBy->setClick([this] { cmdSortBy_Click(); });
     cmdSeeAllItems->setClick([this] { cmdSeeAllItems_Click(); });
     cmdAddItem->setClick([this] { cmdAddItem_Click(); });
     cmdAddSave->setClick([this] { cmdAddSave_Click(); });
     cmdAddClear->setClick([this] { cmdAddClear_Click(); });
     cmdAddCancel->setClick([this] { cmdAddCancel_Click(); });
+    cmdModifyItem->setClick([this] { cmdModifyItem_Click(); });
+    cmdModifySave->setClick([this] { cmdModifySave_Click(); });
+    cmdModifyCancel->setClick([this] { cmdModifyCancel_Click(); });
+    cmdDeleteItem->setClick([this] { cmdDeleteItem_Click(); });
+    cmdFindItems->setClick([this] { cmdFindItems_Click(); });
     cmdPrintLabel->setToolTip(QStringLiteral("Print a 1x3\" label for this item."));
 }
 

@@ -505,6 +505,21 @@ void EventsTest::refusedCharacters_data()
         QTest::newRow(qPrintable(n + " typed Latin and euro")) << n << Entry::Type << latin << latin;
         QTest::newRow(qPrintable(n + " pasted Latin and euro")) << n << Entry::Paste << latin << latin;
     }
+    // Control characters in a one-line box would break the list's line and each printout:
+    // each run of them becomes one space. Comments keep their line breaks.
+    for (const char *name : {"txtField(1)", "comboCategory"}) {
+        const QString n = QString::fromLatin1(name);
+        QTest::newRow(qPrintable(n + " pasted lines"))
+            << n << Entry::Paste << QStringLiteral("Line one\r\nLine two")
+            << QStringLiteral("Line one Line two");
+        QTest::newRow(qPrintable(n + " pasted tab, delete and a C0 code")) << n << Entry::Paste
+                                                                           << QStringLiteral("a\tb\x7f"
+                                                                                             "c\x01")
+                                                                           << QStringLiteral("a b c ");
+    }
+    QTest::newRow("txtField(9) pasted lines kept")
+        << QStringLiteral("txtField(9)") << Entry::Paste << QStringLiteral("Line one\r\nLine two")
+        << QStringLiteral("Line one\r\nLine two");
     // The no-break space is a character of its own in the file and must stay one.
     QTest::newRow("txtField(9) pasted no-break space")
         << QStringLiteral("txtField(9)") << Entry::Paste << QStringLiteral("1\u00a0000")

@@ -21,7 +21,7 @@ using Op = FaultyFileSystem::Op;
 
 namespace {
 
-enum class Cause { LockedByOther, LockFileCannotBeMade, FolderNotWritable, FileNotWritable };
+enum class Cause { LockedByOther, LockFileCannotBeMade, NoLocks, FolderNotWritable, FileNotWritable };
 
 QList<Op> logOf(const FaultyFileSystem &fs)
 {
@@ -85,6 +85,9 @@ void CollectionTest::readOnly_data()
     QTest::newRow("read-only medium: no lock file can be made")
         << Cause::LockFileCannotBeMade
         << QStringLiteral("its folder cannot be written (Read-only file system)");
+    QTest::newRow("no locks on this file system (some network shares)")
+        << Cause::NoLocks
+        << QStringLiteral("its lock file {folder}/Shelvex.Lck cannot be locked: No locks available");
     QTest::newRow("folder not writable")
         << Cause::FolderNotWritable << QStringLiteral("its folder cannot be written (Permission denied)");
     QTest::newRow("data file not writable")
@@ -99,6 +102,7 @@ void CollectionTest::readOnly()
     QFETCH(Cause, cause);
     QFETCH(QString, reason);
     testenv::WorkDir dir;
+    reason.replace(QStringLiteral("{folder}"), dir.path());
     const QByteArray three = bytes(numberedBooks(3));
     writeDataFile(three);
     CollectionLock other;
@@ -109,6 +113,9 @@ void CollectionTest::readOnly()
         break;
     case Cause::LockFileCannotBeMade:
         fs.failCall(Op::Open, 1, EROFS);
+        break;
+    case Cause::NoLocks:
+        fs.failCall(Op::Lock, 1, ENOLCK);
         break;
     case Cause::FolderNotWritable:
         fs.failCall(Op::Access, 1, EACCES);

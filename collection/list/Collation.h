@@ -1,0 +1,49 @@
+#pragma once
+
+// The order of the item list: the user's language's collation, capitals ignored, over the
+// 256 characters a record can hold (Windows-1252), ranked once into weight tables so that
+// sorting 32,000 lines costs about what a case-folded sort does. No widget code here.
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+namespace shelvex {
+
+// Two levels of the collation, as the language's collator compares: first the letters
+// (primary: a = á = A), and only where those are equal the accents (secondary: a < á).
+// Capitals count at neither. Characters the collator ignores (control characters, the
+// soft hyphen) are skipped. A letter that the collator expands into two (Æ as AE, ß as ss)
+// ranks as one letter of its own. Characters no record can hold rank after all others.
+class Collation
+{
+public:
+    explicit Collation(const QLocale &locale);
+    // The system locale's collation, built once; English where the system locale is C or
+    // POSIX, whose collation is the order of the character codes.
+    static const Collation &forSystem();
+    QLocale locale() const { return m_locale; }
+
+    // Negative, zero or positive as a sorts before, with or after b.
+    int compare(QStringView a, QStringView b) const;
+    // The indexes of `texts` in sorted order, equal texts in their given order; each
+    // text's key is computed once.
+    std::vector<int> order(const std::vector<QStringView> &texts) const;
+
+    // The weights of a character (0: ignored), for code that builds the same keys itself.
+    quint8 primary(QChar c) const { return m_primary[c.unicode()]; }
+    quint8 secondary(QChar c) const { return m_secondary[c.unicode()]; }
+
+private:
+    int compareSecondary(QStringView a, QStringView b) const;
+
+    QLocale m_locale;
+    // Indexed by UTF-16 code unit: a lookup per character, no conversion to the byte first.
+    std::vector<quint8> m_primary;
+    std::vector<quint8> m_secondary;
+};
+
+} // namespace shelvex

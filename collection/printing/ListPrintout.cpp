@@ -1,0 +1,60 @@
+#include "ListPrintout.h"
+
+#include "FixedText.h"
+#include "MsgBox.h"
+#include "PrintStamp.h"
+#include "Printer.h"
+
+namespace shelvex {
+
+bool ListPrintout::confirm(const QString &lineBreak) const
+{
+    const qsizetype count = m_content.lines.size();
+    if (count <= LinesWithoutQuestion)
+        return true;
+    return rt::MsgBox(QStringLiteral("You wish to print this list") + lineBreak + QStringLiteral("of ") +
+                          QString::number(count) + QStringLiteral(" items?"),
+                      rt::vbQuestion + rt::vbYesNo, QStringLiteral("Confirm")) == rt::vbYes;
+}
+
+void ListPrintout::printHeader(rt::Printer &printer, const QString &stamp) const
+{
+    printer.PrintBlankLines(5);
+    // A number prints with a space for its sign: two spaces stand between "Page" and it.
+    printer.Print({rt::Tab{Column}, m_content.title, rt::Tab{PageColumn}, "Page ", printer.Page()});
+    printer.Print({rt::Tab{Column}, m_content.owner});
+    printer.PrintBlankLines(3);
+    printer.Print({rt::Tab{Column}, rt::trimSpaces(m_content.viewName)});
+    printer.Print({rt::Tab{Column}, stamp});
+    printer.Print({rt::Tab{Column}, QString(RuleWidth, u'-')});
+}
+
+void ListPrintout::print(rt::Printer &printer, const QDateTime &now) const
+{
+    printer.setFontName(QStringLiteral("FixedSys"));
+    printer.setFontBold(false);
+    printer.setFontSize(10);
+    // One date and time on every page, as the list was when printing began.
+    const QString stamp = printStamp(now);
+    const QStringList &lines = m_content.lines;
+    const qsizetype ListCount = lines.size();
+    qsizetype next = 0;
+    int onPage = 0;
+    printHeader(printer, stamp);
+    while (next < ListCount) {
+        ++onPage;
+        printer.Print({rt::Tab{Column}, lines.at(next)});
+        ++next;
+        if (next == ListCount)
+            break;
+        if (onPage == LinesPerPage) {
+            onPage = 0;
+            printer.NewPage();
+            printHeader(printer, stamp);
+        }
+    }
+    printer.Print({rt::Tab{Column}, QString(RuleWidth, u'-')});
+    printer.Print({rt::Tab{Column}, m_content.total});
+}
+
+} // namespace shelvex

@@ -1,0 +1,68 @@
+#pragma once
+
+// The label dialog: the four lines of a book's identification label in four boxes (the owner's
+// line read-only), printed as often as the user likes; Default Text puts the offered lines back.
+
+#include "LabelPrintout.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+namespace rt {
+class CommandButton;
+class Frame;
+} // namespace rt
+
+namespace shelvex {
+
+struct basShelvex;
+
+class frmPrintLabel : public QDialog
+{
+    Q_OBJECT
+public:
+    // title, author, category: as the main window shows them for the selected book.
+    frmPrintLabel(basShelvex &program, const QString &title, const QString &author, const QString &category,
+                  QWidget *parent);
+
+    void txtPrintLabel_Change(int Index);
+    void cmdDefaultText_click();
+    void cmdPrintLabel_click();
+    void cmdhelp_click();
+    void cmdCancel_click();
+
+    // The lines offered when the dialog loaded, 1 to 4.
+    const QString &DefaultLine(int i) const { return DefaultLines[size_t(i - 1)]; }
+
+protected:
+    // Esc, and any other way of closing the dialog, leaves it as Return does.
+    void reject() override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Form_Load(const QString &title, const QString &author, const QString &category);
+    QLineEdit *box(int i) const { return txtPrintLabel[size_t(i - 1)]; }
+
+    basShelvex &program;
+    LabelPrintout::Lines DefaultLines;
+    QPixmap background;
+
+    QLabel *lblPrintLabel;
+    QFrame *Line1;
+    rt::Frame *Frame1;
+    std::array<QLineEdit *, 4> txtPrintLabel{}; // txtPrintLabel(1) to (4)
+    QLabel *lblPropertyOf;
+    rt::CommandButton *cmdPrintLabel;
+    rt::CommandButton *cmdHelp;
+    rt::CommandButton *cmdCancel;
+    rt::CommandButton *cmdDefaultText;
+};
+
+} // namespace shelvex

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Installs into a staging root under a made-up prefix and checks that every listed file lands
+# inside the prefix and nothing outside it, that the menu entries and AppStream files are
+# valid and point at what was installed, that the icons have their sizes, and that the menu's
+# launcher makes ~/Shelvex and starts Shelvex there.
+# Usage: check-install.sh BUILD_DIR
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
+build=$1
+prefix=/opt/shelvex-test
+
+DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    fail "cmake --install: $(cat "$work/install.log")"
+root="$work/root$prefix"
+
+outside=$(cd "$work/root" && find . ! -type d | grep -v "^\.$prefix/" || true)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+while read -r file; do
+    [ -f "$root/$file" ] || fail "not installed: $prefix/$file"
+done <"$here/installed-files.txt"
+for program in shelvex catalog shelvex-start; do
+    [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
+done
+
+# The menu entries: valid, each starting an installed program with an installed icon.
+for entry in "$root"/share/applications/*.desktop; do
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry: $report"
+    [ -z "$report" ] || fail "desktop-file-validate $entry: $report"
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [ -x "$root/bin/$program" ] || fail "$entry starts $program, which is not installed"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$entry: no icon $icon"
+done
+
+# The AppStream files: valid, each launching an installed menu entry.
+for meta in "$root"/share/metainfo/*.metainfo.xml; do
+    report=$(appstreamcli validate --no-net "$meta" 2>&1) || fail "appstreamcli validate $meta: $report"
+    entry=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$meta")
+    [ -f "$root/share/applications/$entry" ] || fail "$meta launches $entry, which is not installed"
+done
+
+# Each picture is the size its folder says, and the scalable ones are SVG.
+for png in "$root"/share/icons/hicolor/*/apps/*.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    want="PNG image data, $(echo "$size" | sed 's/x/ x /')"
+    file -b "$png" | grep -qF "$want" || fail "$png: $(file -b "$png"), not $want"
+done
+for svg in "$root"/share/icons/hicolor/scalable/apps/*.svg; do
+    file -b "$svg" | grep -q "SVG" || fail "$svg: $(file -b "$svg")"
+done
+
+# The menu's launcher, for a user without ~/Shelvex: the folder is made and Shelvex works in it.
+private_user
+start launcher "$root/bin/shelvex-start"
+wait_cwd "$pid" "$(cd "$work" && pwd -P)/home/Shelvex"
+[ "$(readlink "/proc/$pid/exe")" = "$(cd "$root/bin" && pwd -P)/shelvex" ] ||
+    fail "the launcher runs $(readlink "/proc/$pid/exe"), not the installed shelvex"
+echo "installed into $prefix: $(find "$work/root" ! -type d | wc -l) files, all valid"

@@ -1,0 +1,270 @@
+// The collection as a user's files meet it, seen through the program: two programs on one
+// collection, a damaged file, a collection that cannot be changed, pasted line breaks.
+#include "Books.h"
+#include "CollectionLock.h"
+#include "FaultyFileSystem.h"
+#include "WindowSession.h"
+
+#include <QClipboard>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace shelvex;
+using namespace fixture;
+
+namespace {
+
+// One collectionwriter process: started in `folder`, adding `books` books titled
+// "<prefix> 001" ... once it is told to go.
+class Writer
+{
+public:
+    Writer(const QString &folder, int books, const QString &prefix)
+    {
+        m_process.setProgram(QStringLiteral(COLLECTIONWRITER));
+        m_process.setArguments({folder, QString::number(books), prefix});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        m_process.waitForStarted();
+        m_pid = m_process.processId();
+    }
+    ~Writer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits until its main window is open (and the collection with it).
+    bool waitUntilOpen()
+    {
+        while (!m_output.contains("open\n")) {
+            if (!m_process.waitForReadyRead(20000))
+                return false;
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    void go() { m_process.write("go\n"); }
+    bool finish()
+    {
+        m_process.closeWriteChannel();
+        const bool done = m_process.waitForFinished(60000) &&
+                          m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        m_output += m_process.readAllStandardOutput();
+        return done;
+    }
+    void kill()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+    qint64 pid() const { return m_pid; }
+    // The message boxes it reported, "box "title" | "prompt" | buttons" each (not the dialogs:
+    // an empty collection's start shows the new-user overview).
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const QByteArray &line : m_output.split('\n'))
+            if (line.startsWith("box: box "))
+                out << QString::fromUtf8(line.mid(5));
+        return out;
+    }
+    int added() const
+    {
+        const qsizetype at = m_output.lastIndexOf("added ");
+        return at < 0 ? -1 : m_output.mid(at + 6).trimmed().toInt();
+    }
+    QByteArray output() { return m_output + m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    qint64 m_pid = 0;
+};
+
+QStringList titlesOf(const QByteArray &file)
+{
+    QStringList titles;
+    for (qsizetype at = 0; at + RecordLength <= file.size(); at += RecordLength)
+        titles << QString::fromLatin1(file.mid(at, BookRecord::TitleWidth)).trimmed();
+    return titles;
+}
+
+QStringList numbered(const QString &prefix, int n)
+{
+    QStringList titles;
+    for (int i = 1; i <= n; ++i)
+        titles << QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0'));
+    return titles;
+}
+
+} // namespace
+
+class SafetyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoProgramsOnOneCollection();
+    void killedHolderStopsNobody();
+    void damagedFileIsToldOnceAndKept();
+    void readOnlyCollectionListsAndRefusesAdd();
+    void pastedLinesInTitleAreStoredAsOne();
+};
+
+// Two programs started as two logins would (each its own runtime folder, so the per-user
+// guard lets both run), both adding 300 books at once. One holds the collection and saves its
+// 300; the other was told once at its start that it only reads it (and whose it is) and is
+// told at each Add that nothing can be changed. The file holds exactly the 300 books saved,
+// none lost. Under a second.
+void SafetyTest::twoProgramsOnOneCollection()
+{
+    testenv::WorkDir dir;
+    const int books = 300;
+    Writer a(dir.path(), books, QStringLiteral("A")), b(dir.path(), books, QStringLiteral("B"));
+    QVERIFY2(a.waitUntilOpen(), a.output().constData());
+    QVERIFY2(b.waitUntilOpen(), b.output().constData());
+    a.go();
+    b.go();
+    QVERIFY2(a.finish(), a.output().constData());
+    QVERIFY2(b.finish(), b.output().constData());
+
+    const bool aHolds = a.added() > 0;
+    Writer &holder = aHolds ? a : b, &reader = aHolds ? b : a;
+    const QString holderPrefix = aHolds ? QStringLiteral("A") : QStringLiteral("B");
+    QCOMPARE(holder.added(), books);
+    QCOMPARE(reader.added(), 0);
+    const QByteArray file = dataFile();
+    QCOMPARE(file.size(), qsizetype(books) * RecordLength);
+    QCOMPARE(titlesOf(file), numbered(holderPrefix, books));
+
+    // The holder was never told anything; the reader once at its start, then once per Add.
+    QVERIFY2(holder.boxes().isEmpty(), qPrintable(holder.boxes().join(QLatin1Char('\n'))));
+    const QStringList told = reader.boxes();
+    QCOMPARE(told.size(), 1 + books);
+    const QString cannot =
+        QStringLiteral("The collection in %1 cannot be changed: it is in use by Shelvex (process %2 of user ")
+            .arg(dir.path())
+            .arg(holder.pid());
+    QVERIFY2(told[0].startsWith(QStringLiteral("box \"Shelvex\" | \"") + cannot), qPrintable(told[0]));
+    QVERIFY2(
+        told[0].contains(QStringLiteral("you can list, search and print the books, but not add, change or "
+                                        "delete any until the other program ends")),
+        qPrintable(told[0]));
+    QVERIFY2(told[0].endsWith(QStringLiteral(" | 48")), qPrintable(told[0]));
+    for (int i = 1; i <= books; ++i)
+        QVERIFY2(told[i].startsWith(QStringLiteral("box \"Shelvex\" | \"") + cannot) &&
+                     told[i].endsWith(" | 16"),
+                 qPrintable(told[i]));
+    QVERIFY(!exists(LockFileName)); // both ended: no lock file is left
+}
+
+// A program killed while it holds the collection leaves its lock file, which stops nobody:
+// the kernel released the lock. The next program saves as usual, and tidies the file away.
+void SafetyTest::killedHolderStopsNobody()
+{
+    testenv::WorkDir dir;
+    {
+        Writer killed(dir.path(), 5, QStringLiteral("K"));
+        QVERIFY2(killed.waitUntilOpen(), killed.output().constData());
+        QVERIFY(exists(LockFileName));
+        killed.kill();
+    }
+    QVERIFY(exists(LockFileName));
+    Writer next(dir.path(), 3, QStringLiteral("N"));
+    QVERIFY2(next.waitUntilOpen(), next.output().constData());
+    next.go();
+    QVERIFY2(next.finish(), next.output().constData());
+    QCOMPARE(next.added(), 3);
+    QCOMPARE(next.boxes(), QStringList{});
+    QCOMPARE(titlesOf(dataFile()), numbered(QStringLiteral("N"), 3));
+    QVERIFY(!exists(LockFileName));
+}
+
+// Part of one book: the start-up tells once that the file is damaged and where it is (the
+// list's fill, the book shown and the first activation all meet it), the list says it cannot
+// be read and offers no Add, closing tells nothing more, and the bytes stay.
+void SafetyTest::damagedFileIsToldOnceAndKept()
+{
+    WindowSession s;
+    const QByteArray part = bytes({Hobbit}).left(120);
+    writeDataFile(part);
+    s.program.store.OpenCollection(QStringLiteral("Shelvex"));
+    s.boxes.expectBox(
+        QStringLiteral("Shelvex"),
+        s.dir.file(DataFileName) +
+            QStringLiteral(" is damaged: it holds 120 bytes, less than one book (500 bytes), and "
+                           "Shelvex cannot use it. It is kept as it is; move it away, and Shelvex "
+                           "begins a new collection at its next start."),
+        16, rt::vbOK);
+    s.open();
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QVERIFY(s.lines().isEmpty());
+    QVERIFY(!s.button(QStringLiteral("cmdAddItem"))->isEnabled());
+    QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
+             QStringLiteral(" The collection cannot be read "));
+    s.look(QStringLiteral("damaged"));
+    s.main->close();
+    QTRY_VERIFY(s.main.isNull());
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(dataFile(), part);
+}
+
+// A collection the program may not change (its folder not writable: the seam fails the
+// check, as permissions would for a user): listed as usual, the caption says read-only,
+// and each Add says once why nothing can be added and changes nothing.
+void SafetyTest::readOnlyCollectionListsAndRefusesAdd()
+{
+    FaultyFileSystem fs;
+    WindowSession s(fs);
+    writeDataFile({Hobbit, Dune, Emma});
+    const QByteArray before = dataFile();
+    fs.failCall(FaultyFileSystem::Op::Access, 1, EACCES);
+    s.program.store.OpenCollection(QStringLiteral("Shelvex"));
+    s.open();
+    QCOMPARE(s.main->windowTitle(), QStringLiteral("Shelvex (read-only)"));
+    QCOMPARE(s.lines().size(), 3);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
+    s.look(QStringLiteral("readonly"));
+    const QString refusal =
+        QStringLiteral("The collection in %1 cannot be changed: its folder cannot be written "
+                       "(Permission denied).")
+            .arg(s.dir.path());
+    for (int i = 0; i < 2; ++i) {
+        s.boxes.expectBox(QStringLiteral("Shelvex"), refusal, 16, rt::vbOK);
+        s.click(QStringLiteral("cmdAddItem"));
+        VERIFY_SCRIPT(s.boxes);
+        QVERIFY(s.boxes.allMet());
+        QVERIFY(!s.main->AddingItem);
+        QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
+    }
+    QCOMPARE(dataFile(), before);
+}
+
+// "Line one" CR LF "Line two" pasted into Title is stored as one line, so the list line
+// (and each printout) stays one line.
+void SafetyTest::pastedLinesInTitleAreStoredAsOne()
+{
+    WindowSession s;
+    writeDataFile({Hobbit});
+    s.open();
+    s.click(QStringLiteral("cmdAddItem"));
+    s.clickInto(s.field(1));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Line one\r\nLine two"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    s.typeInto(s.field(2), QStringLiteral("Someone"));
+    s.typeInto(s.category(), QStringLiteral("Other"));
+    s.click(QStringLiteral("cmdAddSave"));
+    QCOMPARE(titlesOf(dataFile()),
+             (QStringList{QStringLiteral("The Hobbit"), QStringLiteral("Line one Line two")}));
+    QVERIFY(!dataFile().contains('\r'));
+    QVERIFY(s.lines().filter(QStringLiteral("Line one Line two")).size() == 1);
+}
+
+RT_TEST_MAIN(SafetyTest)
+#include "tst_safety.moc"
