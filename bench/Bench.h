@@ -1,51 +1,81 @@
 #pragma once
 
-// A small harness for the benchmark program: each measurement times our code and the
-// machine's floor for the same work, on the same collection, in the same run.
+// A small harness for the benchmark program: each figure times our code and the machine's
+// floor for the same work, on the same collection, in the same run, and judges the ratio
+// (or, for the whole-process figures, the value itself) against its target.
 //
-// To add a measurement (for example the list model's rebuild), write a function that
-// registers it with addMeasurement in a new source of this folder, call that function from
-// main() in bench_main.cpp, and link the library it drives in CMakeLists.txt.
+// To add a figure, write a function that registers it with addFigure in a source of this
+// folder, call that function from main() in bench_main.cpp, and link the library it drives
+// in CMakeLists.txt.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
 
 namespace bench {
 
-// A collection of `books` records written as Shelvex.Dat into the current (scratch) folder.
+// A generated collection of `books` records, written as Shelvex.Dat into the current
+// (scratch) folder. `pristine` holds its bytes, so that a figure that changes the file can
+// put it back between runs.
 struct Collection
 {
     int books = 0;
+    QByteArray pristine;
+    int gardenBooks = 0; // books holding "garden" in some field, in any capitalization
 };
 
-// Time in milliseconds of one run; `prepare` runs before each run, untimed.
+// Puts Shelvex.Dat back as generated, onto the disk (untimed: figures call it in prepare).
+void restoreCollection(const Collection &c);
+
+// One timed run: `prepare` runs before it, untimed; `run` is timed.
 struct Timed
 {
     std::function<void()> prepare;
     std::function<void()> run;
 };
 
-struct Measurement
-{
-    QString name;      // what our code does
-    QString floorName; // what the floor does
-    std::function<Timed(const Collection &)> ours;
-    std::function<Timed(const Collection &)> floor;
+// The samples of a figure, taken `runs` times (in milliseconds, or the figure's unit).
+using Sampler = std::function<std::vector<double>(const Collection &, int runs)>;
+// The usual sampler: one untimed warm-up, then `runs` timed runs.
+Sampler timed(std::function<Timed(const Collection &)> make);
+
+// How a figure is expected to grow with the collection (for the growth table).
+enum class Growth {
+    Linear,
+    NLogN,
+    Constant,
 };
 
-void addMeasurement(Measurement m);
-const std::vector<Measurement> &measurements();
+struct Figure
+{
+    QString key;       // short and stable, for the JSON file
+    QString name;      // what our code does
+    QString floorName; // what the floor does; empty for a figure reported on its own
+    Sampler ours;
+    Sampler floor;          // empty: no floor
+    double ratioTarget = 0; // ours / floor within this at 32,000 books; 0: no ratio target
+    double valueTarget = 0; // ours under this at 32,000 books (report-only figures); 0: none
+    QString unit = QStringLiteral("ms");
+    Growth growth = Growth::Linear;
+    int runs = 0; // fewer runs than the others (a slow figure), at least 5; 0: as many
+    // What the runs found beyond the figure (where the time went), for the table; may be empty.
+    std::function<QString(const Collection &)> detail;
+};
 
-// Writes `books` pseudo-random books (fixed seed: every run measures the same files).
-void writeCollection(int books);
+void addFigure(Figure f);
+const std::vector<Figure> &figures();
 
-// The median of `runs` timed runs, in milliseconds.
-double medianMs(const Timed &timed, int runs);
+// What a sampler takes: its median, smallest and largest value.
+struct Stats
+{
+    double median = 0, min = 0, max = 0;
+    std::vector<double> samples;
+};
+Stats statsOf(std::vector<double> samples);
 
-// The floor of reading and listing: pread of Shelvex.Dat, table decode, and (with sort) the
-// by-title list lines sorted ignoring case, in plain C++.
-void plainReadAndSort(bool sort);
+// The size at which the targets apply.
+constexpr int TargetBooks = 32000;
 
 } // namespace bench

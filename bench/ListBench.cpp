@@ -1,66 +1,181 @@
-// The all-items view's rebuild of its list: every record in one pass, a line per book, and
-// the model sorted (ties in file order), as cmdSeeAllItems_Click does it.
+// The list through the real main window, offscreen: the all-items view's full rebuild, a
+// change of sort order and a search, each until the window has painted what it shows; and
+// the price of the list's collation beside a case-folded order.
 
 #include "Bench.h"
+#include "BenchWindow.h"
+#include "Floors.h"
 
-#include "DataStore.h"
 #include "ItemList.h"
 #include "ListLines.h"
+#include "frmFind.h"
+#include "frmMainPage.h"
+
+#include "Controls.h"
+#include "Events.h"
+#include "MsgBox.h"
+
+#include <QCheckBox>
 
 #include <algorithm>
-#include <memory>
 
 namespace bench {
 
 namespace {
-volatile int g_listSink = 0;
 
-void rebuildListModel(shelvex::ItemList &model)
+// Sort orders in turn, so that every run is a real change: by Author, by Category, by Title.
+qint16 nextOrder(qint16 order)
 {
-    shelvex::DataStore store;
-    std::vector<shelvex::ItemList::Line> lines;
-    shelvex::buildListLines(store, 1, nullptr, lines);
-    model.setLines(std::move(lines));
-    g_listSink = model.ListCount();
+    return qint16(order % 3 + 1);
 }
+
+constexpr const char *SearchWord = "garden";
+
+// The find dialog answered as a user would: the word, Comments included, capitals ignored.
+void answerFind(QDialog &dialog)
+{
+    auto &find = static_cast<shelvex::frmFind &>(dialog);
+    find.txtSearchPhrase->setText(QString::fromLatin1(SearchWord));
+    find.chkCommentOpt->setChecked(true);
+    find.chkCaseOpt->setChecked(true);
+    find.cmdFind->press();
+}
+
+// The lines of the all-items view in file order, to be sorted again on every run.
+struct LinesToSort
+{
+    std::vector<shelvex::ItemList::Line> built, lines;
+    LinesToSort()
+    {
+        shelvex::DataStore store;
+        shelvex::buildListLines(store, 1, nullptr, built);
+    }
+    void reset() { lines = built; }
+};
+
 } // namespace
 
-void addListMeasurements()
+void addListFigures()
 {
-    addMeasurement({QStringLiteral("list model rebuild (buildListLines, setLines)"),
-                    QStringLiteral("pread + table decode + lines + std::sort"),
-                    [](const Collection &) {
-                        auto model = std::make_shared<shelvex::ItemList>();
-                        return Timed{[model] { model->clear(); }, [model] { rebuildListModel(*model); }};
-                    },
-                    [](const Collection &) {
-                        return Timed{{}, [] { plainReadAndSort(true); }};
-                    }});
+    {
+        Figure f;
+        f.key = QStringLiteral("rebuild");
+        f.name = QStringLiteral("full rebuild of the all-items view (cmdSeeAllItems, painted)");
+        f.floorName = QStringLiteral("read + decode key fields + lines + sort by the same keys");
+        f.ours = timed([](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] {
+                             window->page->cmdSeeAllItems->press();
+                             window->paint();
+                         }};
+        });
+        f.floor = timed([](const Collection &) {
+            return Timed{{}, [] { plain::listLines(1, plain::productKeys()); }};
+        });
+        f.ratioTarget = 2.0;
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
 
-    // The price of the language's order: the same lines sorted by it and case-folded.
-    auto linesToSort = [](const Collection &) {
-        auto built = std::make_shared<std::vector<shelvex::ItemList::Line>>();
-        auto lines = std::make_shared<std::vector<shelvex::ItemList::Line>>();
-        shelvex::DataStore store;
-        shelvex::buildListLines(store, 1, nullptr, *built);
-        return std::make_pair(lines, [built, lines] { *lines = *built; });
-    };
-    addMeasurement({QStringLiteral("sortLines (the language's collation)"),
-                    QStringLiteral("stable_sort, QString::compare ignoring case"),
-                    [linesToSort](const Collection &c) {
-                        auto [lines, prepare] = linesToSort(c);
-                        return Timed{prepare, [lines] { shelvex::ItemList::sortLines(*lines); }};
-                    },
-                    [linesToSort](const Collection &c) {
-                        auto [lines, prepare] = linesToSort(c);
-                        return Timed{prepare, [lines] {
-                                         std::stable_sort(
-                                             lines->begin(), lines->end(), [](const auto &a, const auto &b) {
-                                                 return QString::compare(a.text, b.text,
-                                                                         Qt::CaseInsensitive) < 0;
-                                             });
-                                     }};
-                    }});
+    {
+        Figure f;
+        f.key = QStringLiteral("sort");
+        f.name = QStringLiteral("sort change (menuSortBy, painted)");
+        f.floorName = QStringLiteral("the same floor, in the same sort order");
+        f.ours = timed([](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] {
+                             shelvex::frmMainPage &page = *window->page;
+                             page.menuSortBy_Click(nextOrder(page.SortOrder));
+                             window->paint();
+                         }};
+        });
+        f.floor = timed([](const Collection &) {
+            auto order = std::make_shared<qint16>(1);
+            return Timed{{}, [order] {
+                             *order = nextOrder(*order);
+                             plain::listLines(*order, plain::productKeys());
+                         }};
+        });
+        f.ratioTarget = 2.0;
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
+
+    {
+        // Each run starts from the all-items view (untimed): from the find results, Find would
+        // refresh them without asking.
+        auto listed = std::make_shared<int>(0);
+        Figure f;
+        f.key = QStringLiteral("search");
+        f.name =
+            QStringLiteral("search \"garden\", capitals ignored, Comments included (cmdFindItems, painted)");
+        f.floorName =
+            QStringLiteral("case-folded scan of every record + the matching lines sorted by the same keys");
+        f.ours = timed([listed](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            auto script = std::make_shared<rt::ModalScript>();
+            return Timed{[window, script] {
+                             window->page->cmdSeeAllItems->press();
+                             script->expectDialog(QStringLiteral("frmFind"), answerFind);
+                         },
+                         [window, listed] {
+                             window->page->cmdFindItems->press();
+                             window->paint();
+                             *listed = window->page->lstBoxLines->ListCount();
+                         }};
+        });
+        f.floor = timed([](const Collection &) {
+            return Timed{{}, [] { plain::listLines(1, plain::productKeys(), SearchWord); }};
+        });
+        f.ratioTarget = 2.0;
+        f.detail = [listed](const Collection &c) {
+            return QStringLiteral("listed %1 books; the generator put the word into %2")
+                .arg(*listed)
+                .arg(c.gardenBooks);
+        };
+        addFigure(std::move(f));
+    }
+
+    // The price of the collation (the language's order of letters, then accents) beside a
+    // plain case-folded order: in the floor, and in the list's own sort of its lines.
+    {
+        Figure f;
+        f.key = QStringLiteral("collate");
+        f.name = QStringLiteral("the rebuild's floor with the list's collation keys");
+        f.floorName = QStringLiteral("the same floor with case-folded keys");
+        f.ours = timed([](const Collection &) {
+            return Timed{{}, [] { plain::listLines(1, plain::productKeys()); }};
+        });
+        f.floor = timed([](const Collection &) {
+            return Timed{{}, [] { plain::listLines(1, plain::caseFoldedKeys()); }};
+        });
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
+    {
+        Figure f;
+        f.key = QStringLiteral("sortkeys");
+        f.name = QStringLiteral("ItemList::sortLines, the list's collation (the lines built)");
+        f.floorName = QStringLiteral("std::stable_sort of the same lines, QString::compare ignoring case");
+        f.ours = timed([](const Collection &) {
+            auto lines = std::make_shared<LinesToSort>();
+            return Timed{[lines] { lines->reset(); },
+                         [lines] { shelvex::ItemList::sortLines(lines->lines); }};
+        });
+        f.floor = timed([](const Collection &) {
+            auto lines = std::make_shared<LinesToSort>();
+            return Timed{[lines] { lines->reset(); },
+                         [lines] {
+                             std::stable_sort(
+                                 lines->lines.begin(), lines->lines.end(), [](const auto &a, const auto &b) {
+                                     return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+                                 });
+                         }};
+        });
+        f.growth = Growth::NLogN;
+        addFigure(std::move(f));
+    }
 }
 
 } // namespace bench

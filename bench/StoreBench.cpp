@@ -1,183 +1,121 @@
+// The store's writes, each the write alone (no list rebuild after it): adding a book at the
+// end, writing one over a record in the middle, and the safe compaction of a delete.
+
 #include "Bench.h"
+#include "Floors.h"
+#include "Generator.h"
 
 #include "DataStore.h"
-#include "ItemList.h"
-#include "ListLines.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdio>
 #include <fcntl.h>
-#include <memory>
-#include <spawn.h>
-#include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace bench {
 
 namespace {
 
-// Keeps results alive, so that the compiler cannot drop the work that made them.
-volatile qsizetype g_sink = 0;
+volatile int g_sink = 0;
 
-// Our code: every record in one read, decoded; or the list's lines built in one pass and
-// sorted as the list sorts them.
-void readAndSort(bool sort)
+void complain(const shelvex::MaybeError &err)
+{
+    if (err)
+        std::fprintf(stderr, "shelvex_bench: %s\n", qPrintable(err->message()));
+}
+
+// As cmdAddSave_Click writes: open (recount), write record gItemCount + 1, close.
+void addBook(const shelvex::BookRecord &book)
 {
     shelvex::DataStore store;
-    if (!sort) {
-        std::vector<shelvex::BookRecord> records;
-        store.ReadAllRecords(records);
-        g_sink = qsizetype(records.size());
-        return;
-    }
-    std::vector<shelvex::ItemList::Line> lines;
-    shelvex::buildListLines(store, 1, nullptr, lines);
-    shelvex::ItemList::sortLines(lines);
-    g_sink = lines.front().itemData;
+    complain(store.OpenDataFile());
+    store.gCurrentBook = book;
+    complain(store.WriteRecord(store.gItemCount + 1));
+    complain(store.CloseDataFile());
+    g_sink = store.gItemCount;
 }
 
-// The floor in plain C++: the same table, the same case folding for Latin-1, no Qt.
-struct PlainTables
+// As saving a modified book writes: open, write record n in place, close.
+void writeBookAt(const shelvex::BookRecord &book, int n)
 {
-    std::array<char16_t, 256> decode{};
-    std::array<char16_t, 256> fold{};
-    PlainTables()
-    {
-        for (int b = 0; b < 256; ++b) {
-            const char byte = char(b);
-            decode[b] = rt::decodeCp1252(&byte, 1).at(0).unicode();
-            const bool upper = (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7);
-            fold[b] = char16_t(upper ? b + 32 : b);
-        }
-    }
-};
-
-const PlainTables &plain()
-{
-    static const PlainTables tables;
-    return tables;
+    shelvex::DataStore store;
+    complain(store.OpenDataFile());
+    store.gCurrentBook = book;
+    complain(store.WriteRecord(n));
+    complain(store.CloseDataFile());
+    g_sink = store.gItemCount;
 }
 
-std::string readPlain(const char *name)
-{
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    ::fstat(fd, &info);
-    std::string bytes(size_t(info.st_size), '\0');
-    ::pread(fd, bytes.data(), bytes.size(), 0);
-    ::close(fd);
-    return bytes;
-}
-
-} // namespace
-
-// Also the floor of the list model's rebuild (ListBench.cpp).
-void plainReadAndSort(bool sort)
-{
-    const PlainTables &t = plain();
-    const std::string bytes = readPlain("Shelvex.Dat");
-    std::u16string text(bytes.size(), u' ');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        text[i] = t.decode[uchar(bytes[i])];
-    if (!sort) {
-        g_sink = qsizetype(text.size());
-        return;
-    }
-    const size_t n = text.size() / shelvex::RecordLength;
-    std::vector<std::u16string> lines(n);
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t *r = text.data() + i * shelvex::RecordLength;
-        lines[i].reserve(79);
-        lines[i].append(r, 30).append(u"  ").append(r + 50, 25).append(u"  ").append(r + 100, 20);
-    }
-    auto fold = [&t](char16_t c) { return c < 256 ? t.fold[c] : c; };
-    std::sort(lines.begin(), lines.end(), [&fold](const std::u16string &a, const std::u16string &b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [&fold](char16_t x, char16_t y) { return fold(x) < fold(y); });
-    });
-    g_sink = qsizetype(lines.front().size());
-}
-
-namespace {
-
-void removeMiddle(int books)
+void removeBook(int r)
 {
     shelvex::DataStore store;
     int kept = 0;
-    store.RemoveRecord(books / 2, kept);
+    complain(store.RemoveRecord(r, kept));
     g_sink = kept;
 }
 
-void syncFile(const char *name)
+// The collection one book short, on the disk, so that every append adds the last of its
+// books (a full collection of 32,000 takes no more).
+void oneShort(const Collection &c)
 {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    ::fsync(fd);
-    ::close(fd);
-}
-
-void copyWithCp()
-{
-    const char *argv[] = {"cp", "Shelvex.Dat", "Copy.Dat", nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char **>(argv), environ) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    syncFile("Copy.Dat");
-}
-
-void copyInProcess()
-{
-    const std::string bytes = readPlain("Shelvex.Dat");
-    const int fd = ::open("Copy.Dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ::pwrite(fd, bytes.data(), bytes.size(), 0);
-    ::fsync(fd);
+    const int fd = ::open(qPrintable(shelvex::DataFileName), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, c.pristine.size() - shelvex::RecordLength) != 0 || ::fsync(fd) != 0)
+        std::perror("shelvex_bench: truncate");
     ::close(fd);
 }
 
 } // namespace
 
-void addStoreMeasurements()
+void addStoreFigures()
 {
-    addMeasurement({QStringLiteral("ReadAllRecords (one read, decode)"),
-                    QStringLiteral("pread + table decode"),
-                    [](const Collection &) {
-                        return Timed{{}, [] { readAndSort(false); }};
-                    },
-                    [](const Collection &) {
-                        return Timed{{}, [] { plainReadAndSort(false); }};
-                    }});
-    addMeasurement({QStringLiteral("buildListLines + sortLines (the list's order)"),
-                    QStringLiteral("pread + table decode + lines + std::sort"),
-                    [](const Collection &) {
-                        return Timed{{}, [] { readAndSort(true); }};
-                    },
-                    [](const Collection &) {
-                        return Timed{{}, [] { plainReadAndSort(true); }};
-                    }});
-    auto remove = [](const Collection &c) {
-        return Timed{[n = c.books] { writeCollection(n); }, [n = c.books] { removeMiddle(n); }};
-    };
-    // The same start for both: the collection freshly written and on the disk, no copy.
-    auto uncopied = [](const Collection &c) {
-        return [n = c.books] {
-            writeCollection(n);
-            ::unlink("Copy.Dat");
-        };
-    };
-    addMeasurement({QStringLiteral("RemoveRecord (middle record)"), QStringLiteral("cp + fsync of the copy"),
-                    remove, [uncopied](const Collection &c) {
-                        return Timed{uncopied(c), copyWithCp};
-                    }});
-    addMeasurement({QStringLiteral("RemoveRecord (middle record)"),
-                    QStringLiteral("copy in process (read, write) + fsync"), remove,
-                    [uncopied](const Collection &c) {
-                        return Timed{uncopied(c), copyInProcess};
-                    }});
+    const QByteArray record = sampleRecord();
+    const shelvex::BookRecord book = shelvex::BookRecord::fromBytes(record.constData());
+
+    {
+        Figure f;
+        f.key = QStringLiteral("add");
+        f.name = QStringLiteral("add one book, the write alone (WriteRecord n+1, the last book)");
+        f.floorName = QStringLiteral("append 500 bytes + fsync");
+        f.ours = timed([book](const Collection &c) {
+            return Timed{[&c] { oneShort(c); }, [book] { addBook(book); }};
+        });
+        f.floor = timed([record](const Collection &c) {
+            return Timed{[&c] { oneShort(c); }, [record] { plain::appendRecord(record); }};
+        });
+        f.ratioTarget = 1.5;
+        f.growth = Growth::Constant;
+        addFigure(std::move(f));
+    }
+
+    {
+        Figure f;
+        f.key = QStringLiteral("modify");
+        f.name = QStringLiteral("modify one book, the write alone (WriteRecord n)");
+        f.floorName = QStringLiteral("write 500 bytes in place + fsync");
+        f.ours = timed([book](const Collection &c) {
+            return Timed{{}, [book, n = c.books / 2] { writeBookAt(book, n); }};
+        });
+        f.floor = timed([record](const Collection &c) {
+            return Timed{{}, [record, n = c.books / 2] { plain::writeRecordAt(n, record); }};
+        });
+        f.ratioTarget = 1.5;
+        f.growth = Growth::Constant;
+        addFigure(std::move(f));
+    }
+
+    {
+        Figure f;
+        f.key = QStringLiteral("delete");
+        f.name = QStringLiteral("delete one book, the safe compaction (RemoveRecord)");
+        f.floorName = QStringLiteral("copy + fsync + rename + folder fsync");
+        f.ours = timed([](const Collection &c) {
+            return Timed{[&c] { restoreCollection(c); }, [n = c.books / 2] { removeBook(n); }};
+        });
+        f.floor = timed([](const Collection &c) {
+            return Timed{[&c] { restoreCollection(c); }, [] { plain::copyAndReplace(); }};
+        });
+        f.ratioTarget = 1.5;
+        addFigure(std::move(f));
+    }
 }
 
 } // namespace bench

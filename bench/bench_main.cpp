@@ -1,45 +1,183 @@
-// shelvex_bench: times the store's whole-file work against the machine's floor for the same
-// work, measured in the same run, at 1,000, 8,000 and 32,000 books. Not a test: it prints
-// times and ratios and asserts nothing.
+// shelvex_bench: times the product's own code paths (the store, the main window offscreen,
+// the whole program as a process) against the machine's floor for the same work, measured in
+// the same run, at 1,000, 8,000 and 32,000 books. Not a test: it prints a table, writes a
+// JSON file and asserts nothing.
+//
+//   shelvex_bench [--quick] [--books 1000,8000] [--runs N] [--only key,key] [--json FILE] [--keep]
+//
+// --quick: 1,000 books and 5 runs, a few seconds (CI runs it so that the benchmark cannot rot).
 
 #include "Bench.h"
+#include "Generator.h"
+#include "Report.h"
 
 #include "DataStore.h"
+#include "Events.h"
+#include "Units.h"
+#include "basShelvex.h"
+#include "frmMainPage.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bench {
-void addStoreMeasurements();
-void addListMeasurements();
-}
+void addListFigures();
+void addStoreFigures();
+void addProcessFigures();
+void addPrintFigures();
+} // namespace bench
 
-int main()
+namespace {
+
+struct Options
 {
-    shelvex::DataStore::ignoreFileSizeSignal();
-    bench::addStoreMeasurements();
-    bench::addListMeasurements();
+    std::vector<int> books{1000, 8000, 32000};
+    int runs = 11;
+    QStringList only;
+    QString json = QStringLiteral("shelvex-bench.json");
+    bool keep = false; // the scratch folder stays, for a look at what the runs wrote
+};
 
-    QTemporaryDir scratch;
-    if (!scratch.isValid() || !QDir::setCurrent(scratch.path())) {
-        std::fprintf(stderr, "shelvex_bench: no scratch folder\n");
-        return 1;
-    }
-    std::printf("Scratch folder: %s (the floor is measured there too)\n", qPrintable(scratch.path()));
-    std::printf("%6s  %-48s %9s   %-42s %9s %7s\n", "books", "ours", "ms", "floor", "ms", "ratio");
-    for (int books : {1000, 8000, 32000}) {
-        const bench::Collection collection{books};
-        bench::writeCollection(books);
-        const int runs = books >= 32000 ? 7 : 15;
-        for (const auto &m : bench::measurements()) {
-            const double floorMs = bench::medianMs(m.floor(collection), runs);
-            const double oursMs = bench::medianMs(m.ours(collection), runs);
-            bench::writeCollection(books); // as it was, for the next measurement
-            std::printf("%6d  %-48s %9.2f   %-42s %9.2f %6.2fx\n", books, qPrintable(m.name), oursMs,
-                        qPrintable(m.floorName), floorMs, oursMs / floorMs);
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
+        if (arg == QLatin1String("--quick")) {
+            o.books = {1000};
+            o.runs = 5;
+        } else if (arg == QLatin1String("--keep")) {
+            o.keep = true;
+        } else if (arg == QLatin1String("--books") && !value.isEmpty()) {
+            o.books.clear();
+            for (const QString &n : value.split(QLatin1Char(',')))
+                o.books.push_back(n.toInt());
+            ++i;
+        } else if (arg == QLatin1String("--runs") && !value.isEmpty()) {
+            o.runs = std::max(5, value.toInt()); // a median of fewer says little
+            ++i;
+        } else if (arg == QLatin1String("--only") && !value.isEmpty()) {
+            o.only = value.split(QLatin1Char(','));
+            ++i;
+        } else if (arg == QLatin1String("--json") && !value.isEmpty()) {
+            o.json = QDir::current().absoluteFilePath(value);
+            ++i;
+        } else {
+            std::fprintf(stderr, "usage: shelvex_bench [--quick] [--books N,N] [--runs N] [--only key,key] "
+                                 "[--json FILE] [--keep]\n");
+            std::exit(2);
         }
     }
+    return o;
+}
+
+// A folder of its own for the whole run, before Qt starts: the runtime and settings folders
+// every start of the program needs (an owner name already stored, so no prompt waits), a
+// print folder, and the working folder the collections are written to.
+QString prepareScratch()
+{
+    QByteArray tmpl = QFile::encodeName(QDir::tempPath()) + "/shelvex-bench-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
+        std::perror("shelvex_bench: mkdtemp");
+        std::exit(1);
+    }
+    const QString root = QFile::decodeName(tmpl);
+    const auto folder = [&root](const char *name, mode_t mode) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return QFile::encodeName(path);
+    };
+    qputenv("XDG_RUNTIME_DIR", folder("runtime", 0700));
+    qputenv("XDG_CONFIG_HOME", folder("config", 0755));
+    qputenv("SHELVEX_PRINT_DIR", folder("print", 0755));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    QDir().mkpath(root + QStringLiteral("/config/Varrow Software"));
+    QFile conf(root + QStringLiteral("/config/Varrow Software/Shelvex.conf"));
+    if (conf.open(QIODevice::WriteOnly))
+        conf.write("[General]\nOwnerName=Bench Owner\n");
+    if (::chdir(folder("work", 0755).constData()) != 0) {
+        std::perror("shelvex_bench: chdir");
+        std::exit(1);
+    }
+    return root;
+}
+
+// The categories the program offers in its category box, from the window itself.
+QStringList programCategories()
+{
+    // Never shown: on no collection it would open the new-user overview and wait.
+    shelvex::basShelvex program;
+    const shelvex::frmMainPage page(program);
+    QStringList list;
+    for (int i = 0; i < page.comboCategory->count(); ++i)
+        list << page.comboCategory->itemText(i);
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options options = parse(argc, argv);
+    const QString scratch = prepareScratch();
+    shelvex::DataStore::ignoreFileSizeSignal();
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    rt::installFontSubstitutions();
+
+    bench::addListFigures();
+    bench::addPrintFigures();
+    bench::addStoreFigures();
+    bench::addProcessFigures();
+
+    const bench::Machine machine = bench::thisMachine();
+    std::printf("shelvex_bench: %d cores (%d usable by this process), %s, Qt %s\n", machine.cores,
+                machine.usable, qPrintable(machine.cpu), qPrintable(machine.qt));
+    std::printf("Each figure: median of %d runs after one untimed warm-up, with its smallest and largest;\n"
+                "the floor is measured in the same run on the same file. Scratch folder: %s\n",
+                options.runs, qPrintable(scratch));
+
+    const QStringList categories = programCategories();
+    std::vector<bench::Result> results;
+    for (int books : options.books) {
+        const bench::Collection collection = bench::generateCollection(books, categories);
+        for (const bench::Figure &f : bench::figures()) {
+            if (!options.only.isEmpty() && !options.only.contains(f.key))
+                continue;
+            const int runs = f.runs ? std::min(options.runs, std::max(5, f.runs)) : options.runs;
+            bench::Stats floor;
+            if (f.floor)
+                floor = bench::statsOf(f.floor(collection, runs));
+            bench::Stats ours = bench::statsOf(f.ours(collection, runs));
+            results.push_back(bench::judge(f, books, std::move(ours), std::move(floor)));
+            if (f.detail)
+                results.back().detail = f.detail(collection);
+            bench::restoreCollection(collection);
+        }
+        bench::printTable(results, books,
+                          QStringLiteral("%1 bytes; %2 hold \"garden\"")
+                              .arg(collection.pristine.size())
+                              .arg(collection.gardenBooks));
+        std::fflush(stdout);
+    }
+    bench::printGrowth(results);
+    bench::printSummary(results);
+    if (bench::writeJson(options.json, machine, options.runs, results))
+        std::printf("\nJSON: %s\n", qPrintable(options.json));
+    else
+        std::fprintf(stderr, "shelvex_bench: cannot write %s\n", qPrintable(options.json));
+
+    QDir::setCurrent(QDir::tempPath());
+    if (!options.keep)
+        QDir(scratch).removeRecursively();
     return 0;
 }

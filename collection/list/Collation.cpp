@@ -49,7 +49,8 @@ Collation::Collation(const QLocale &locale)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto &characters = rt::cp1252Characters();
 
-    // Ignored characters add nothing to a text (an empty text compares apart: test beside "a").
+    // Ignored characters add nothing to a text. (QCollator sorts any text after the empty
+    // one, so the test is made beside an "a".)
     const QString a = QStringLiteral("a");
     std::vector<QChar> ranked;
     for (char16_t c : characters) {
@@ -80,15 +81,27 @@ Collation::Collation(const QLocale &locale)
                 ++secondary;
             }
         }
-        // 252 non-ignored characters at most: the weights fit below Foreign.
-        m_primary[c.unicode()] = quint8(primary);
+        // Some 220 letters and signs are ranked (the control characters are ignored), far
+        // below Foreign; the cap only keeps a strange collator from wrapping around.
+        m_primary[c.unicode()] = quint8(std::min<int>(primary, Foreign - 1));
         m_secondary[c.unicode()] = quint8(secondary);
     }
 }
 
+QLocale Collation::systemLocale()
+{
+    // Sorting is the collation category's business: LC_ALL, else LC_COLLATE, else the
+    // system locale (LC_MESSAGES, LANG), as other programs on the system sort.
+    for (const char *category : {"LC_ALL", "LC_COLLATE"}) {
+        if (const QString name = qEnvironmentVariable(category); !name.isEmpty())
+            return QLocale(name);
+    }
+    return QLocale::system();
+}
+
 const Collation &Collation::forSystem()
 {
-    static const Collation collation(QLocale::system());
+    static const Collation collation(systemLocale());
     return collation;
 }
 

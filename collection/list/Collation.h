@@ -22,9 +22,12 @@ class Collation
 {
 public:
     explicit Collation(const QLocale &locale);
-    // The system locale's collation, built once; English where the system locale is C or
-    // POSIX, whose collation is the order of the character codes.
+    // The system's collation, built once; English where the system's is C or POSIX, whose
+    // collation is the order of the character codes.
     static const Collation &forSystem();
+    // The locale whose collation the system asks for (LC_ALL, LC_COLLATE, else the system
+    // locale).
+    static QLocale systemLocale();
     QLocale locale() const { return m_locale; }
 
     // Negative, zero or positive as a sorts before, with or after b.

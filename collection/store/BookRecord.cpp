@@ -46,6 +46,27 @@ BookRecord BookRecord::fromBytes(const char *bytes)
     };
 }
 
+const QString &BookRecord::field(int index) const
+{
+    const QString *found = nullptr;
+    int i = 0;
+    forEachField(*this, [&](const auto &field) {
+        if (i++ == index)
+            found = &field.text();
+    });
+    static const QString none;
+    return found ? *found : none;
+}
+
+void BookRecord::setField(int index, const QString &text)
+{
+    int i = 0;
+    forEachField(*this, [&](auto &field) {
+        if (i++ == index)
+            field = text;
+    });
+}
+
 void BookRecord::toBytes(char *out) const
 {
     forEachField(*this, [&out](const auto &field) { writeField(field, out); });

@@ -2,6 +2,8 @@
 
 #include "FixedText.h"
 
+#include <array>
+
 namespace shelvex {
 
 // One book: ten fixed-width text fields, 500 bytes on disk with nothing between them.
@@ -29,6 +31,15 @@ struct BookRecord
     rt::FixedText<ISBNWidth> ISBN;                   // 180
     rt::FixedText<PublisherWidth> Publisher;         // 195
     rt::FixedText<CommentsWidth> Comments;           // 245
+
+    // The fields by their place in the record (0 Title ... 9 Comments), for code that
+    // treats all ten alike (import and export).
+    static constexpr int FieldCount = 10;
+    static constexpr std::array<int, FieldCount> Widths = {
+        TitleWidth,         AuthorWidth, CategoryWidth, VolumeWidth,    EditionWidth,
+        CopyrightDateWidth, PagesWidth,  ISBNWidth,     PublisherWidth, CommentsWidth};
+    const QString &field(int index) const;         // all its characters, pad included
+    void setField(int index, const QString &text); // padded or cut to the width
 
     // The record on disk: the fields with nothing between them, compatible with older files.
     static constexpr int Size = 500;

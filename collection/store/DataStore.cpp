@@ -1,6 +1,7 @@
 #include "DataStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace shelvex {
 
 namespace {
 
-constexpr const char *Folder = ".";
 constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
 
 FileError failure(FileAction action, const QString &file, int error)
@@ -27,9 +27,9 @@ FileError refusal(FileAction action, const QString &file, const QString &reason)
     return FileError{action, file, 0, reason};
 }
 
-QString folderName()
+QString absoluteFolder(const QString &folder)
 {
-    return QDir::currentPath();
+    return QDir(folder).absolutePath();
 }
 
 MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
@@ -49,45 +49,19 @@ MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qi
 }
 
 // Up to `length` bytes; fewer only where the file ends.
-MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got)
+MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got,
+                   const QString &file)
 {
     got = 0;
     while (got < length) {
         const ssize_t n = fs.pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
         if (n < 0)
-            return failure(FileAction::Read, DataFileName, int(-n));
+            return failure(FileAction::Read, file, int(-n));
         if (n == 0)
             break;
         got += n;
     }
     return {};
-}
-
-// Where the data file really is: Shelvex.Dat, or the file a link of that name leads to (a
-// delete replaces that file, in its own folder, and keeps the link).
-struct DataPaths
-{
-    QByteArray data;   // the file to replace
-    QByteArray temp;   // TempFile.Dat beside it
-    QByteArray folder; // their folder
-};
-
-DataPaths dataPaths()
-{
-    const QFileInfo link(DataFileName);
-    if (!link.isSymLink())
-        return {DataFile, TempFile, "."};
-    const QFileInfo target(link.canonicalFilePath().isEmpty() ? link.symLinkTarget()
-                                                              : link.canonicalFilePath());
-    const QString folder = target.absolutePath();
-    return {QFile::encodeName(target.absoluteFilePath()),
-            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder)};
-}
-
-// The data file as the user finds it: its full path in the working folder.
-QString dataFilePath()
-{
-    return QDir::current().absoluteFilePath(DataFileName);
 }
 
 } // namespace
@@ -136,45 +110,67 @@ QString FileError::message() const
     return text;
 }
 
-DataStore::DataStore(FileSystem &fs) : m_fs(fs) {}
-
-QString DataStore::collectionFolder()
+CollectionFiles CollectionFiles::forDataFile(const QString &path)
 {
-    const QFileInfo link(DataFileName);
+    CollectionFiles files;
+    files.data = path;
+    files.folder = QFileInfo(path).path();
+    files.temp =
+        files.folder == QLatin1String(".") ? TempFileName : files.folder + QLatin1Char('/') + TempFileName;
+    return files;
+}
+
+DataStore::DataStore(FileSystem &fs, const CollectionFiles &files)
+    : m_fs(fs), m_files(files), m_dataPath(QFile::encodeName(files.data)),
+      m_tempPath(QFile::encodeName(files.temp)), m_folderPath(QFile::encodeName(files.folder))
+{
+}
+
+DataStore::Paths DataStore::paths() const
+{
+    const QFileInfo link(m_files.data);
+    if (!link.isSymLink())
+        return {m_dataPath, m_tempPath, m_folderPath};
+    const QFileInfo target(link.canonicalFilePath().isEmpty() ? link.symLinkTarget()
+                                                              : link.canonicalFilePath());
+    const QString folder = target.absolutePath();
+    return {QFile::encodeName(target.absoluteFilePath()),
+            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder)};
+}
+
+QString DataStore::collectionFolder(const QString &dataFile)
+{
+    const QFileInfo link(dataFile);
     if (link.isSymLink()) {
         const QString target = link.canonicalFilePath();
         return QFileInfo(target.isEmpty() ? link.symLinkTarget() : target).absolutePath();
     }
-    return QDir::currentPath();
+    return absoluteFolder(QFileInfo(dataFile).path());
 }
 
 void DataStore::OpenCollection(const QString &program)
 {
     m_readOnly.reset();
-    const QString folder = collectionFolder();
+    const QString folder = collectionFolder(m_files.data);
     const auto cannotChange = [&](const QString &why) {
         m_readOnly = refusal(FileAction::Change, folder, why);
+        // A program that only reads does not keep one that could write from the collection.
+        m_lock.release();
     };
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     if (!m_lock.acquire(folder, program)) {
-        if (m_lock.holder())
-            cannotChange(m_lock.whyNot());
-        else if (m_lock.error() == EROFS || m_lock.error() == EACCES || m_lock.error() == EPERM)
-            cannotChange(QStringLiteral("its folder cannot be written (%1)")
-                             .arg(QString::fromLocal8Bit(std::strerror(m_lock.error()))));
+        const int error = m_lock.error();
+        if (!m_lock.holder() && (error == EROFS || error == EACCES || error == EPERM))
+            cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(error)));
         else
             cannotChange(m_lock.whyNot());
         return;
     }
     // Held: whether this program may write there (read-only media, folders and files).
-    const QByteArray folderPath = QFile::encodeName(folder);
-    if (const int r = m_fs.access(folderPath.constData(), W_OK); r < 0) {
-        cannotChange(QStringLiteral("its folder cannot be written (%1)")
-                         .arg(QString::fromLocal8Bit(std::strerror(-r))));
-        return;
-    }
-    if (const int r = m_fs.access(DataFile, W_OK); r < 0 && r != -ENOENT)
-        cannotChange(QStringLiteral("%1 cannot be written (%2)")
-                         .arg(DataFileName, QString::fromLocal8Bit(std::strerror(-r))));
+    if (const int r = m_fs.access(QFile::encodeName(folder).constData(), W_OK); r < 0)
+        cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
+    else if (const int f = m_fs.access(m_dataPath.constData(), W_OK); f < 0 && f != -ENOENT)
+        cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(m_files.data, reason(-f)));
 }
 
 void DataStore::ignoreFileSizeSignal()
@@ -195,16 +191,16 @@ MaybeError DataStore::openFile(int flags)
 {
     if (m_fd >= 0)
         closeFile();
-    const int fd = m_fs.open(DataFile, flags, 0666);
+    const int fd = m_fs.open(m_dataPath.constData(), flags, 0666);
     if (fd < 0) {
         gItemCount = 0;
-        return failure(FileAction::Open, DataFileName, -fd);
+        return failure(FileAction::Open, m_files.data, -fd);
     }
     m_fd = fd;
     gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
     MaybeError err = recount();
     if (!err && m_count == 0 && m_size > 0)
-        err = refusal(FileAction::Damaged, dataFilePath(),
+        err = refusal(FileAction::Damaged, QDir::current().absoluteFilePath(m_files.data),
                       QStringLiteral("it holds %1 bytes, less than one book (%2 bytes), and Shelvex cannot "
                                      "use it. It is kept as it is; move it away, and Shelvex begins a new "
                                      "collection at its next start")
@@ -226,10 +222,10 @@ MaybeError DataStore::recount()
 {
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure(FileAction::Read, DataFileName, -r);
+        return failure(FileAction::Read, m_files.data, -r);
     const int count = countOf(info.st_size);
     if (count < 0)
-        return refusal(FileAction::Count, DataFileName,
+        return refusal(FileAction::Count, m_files.data,
                        QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
                                       "it is left as it is"));
     m_info = info;
@@ -245,23 +241,24 @@ MaybeError DataStore::closeFile()
     m_fd = -1;
     gDataFileNumber = 0;
     if (r < 0)
-        return failure(FileAction::Close, DataFileName, -r);
+        return failure(FileAction::Close, m_files.data, -r);
     return {};
 }
 
 MaybeError DataStore::deleteIfEmpty()
 {
     struct stat info;
-    const int r = m_fs.stat(DataFile, &info);
+    const int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
-        return failure(FileAction::LookUp, DataFileName, -r);
+        return failure(FileAction::LookUp, m_files.data, -r);
     // Only a file without a single byte: one that holds part of a book is damaged, and kept.
+    // The file goes, a link to it stays (as after a delete of the last book).
     if (info.st_size != 0)
         return {};
-    if (const int u = m_fs.unlink(DataFile); u < 0)
-        return failure(FileAction::Delete, DataFileName, -u);
+    if (const int u = m_fs.unlink(paths().data.constData()); u < 0)
+        return failure(FileAction::Delete, m_files.data, -u);
     return {};
 }
 
@@ -291,13 +288,13 @@ MaybeError DataStore::CloseDataFile()
 MaybeError DataStore::RefreshItemCount()
 {
     struct stat info;
-    const int r = m_fs.stat(DataFile, &info);
+    const int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == -ENOENT) {
         gItemCount = 0;
         return {};
     }
     if (r < 0)
-        return failure(FileAction::LookUp, DataFileName, -r);
+        return failure(FileAction::LookUp, m_files.data, -r);
     if (auto err = OpenDataFile())
         return err;
     return CloseDataFile();
@@ -306,12 +303,12 @@ MaybeError DataStore::RefreshItemCount()
 MaybeError DataStore::ReadRecord(int n)
 {
     if (m_fd < 0)
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count)
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("it has no record %1").arg(n));
     char bytes[RecordLength];
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got))
+    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got, m_files.data))
         return err;
     // A trailing part-record reads as its bytes padded with spaces.
     std::memset(bytes + got, ' ', size_t(RecordLength - got));
@@ -324,16 +321,16 @@ MaybeError DataStore::WriteRecord(int n)
     if (m_readOnly)
         return m_readOnly;
     if (m_fd < 0)
-        return refusal(FileAction::Write, DataFileName, QStringLiteral("the file is not open"));
+        return refusal(FileAction::Write, m_files.data, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count + 1)
-        return refusal(FileAction::Write, DataFileName, QStringLiteral("it has no record %1").arg(n));
+        return refusal(FileAction::Write, m_files.data, QStringLiteral("it has no record %1").arg(n));
     if (n > m_count && n > MaxItems)
-        return refusal(FileAction::Write, DataFileName,
+        return refusal(FileAction::Write, m_files.data,
                        QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
 
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
-        return failure(FileAction::Write, DataFileName, -r);
+        return failure(FileAction::Write, m_files.data, -r);
     const qint64 size = info.st_size;
     const qint64 offset = qint64(n - 1) * RecordLength;
 
@@ -342,7 +339,7 @@ MaybeError DataStore::WriteRecord(int n)
     char previous[RecordLength];
     qint64 got = 0;
     if (replaced > 0) {
-        if (auto err = readAll(m_fs, m_fd, previous, replaced, offset, got))
+        if (auto err = readAll(m_fs, m_fd, previous, replaced, offset, got, m_files.data))
             return err;
     }
 
@@ -352,22 +349,22 @@ MaybeError DataStore::WriteRecord(int n)
     bytes.resize(pad + RecordLength);
     gCurrentBook.toBytes(bytes.data() + pad);
 
-    MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, DataFileName);
+    MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
     if (!err) {
         if (const int s = m_fs.fsync(m_fd); s < 0)
-            err = failure(FileAction::Sync, DataFileName, -s);
+            err = failure(FileAction::Sync, m_files.data, -s);
     }
     if (!err && size == 0) {
         // The first book of a new file: its name must survive a crash as well as its bytes.
-        if (const int s = m_fs.syncFolder(dataPaths().folder.constData()); s < 0)
-            err = failure(FileAction::Sync, DataFileName, -s); // its name in the folder
+        if (const int s = m_fs.syncFolder(paths().folder.constData()); s < 0)
+            err = failure(FileAction::Sync, m_files.data, -s); // its name in the folder
     }
     if (err) {
         // Put the file back as it was: the old length, the replaced bytes.
         if (size < offset + RecordLength)
             m_fs.ftruncate(m_fd, off_t(size));
         if (got > 0)
-            writeAll(m_fs, m_fd, previous, got, offset, DataFileName);
+            writeAll(m_fs, m_fd, previous, got, offset, m_files.data);
         m_fs.fsync(m_fd);
         return err;
     }
@@ -380,7 +377,7 @@ MaybeError DataStore::readWholeFile(QByteArray &bytes)
 {
     bytes = QByteArray(m_size, Qt::Uninitialized);
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got))
+    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got, m_files.data))
         return err;
     // A trailing part-record reads as its bytes padded with spaces; bytes the count does
     // not take in are not read.
@@ -417,7 +414,7 @@ MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
         qint64 got = 0;
         // No read past the end that the size already tells.
         const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, length);
-        if (auto err = readAll(m_fs, m_fd, chunk.data(), inFile, offset, got)) {
+        if (auto err = readAll(m_fs, m_fd, chunk.data(), inFile, offset, got, m_files.data)) {
             closeFile();
             return err;
         }
@@ -430,6 +427,71 @@ MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
     return CloseDataFile();
 }
 
+MaybeError DataStore::removeLeftoverTemp(const Paths &where)
+{
+    // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
+    // and for good, before a new one is written.
+    if (const int u = m_fs.unlink(where.temp.constData()); u == 0) {
+        if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
+            return failure(FileAction::Sync, collectionFolder(m_files.data), -s);
+    } else if (u != -ENOENT) {
+        return failure(FileAction::Delete, m_files.temp, -u);
+    }
+    return {};
+}
+
+MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, const struct stat *old,
+                                  bool &replaced)
+{
+    replaced = false;
+    const QString folder = collectionFolder(m_files.data);
+    if (bytes.isEmpty()) {
+        // No book left: the file goes. A link to it stays, so the next book is saved where
+        // the link leads.
+        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old))
+            return failure(FileAction::Delete, m_files.data, -u);
+        replaced = true;
+        if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
+            return failure(FileAction::Sync, folder, -s);
+        return {};
+    }
+
+    // The records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat: until
+    // the rename, Shelvex.Dat is the collection as it was. The copy is made private first
+    // and then given the old file's owner, group and mode, so a private collection never
+    // shows, and a shared one stays shared. A new collection gets a new file's mode.
+    const int fd = m_fs.open(where.temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, old ? 0600 : 0666);
+    if (fd < 0)
+        return failure(FileAction::Open, m_files.temp, -fd);
+    MaybeError err;
+    if (old) {
+        if (m_fs.fchown(fd, old->st_uid, old->st_gid) < 0)
+            m_fs.fchown(fd, uid_t(-1), old->st_gid); // not permitted: the group at least, where we belong
+        if (const int c = m_fs.fchmod(fd, old->st_mode & 07777); c < 0)
+            err = failure(FileAction::Write, m_files.temp, -c);
+    }
+    if (!err)
+        err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp);
+    if (!err) {
+        if (const int s = m_fs.fsync(fd); s < 0)
+            err = failure(FileAction::Sync, m_files.temp, -s);
+    }
+    if (const int c = m_fs.close(fd); c < 0 && !err)
+        err = failure(FileAction::Close, m_files.temp, -c);
+    if (!err) {
+        if (const int m = m_fs.rename(where.temp.constData(), where.data.constData()); m < 0)
+            err = failure(FileAction::Rename, m_files.temp, -m);
+    }
+    if (err) {
+        m_fs.unlink(where.temp.constData());
+        return err;
+    }
+    replaced = true;
+    if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
+        return failure(FileAction::Sync, folder, -s);
+    return {};
+}
+
 MaybeError DataStore::RemoveRecord(int r, int &kept)
 {
     kept = -1;
@@ -437,23 +499,15 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
         return m_readOnly;
     if (m_fd >= 0)
         closeFile();
-    const DataPaths paths = dataPaths();
-    const QString folder = collectionFolder();
-
-    // A leftover TempFile.Dat is only a partial copy (Shelvex.Dat is whole): it goes first,
-    // and for good, before a new one is written.
-    if (const int u = m_fs.unlink(paths.temp.constData()); u == 0) {
-        if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
-            return failure(FileAction::Sync, folder, -s);
-    } else if (u != -ENOENT) {
-        return failure(FileAction::Delete, TempFileName, -u);
-    }
+    const Paths where = paths();
+    if (auto err = removeLeftoverTemp(where))
+        return err;
 
     if (auto err = openFile(O_RDONLY))
         return err;
     if (r < 1 || r > m_count) {
         closeFile();
-        return refusal(FileAction::Read, DataFileName, QStringLiteral("it has no record %1").arg(r));
+        return refusal(FileAction::Read, m_files.data, QStringLiteral("it has no record %1").arg(r));
     }
     QByteArray bytes;
     MaybeError err = readWholeFile(bytes);
@@ -474,51 +528,35 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
         end += RecordLength;
     }
     bytes.truncate(end);
-    const int remaining = int(end / RecordLength);
 
-    if (remaining == 0) {
-        // The last book: the file goes (a link to it as well), and with it the collection.
-        if (const int u = m_fs.unlink(paths.data.constData()); u < 0)
-            return failure(FileAction::Delete, DataFileName, -u);
-        if (paths.data != DataFile)
-            m_fs.unlink(DataFile);
-        kept = 0;
-        if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
-            return failure(FileAction::Sync, folder, -s);
-        return {};
-    }
+    bool replaced = false;
+    err = replaceFile(where, bytes, &old, replaced);
+    if (replaced)
+        kept = int(end / RecordLength);
+    return err;
+}
 
-    // The kept records go to TempFile.Dat, onto the disk, and only then over Shelvex.Dat:
-    // until the rename, Shelvex.Dat is the collection as it was. The copy is made private
-    // first and then given the old file's owner, group and mode, so a private collection
-    // never shows, and a shared one stays shared.
-    const int fd = m_fs.open(paths.temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return failure(FileAction::Open, TempFileName, -fd);
-    if (m_fs.fchown(fd, old.st_uid, old.st_gid) < 0)
-        m_fs.fchown(fd, uid_t(-1), old.st_gid); // not permitted: the group at least, where we belong
-    if (const int c = m_fs.fchmod(fd, old.st_mode & 07777); c < 0)
-        err = failure(FileAction::Write, TempFileName, -c);
-    if (!err)
-        err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, TempFileName);
-    if (!err) {
-        if (const int s = m_fs.fsync(fd); s < 0)
-            err = failure(FileAction::Sync, TempFileName, -s);
-    }
-    if (const int c = m_fs.close(fd); c < 0 && !err)
-        err = failure(FileAction::Close, TempFileName, -c);
-    if (!err) {
-        if (const int m = m_fs.rename(paths.temp.constData(), paths.data.constData()); m < 0)
-            err = failure(FileAction::Rename, TempFileName, -m);
-    }
-    if (err) {
-        m_fs.unlink(paths.temp.constData());
+MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced)
+{
+    replaced = false;
+    if (m_readOnly)
+        return m_readOnly;
+    if (m_fd >= 0)
+        closeFile();
+    if (records.size() > size_t(MaxItems))
+        return refusal(FileAction::Write, m_files.data,
+                       QStringLiteral("%1 books are more than Shelvex keeps (32,000)").arg(records.size()));
+    const Paths where = paths();
+    if (auto err = removeLeftoverTemp(where))
         return err;
-    }
-    kept = remaining;
-    if (const int s = m_fs.syncFolder(paths.folder.constData()); s < 0)
-        return failure(FileAction::Sync, folder, -s);
-    return {};
+    struct stat old;
+    const int r = m_fs.stat(where.data.constData(), &old);
+    if (r < 0 && r != -ENOENT)
+        return failure(FileAction::LookUp, m_files.data, -r);
+    QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
+    return replaceFile(where, bytes, r == 0 ? &old : nullptr, replaced);
 }
 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
@@ -527,29 +565,29 @@ MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
     if (m_readOnly)
         return {}; // nothing can be moved; the program that holds the collection sees to it
     struct stat info;
-    int r = m_fs.stat(DataFile, &info);
+    int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == 0 && info.st_size > 0)
         return {}; // a leftover beside the data file is a partial copy; the next delete removes it
     if (r < 0 && r != -ENOENT)
-        return failure(FileAction::LookUp, DataFileName, -r);
-    r = m_fs.stat(TempFile, &info);
+        return failure(FileAction::LookUp, m_files.data, -r);
+    r = m_fs.stat(m_tempPath.constData(), &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
-        return failure(FileAction::LookUp, TempFileName, -r);
+        return failure(FileAction::LookUp, m_files.temp, -r);
     if (info.st_size == 0) {
         // The interrupted delete removed the last book: there is nothing to restore.
-        if (const int u = m_fs.unlink(TempFile); u < 0)
-            return failure(FileAction::Delete, TempFileName, -u);
+        if (const int u = m_fs.unlink(m_tempPath.constData()); u < 0)
+            return failure(FileAction::Delete, m_files.temp, -u);
     } else {
         // Over an empty Shelvex.Dat too: the leftover holds all there is. One too short for
         // a book is moved all the same, so that its bytes stay; the damaged file then says so.
-        if (const int m = m_fs.rename(TempFile, DataFile); m < 0)
-            return failure(FileAction::Rename, TempFileName, -m);
+        if (const int m = m_fs.rename(m_tempPath.constData(), m_dataPath.constData()); m < 0)
+            return failure(FileAction::Rename, m_files.temp, -m);
         restored = countOf(info.st_size) > 0;
     }
-    if (const int s = m_fs.syncFolder(Folder); s < 0)
-        return failure(FileAction::Sync, folderName(), -s);
+    if (const int s = m_fs.syncFolder(m_folderPath.constData()); s < 0)
+        return failure(FileAction::Sync, absoluteFolder(m_files.folder), -s);
     return {};
 }
 

@@ -41,13 +41,24 @@ inline const QString TempFileName = QString::fromLatin1(TempFile);
 constexpr int RecordLength = BookRecord::Size;
 constexpr int MaxItems = 32000;
 
+// Where a collection's files lie: Shelvex.Dat and TempFile.Dat in the working folder, or a
+// data file named by its path with its TempFile.Dat beside it, in the same folder.
+struct CollectionFiles
+{
+    QString data = DataFileName; // also the name messages give
+    QString temp = TempFileName;
+    QString folder = QStringLiteral(".");
+    static CollectionFiles forDataFile(const QString &path);
+};
+
 // The globals of the data file and the routines that open, close, count, read and write
 // it. Every operation opens the file, does its work and closes it again; nothing is held
 // open between two user actions. All file access goes through the FileSystem seam.
 class DataStore
 {
 public:
-    explicit DataStore(FileSystem &fs = FileSystem::real());
+    explicit DataStore(FileSystem &fs = FileSystem::real(), const CollectionFiles &files = {});
+    const CollectionFiles &files() const { return m_files; }
 
     // Opens the collection of the working folder for this program run, before anything else
     // touches it: takes the collection's lock (CollectionLock, named `program` for others to
@@ -64,9 +75,9 @@ public:
     const MaybeError &readOnly() const { return m_readOnly; }
     // The lock, to tell who holds it.
     const CollectionLock &lock() const { return m_lock; }
-    // The folder the collection lives in: the working folder, or the folder of the file a
-    // linked Shelvex.Dat leads to.
-    static QString collectionFolder();
+    // The folder the collection lives in: the working folder (the data file's folder), or
+    // the folder of the file a linked Shelvex.Dat leads to.
+    static QString collectionFolder(const QString &dataFile = DataFileName);
 
     BookRecord gCurrentBook;
     qint16 gItemCount = 0;
@@ -110,6 +121,12 @@ public:
     // Either way the caller's rebuild shows what the file holds.
     MaybeError RemoveRecord(int r, int &kept);
 
+    // Replaces the whole collection with `records` (none: the data file goes) by the same
+    // safe replace as a removal: a crash leaves the old collection or the new one, never a
+    // mix. At most MaxItems records. `replaced` says whether the new collection is in place
+    // (an error with it set: only the folder could not be synced afterwards).
+    MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced);
+
     // At start-up: a TempFile.Dat beside a missing or empty Shelvex.Dat is a collection
     // interrupted mid-delete by an older version; it becomes Shelvex.Dat again. `restored`
     // tells the caller to tell the user: true when it holds at least one book. A leftover too
@@ -132,8 +149,26 @@ private:
     MaybeError deleteIfEmpty();
     // The whole open file in one read, cut or padded with spaces to the counted records.
     MaybeError readWholeFile(QByteArray &bytes);
+    // Where the data file really is: the data file, or the file a link of that name leads to
+    // (a delete replaces that file, in its own folder, and keeps the link).
+    struct Paths
+    {
+        QByteArray data;   // the file to replace
+        QByteArray temp;   // TempFile.Dat beside it
+        QByteArray folder; // their folder
+    };
+    Paths paths() const;
+    // The two halves of every whole-file write: a leftover TempFile.Dat goes first; then the
+    // new contents go to TempFile.Dat, onto the disk and over the data file by a rename (no
+    // bytes: the data file is deleted), with the mode, owner and group of `old` (none: a new
+    // file's). `replaced`: the new contents are in place.
+    MaybeError removeLeftoverTemp(const Paths &paths);
+    MaybeError replaceFile(const Paths &paths, const QByteArray &bytes, const struct stat *old,
+                           bool &replaced);
 
     FileSystem &m_fs;
+    CollectionFiles m_files;
+    QByteArray m_dataPath, m_tempPath, m_folderPath; // m_files, as the system takes them
     CollectionLock m_lock{m_fs};
     MaybeError m_readOnly;
     int m_fd = -1;

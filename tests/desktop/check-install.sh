@@ -18,7 +18,7 @@ outside=$(cd "$work/root" && find . ! -type d | grep -v "^\.$prefix/" || true)
 while read -r file; do
     [ -f "$root/$file" ] || fail "not installed: $prefix/$file"
 done <"$here/installed-files.txt"
-for program in shelvex catalog shelvex-start; do
+for program in shelvex catalog shelvex-start shelvex-tool; do
     [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
 done
 
@@ -47,6 +47,26 @@ for png in "$root"/share/icons/hicolor/*/apps/*.png; do
 done
 for svg in "$root"/share/icons/hicolor/scalable/apps/*.svg; do
     file -b "$svg" | grep -q "SVG" || fail "$svg: $(file -b "$svg")"
+done
+
+# The manual pages read without a warning; a page that includes another names an installed one.
+for page in "$root"/share/man/man1/*.1.gz; do
+    include=$(gzip -dc "$page" | sed -n 's/^\.so //p')
+    if [ -n "$include" ]; then
+        [ -f "$root/share/man/$include.gz" ] || fail "$page includes $include, which is not installed"
+    else
+        report=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1) || fail "groff $page: $report"
+        [ -z "$report" ] || fail "groff $page: $report"
+    fi
+done
+
+# shelvex-tool's page names every command and option its --help names, and the exit codes.
+page=$(gzip -dc "$root/share/man/man1/shelvex-tool.1.gz" | sed 's/\\-/-/g')
+for command in "" export import check; do
+    help=$("$root/bin/shelvex-tool" $command --help) || fail "shelvex-tool $command --help failed"
+    for word in $(echo "$help" | grep -oE -- '--[a-z]+' | sort -u) $command; do
+        echo "$page" | grep -qF -- "$word" || fail "the manual page of shelvex-tool lacks $word"
+    done
 done
 
 # The menu's launcher, for a user without ~/Shelvex: the folder is made and Shelvex works in it.

@@ -20,7 +20,7 @@ while read -r file; do
 done <"$here/installed-files.txt"
 outside=$(grep -v '^\./usr/' "$work/files" || true)
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
-for program in shelvex catalog shelvex-start; do
+for program in shelvex catalog shelvex-start shelvex-tool; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$work/contents" || fail "/usr/bin/$program is not executable"
 done
 
@@ -31,7 +31,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libc6 libstdc++6; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcsv3 libc6 libstdc++6; do
     echo ", $depends" | grep -qF ", $library (>= " ||
         fail "Depends lacks a computed version of $library: $depends"
 done

@@ -21,6 +21,7 @@ private slots:
     void listOrder_data();
     void listOrder();
     void addItemKeepsTheSameOrder();
+    void systemLocaleFollowsTheCollationCategory();
 };
 
 namespace {
@@ -167,6 +168,26 @@ void CollationTest::addItemKeepsTheSameOrder()
     QCOMPARE(added.ListCount(), set.ListCount());
     for (int i = 0; i < set.ListCount(); ++i)
         QCOMPARE(added.ItemData(i), set.ItemData(i));
+}
+
+// LC_ALL, else LC_COLLATE, else the system locale: a Swedish collation under English messages
+// sorts as Swedish.
+void CollationTest::systemLocaleFollowsTheCollationCategory()
+{
+    const QByteArray all = qgetenv("LC_ALL"), collate = qgetenv("LC_COLLATE");
+    qunsetenv("LC_ALL");
+    qputenv("LC_COLLATE", "sv_SE.UTF-8");
+    const QString collateOnly = Collation::systemLocale().name();
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    const QString allBeatsIt = Collation::systemLocale().name();
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_COLLATE");
+    const QString neither = Collation::systemLocale().name();
+    all.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", all);
+    collate.isNull() ? qunsetenv("LC_COLLATE") : qputenv("LC_COLLATE", collate);
+    QCOMPARE(collateOnly, QStringLiteral("sv_SE"));
+    QCOMPARE(allBeatsIt, QStringLiteral("de_DE"));
+    QCOMPARE(neither, QLocale::system().name());
 }
 
 RT_TEST_MAIN(CollationTest)

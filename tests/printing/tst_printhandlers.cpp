@@ -1,3 +1,4 @@
+#include "FindSteps.h"
 #include "Printer.h"
 #include "WindowSession.h"
 
@@ -46,7 +47,9 @@ private slots:
     void printListAsksAboveTenLines_data();
     void printListAsksAboveTenLines();
     void printListPrintsTheListAsShown();
+    void printListOfTheFindResults();
     void printList32000BooksInOnePass();
+    void aFailingPrintIsToldAndTheWindowGoesOn();
     void printItemPrintsTheStoredRecord();
     void printLabelOffersTheShownBook();
 };
@@ -101,6 +104,55 @@ void PrintHandlersTest::printListPrintsTheListAsShown()
     QCOMPARE(printed.at(8), QString(73, u'-'));
     QCOMPARE(printed.at(9), s.control<QLineEdit>(QStringLiteral("txtTotalItems"))->text());
     QCOMPARE(printed.at(9), QStringLiteral("# Items- 3"));
+}
+
+void PrintHandlersTest::printListOfTheFindResults()
+{
+    WindowSession s;
+    fixture::writeDataFile({fixture::Hobbit,
+                            fixture::Dune,
+                            fixture::Emma,
+                            {"The Silmarillion", "Tolkien, Christopher", "Fiction"}});
+    s.open();
+    findItems(s, QStringLiteral("tolkien"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(s.main->ListMode, 2);
+    s.click(QStringLiteral("cmdPrintList"));
+    VERIFY_SCRIPT(s.boxes);
+    const QStringList printed = printedAt(10);
+    // The view's caption without its outer spaces, the matches as listed, their number.
+    QCOMPARE(printed.at(2), QStringLiteral("Item(s) found containing: <tolkien>"));
+    QCOMPARE(printed.mid(5, 2), s.lines());
+    QCOMPARE(printed.last(), QStringLiteral("# Items- 2"));
+    QCOMPARE(s.main->ListMode, 2); // still the find results
+}
+
+void PrintHandlersTest::aFailingPrintIsToldAndTheWindowGoesOn()
+{
+    WindowSession s;
+    fixture::writeDataFile({fixture::Hobbit, fixture::Dune});
+    s.open();
+    // A file where the print folder should be: the PDF cannot be written, also as root.
+    const QString blocker = s.dir.file(QStringLiteral("blocker"));
+    testenv::writeFile(blocker, "x");
+    const QByteArray folder = qgetenv("SHELVEX_PRINT_DIR");
+    qputenv("SHELVEX_PRINT_DIR", QFile::encodeName(blocker + QStringLiteral("/print")));
+    const QRegularExpression told(QStringLiteral("^The printout could not be saved as a PDF file:"));
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), told, rt::vbCritical, rt::vbOK);
+    s.click(QStringLiteral("cmdPrintList"));
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), told, rt::vbCritical, rt::vbOK);
+    s.click(QStringLiteral("cmdPrintItem"));
+    qputenv("SHELVEX_PRINT_DIR", folder);
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(s.program.gHelpTopic, qint16(1100));
+    QCOMPARE(s.lines().size(), 2);
+    // The next print works.
+    const int ended = rt::Printer::documentsEnded();
+    s.click(QStringLiteral("cmdPrintItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
 }
 
 void PrintHandlersTest::printList32000BooksInOnePass()

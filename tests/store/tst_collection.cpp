@@ -129,6 +129,11 @@ void CollectionTest::readOnly()
     fs.reset();
     const MaybeError readOnly = store.readOnly();
     QVERIFY(readOnly.has_value());
+    QVERIFY(!store.lock().isHeld()); // a reader leaves the collection to a program that can write
+    if (cause != Cause::LockedByOther) {
+        CollectionLock writer;
+        QVERIFY(writer.acquire(dir.path(), QStringLiteral("Writer")));
+    }
     QCOMPARE(readOnly->action, FileAction::Change);
     const QString message = readOnly->message();
     QVERIFY2(message.startsWith(QStringLiteral("The collection in %1 cannot be changed: ").arg(dir.path()) +
@@ -318,6 +323,21 @@ void CollectionTest::removalKeepsALink()
     QVERIFY(!exists(TempFileName));
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("elsewhere/TempFile.Dat"))));
     QCOMPARE(DataStore::collectionFolder(), dir.file(QStringLiteral("elsewhere")));
+
+    // Down to no book: the file goes, the link stays, and the next book is saved through it.
+    for (int left = 4; left > 0; --left)
+        QVERIFY(!store.RemoveRecord(1, kept));
+    QCOMPARE(kept, 0);
+    QVERIFY(QFileInfo(DataFileName).isSymLink());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!store.RefreshItemCount());
+    QCOMPARE(int(store.gItemCount), 0);
+    QVERIFY(!store.OpenDataFile());
+    store.gCurrentBook = book(QStringLiteral("Again"));
+    QVERIFY(!store.WriteRecord(1));
+    QVERIFY(!store.CloseDataFile());
+    QVERIFY(QFileInfo(DataFileName).isSymLink());
+    QCOMPARE(testenv::readFile(target), bytes(book(QStringLiteral("Again"))));
 }
 
 // The first book creates the file: its name is made durable (the folder synced) after its

@@ -81,6 +81,7 @@ private slots:
     void ownerPrompt_data();
     void ownerPrompt();
     void secondCopyIsRefused();
+    void interruptedDeleteIsRestoredAndTold_data();
     void interruptedDeleteIsRestoredAndTold();
     void titleScreenRowsAndContinue();
 };
@@ -532,11 +533,23 @@ void MainWindowTest::secondCopyIsRefused()
     QVERIFY(QDir().entryList(QDir::Files).isEmpty()); // no file touched
 }
 
+void MainWindowTest::interruptedDeleteIsRestoredAndTold_data()
+{
+    QTest::addColumn<bool>("emptyDataFile");
+    QTest::newRow("no data file") << false;
+    // An empty Shelvex.Dat hid the leftover once: the collection looked empty, and the next
+    // delete removed the leftover.
+    QTest::newRow("an empty data file") << true;
+}
+
 void MainWindowTest::interruptedDeleteIsRestoredAndTold()
 {
+    QFETCH(bool, emptyDataFile);
     testenv::WorkDir dir;
     const QByteArray books = fixture::bytes({Hobbit, Dune});
     testenv::writeFile(TempFileName, books);
+    if (emptyDataFile)
+        testenv::writeFile(DataFileName, QByteArray());
     rt::ModalScript boxes;
     boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("restored")), 64,
                             rt::vbOK);

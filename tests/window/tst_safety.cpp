@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace shelvex;
 using namespace fixture;
@@ -22,10 +23,19 @@ namespace {
 class Writer
 {
 public:
-    Writer(const QString &folder, int books, const QString &prefix)
+    // `user`: a numeric id to run as, user and group (through setpriv), instead of this test's own.
+    Writer(const QString &folder, int books, const QString &prefix, const QString &user = QString())
     {
-        m_process.setProgram(QStringLiteral(COLLECTIONWRITER));
-        m_process.setArguments({folder, QString::number(books), prefix});
+        const QStringList arguments{folder, QString::number(books), prefix};
+        if (user.isEmpty()) {
+            m_process.setProgram(QStringLiteral(COLLECTIONWRITER));
+            m_process.setArguments(arguments);
+        } else {
+            m_process.setProgram(QStringLiteral("setpriv"));
+            m_process.setArguments(QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                                               QStringLiteral(COLLECTIONWRITER)} +
+                                   arguments);
+        }
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         m_process.waitForStarted();
@@ -111,6 +121,7 @@ class SafetyTest : public QObject
 private slots:
     void twoProgramsOnOneCollection();
     void killedHolderStopsNobody();
+    void anotherUserWithoutWritePermission();
     void damagedFileIsToldOnceAndKept();
     void readOnlyCollectionListsAndRefusesAdd();
     void pastedLinesInTitleAreStoredAsOne();
@@ -182,6 +193,40 @@ void SafetyTest::killedHolderStopsNobody()
     QCOMPARE(next.added(), 3);
     QCOMPARE(next.boxes(), QStringList{});
     QCOMPARE(titlesOf(dataFile()), numbered(QStringLiteral("N"), 3));
+    QVERIFY(!exists(LockFileName));
+}
+
+// Real permissions, which do not bite for root: the program run as the user "nobody" on a
+// collection of root's (folder 0755, file 0644) lists it and changes nothing. Skipped where
+// the test is not root or cannot run its helper as nobody (setpriv, the build folder's modes).
+void SafetyTest::anotherUserWithoutWritePermission()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the program as another user");
+    testenv::WorkDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    writeDataFile({Hobbit, Dune, Emma});
+    const QByteArray before = dataFile();
+    Writer other(dir.path(), 2, QStringLiteral("X"), QStringLiteral("65534")); // nobody:nogroup
+    if (!other.waitUntilOpen())
+        QSKIP(qPrintable(QStringLiteral("the helper cannot run as nobody here: ") +
+                         QString::fromLocal8Bit(other.output())));
+    other.go();
+    QVERIFY2(other.finish(), other.output().constData());
+    QCOMPARE(other.added(), 0);
+    const QString cannot =
+        QStringLiteral("The collection in %1 cannot be changed: its folder cannot be written "
+                       "(Permission denied).")
+            .arg(dir.path());
+    const QStringList told = other.boxes();
+    QCOMPARE(told.size(), 3); // the start-up notice, then one refusal per Add
+    QVERIFY2(told[0].startsWith(QStringLiteral("box \"Shelvex\" | \"") + cannot + QStringLiteral("\\r\\n")),
+             qPrintable(told[0]));
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(told[i], QStringLiteral("box \"Shelvex\" | \"") + cannot + QStringLiteral("\" | 16"));
+    QCOMPARE(dataFile(), before);
     QVERIFY(!exists(LockFileName));
 }
 

@@ -1,0 +1,160 @@
+// shelvex_startup: Shelvex started as a whole process, for the benchmark's start-up and
+// memory figures. It starts as the program does (main.cpp), presses cmdContinue from code
+// once the title screen has been painted (it waits for a user otherwise), and when the main
+// window's filled list has first been painted it prints one line and ends:
+//   startup_ms=<to that paint> peak_rss_kib=<getrusage> main_ms=... app_ms=... continue_ms=...
+// Times are from the moment the parent started the process (SHELVEX_BENCH_T0, in
+// CLOCK_MONOTONIC nanoseconds), or from main() when it is not set. Run it offscreen, in a
+// folder holding Shelvex.Dat, with an owner name in the settings.
+
+#include "AppRecord.h"
+#include "Controls.h"
+#include "Main.h"
+#include "Surface.h"
+#include "Units.h"
+#include "frmMainPage.h"
+#include "frmTitlePage.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+double nowMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double g_t0 = 0; // ms, CLOCK_MONOTONIC
+
+double sinceStart()
+{
+    return nowMs() - g_t0;
+}
+
+// Calls `then` once, after the first paint of `widget` that `ready` accepts has finished.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, std::function<bool()> ready, std::function<void()> then)
+        : QObject(widget), m_ready(std::move(ready)), m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen && m_ready()) {
+            m_seen = true;
+            watched->removeEventFilter(this);
+            // Once this paint and the rest of its update (the other controls, the flush) are done.
+            QTimer::singleShot(0, this, m_then);
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> m_ready;
+    std::function<void()> m_then;
+    bool m_seen = false;
+};
+
+} // namespace
+
+// Linux carries a process's peak resident memory (getrusage) over from the process it was
+// forked from, across exec: started by the benchmark, this process would report the
+// benchmark's own, larger peak. A fork of this one, just started and small, counts afresh;
+// it runs the program while this one waits and passes on how it ended.
+int runInFreshProcess()
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child <= 0)
+        return child; // the fresh process (0) goes on; -1: no fork, this one goes on
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray t0 = qgetenv("SHELVEX_BENCH_T0");
+    g_t0 = t0.isEmpty() ? nowMs() : t0.toDouble() / 1e6;
+    runInFreshProcess();
+    const double mainMs = sinceStart();
+
+    shelvex::DataStore::ignoreFileSizeSignal();
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    rt::installFontSubstitutions();
+    const double appMs = sinceStart();
+
+    shelvex::basShelvex program;
+    rt::SingleInstance instance(program.App.Title);
+    shelvex::frmTitlePage *title = shelvex::Main(program, instance);
+    if (!title) {
+        std::fprintf(stderr, "shelvex_startup: Main ended the program\n");
+        return 2;
+    }
+
+    double continueMs = 0;
+    const auto report = [&] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("startup_ms=%.3f peak_rss_kib=%ld main_ms=%.3f app_ms=%.3f continue_ms=%.3f\n",
+                    sinceStart(), usage.ru_maxrss, mainMs, appMs, continueMs);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    };
+    const auto pressContinue = [&] {
+        continueMs = sinceStart();
+        auto *button = title->findChild<rt::CommandButton *>(QStringLiteral("cmdContinue"));
+        if (!button) {
+            std::fprintf(stderr, "shelvex_startup: no cmdContinue\n");
+            QCoreApplication::exit(3);
+            return;
+        }
+        button->press(); // opens the main window, which fills its list, and closes the title screen
+        auto *main = qobject_cast<shelvex::frmMainPage *>([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmMainPage"))
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        }());
+        if (!main) {
+            std::fprintf(stderr, "shelvex_startup: no main window\n");
+            QCoreApplication::exit(3);
+            return;
+        }
+        new FirstPaint(
+            main->lstBox->viewport(), [main] { return main->lstBoxLines->ListCount() > 0; }, report);
+    };
+    new FirstPaint(
+        title->surface(), [] { return true; }, pressContinue);
+    // Nothing is left waiting for ever: a start that never paints ends with a failure.
+    QTimer::singleShot(60000, &app, [] {
+        std::fprintf(stderr, "shelvex_startup: no paint within 60 s\n");
+        QCoreApplication::exit(4);
+    });
+    return app.exec();
+}

@@ -1,0 +1,681 @@
+// shelvex-tool as a user runs it: the real program in a fresh folder, its exit code, what it
+// says, and the bytes of Shelvex.Dat afterwards.
+
+#include "Books.h"
+#include "CollectionLock.h"
+#include "DataStore.h"
+#include "FileFormats.h"
+#include "FixedText.h"
+#include "ShelvexTool.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace shelvex;
+using namespace fixture;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+};
+
+Run runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(QDir::currentPath());
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+               QString::fromUtf8(p.readAllStandardError()), p.exitStatus()};
+}
+
+Run runTool(const QStringList &arguments)
+{
+    return runProgram(QStringLiteral(TOOL_PATH), arguments);
+}
+
+const QByteArray Header =
+    "Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,Comments\r\n";
+
+BookRecord make(const QStringList &fields)
+{
+    BookRecord r;
+    for (int i = 0; i < fields.size(); ++i)
+        r.setField(i, fields[i]);
+    return r;
+}
+
+// Books that use every field: leading spaces in Category to ISBN, line breaks in Comments,
+// Windows-1252 letters beyond ASCII, fields filled to their width, commas and quotes.
+std::vector<BookRecord> richBooks()
+{
+    std::vector<BookRecord> books;
+    books.push_back(make({"Cien años de soledad", "García Márquez, Gabriel", "  Fiction", " Vol. 1", " 2nd",
+                          " 1967", " 417", " 0-06-088328-5", "Harper & Row",
+                          "Signed, \"first printing\"\r\nBought in Bogotá for 20 €\r\n\r\nŒuvre • ™ ÿ"}));
+    QStringList full;
+    for (int w : BookRecord::Widths)
+        full << QString(w, u'x');
+    books.push_back(make(full));
+    books.push_back(make({"Only", "The", "Mandatory"}));
+    books.push_back(
+        make({"   Leading title", "Author ", "Cat", "", "", "", "", "", "", "\r\nstarts with a break"}));
+    return books;
+}
+
+QStringList args(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *a : list)
+        out << QString::fromUtf8(a);
+    return out;
+}
+
+// A CSV of n books "Book 1" ..., with the rows given replacing the numbered ones.
+QByteArray csvOf(int n, const std::map<int, QByteArray> &replaced = {})
+{
+    QByteArray out = Header;
+    for (int i = 1; i <= n; ++i) {
+        auto it = replaced.find(i);
+        out += it != replaced.end()
+                   ? it->second
+                   : QByteArray("Book ") + QByteArray::number(i) + ",Author,Fiction,,,,,,,\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+class ToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+
+    void roundTripIsByteIdentical_data();
+    void roundTripIsByteIdentical();
+    void exportWritesRfc4180();
+    void commentLineBreaksStoredAsCrLf_data();
+    void commentLineBreaksStoredAsCrLf();
+    void csvQuotingReadBack_data();
+    void csvQuotingReadBack();
+    void badRowWritesNothing_data();
+    void badRowWritesNothing();
+    void oneBadRowInAThousand();
+    void truncateCutsAndSays();
+    void limit_data();
+    void limit();
+    void appendKeepsTheCollection();
+    void libreOfficeCsvImports();
+    void jsonErrorsNameTheLine();
+    void check_data();
+    void check();
+    void exportSaysWhatItDidWithOddBytes();
+    void importKilledLeavesOldOrNew();
+    void damagedFileIsLeftAlone();
+    void importRefusedWhileTheCollectionIsInUse();
+    void dataOptionKeepsFilesTogether();
+    void badArguments_data();
+    void badArguments();
+    void helpMatchesTheReadme();
+};
+
+void ToolTest::roundTripIsByteIdentical_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("csv") << "books.csv";
+    QTest::newRow("json") << "books.json";
+}
+
+void ToolTest::roundTripIsByteIdentical()
+{
+    QFETCH(QString, file);
+    testenv::WorkDir dir;
+    const QByteArray original = bytes(richBooks());
+    writeDataFile(original);
+
+    const Run exported = runTool({QStringLiteral("export"), file});
+    QCOMPARE(exported.code, 0);
+    writeDataFile(bytes(numberedBooks(7))); // something else, which the import replaces
+    const Run imported = runTool({QStringLiteral("import"), QStringLiteral("--replace"), file});
+    QVERIFY2(imported.code == 0, qPrintable(imported.err));
+    QCOMPARE(dataFile(), original);
+    QVERIFY(!exists(TempFileName));
+}
+
+void ToolTest::exportWritesRfc4180()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(
+        std::vector<BookRecord>{make({"A, B", "Say \"hi\"", " Lead", "", "", "", "", "", "", "one\r\ntwo"}),
+                                make({"Plain", "Author", "Fiction"})}));
+    const Run r = runTool(args({"export"}));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.toUtf8(), Header + "\"A, B\",\"Say \"\"hi\"\"\",\" Lead\",,,,,,,\"one\r\ntwo\"\r\n"
+                                      "Plain,Author,Fiction,,,,,,,\r\n");
+    const Run json = runTool(args({"export", "--format", "json"}));
+    QCOMPARE(json.code, 0);
+    QVERIFY2(json.out.contains(QStringLiteral(
+                 "{\"Title\": \"A, B\", \"Author\": \"Say \\\"hi\\\"\", \"Category\": \" Lead\"")),
+             qPrintable(json.out));
+    QVERIFY(json.out.contains(QStringLiteral("\"Comments\": \"one\\r\\ntwo\"}")));
+    // Every character a stored field can hold reads back through QJsonDocument as it was.
+    QString all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += rt::decodeCp1252(QByteArray(1, char(byte)).constData(), 1);
+    const tool::ReadResult back = tool::readJson(
+        tool::writeJson({tool::exportFields(make({"T", "A", "C", "", "", "", "", "", "", all}))}));
+    QVERIFY(back.errors.empty());
+    QCOMPARE(back.rows.at(0).fields[tool::CommentsField], all);
+}
+
+void ToolTest::commentLineBreaksStoredAsCrLf_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("LF") << QByteArray("\"one\ntwo\nthree\"") << "one\r\ntwo\r\nthree";
+    QTest::newRow("CR LF") << QByteArray("\"one\r\ntwo\"") << "one\r\ntwo";
+    QTest::newRow("CR alone") << QByteArray("\"one\rtwo\"") << "one\r\ntwo";
+    QTest::newRow("trailing spaces only trimmed") << QByteArray("\"  one  \ntwo  \"") << "  one  \r\ntwo";
+    QTest::newRow("255 with a break counting two")
+        << QByteArray("\"") + QByteArray(253, 'c') + "\n\"" << QString(253, u'c') + QStringLiteral("\r\n");
+    QTest::newRow("256 with a break counting two")
+        << QByteArray("\"") + QByteArray(253, 'c') + "\nc\"" << QString();
+}
+
+void ToolTest::commentLineBreaksStoredAsCrLf()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, stored);
+    testenv::WorkDir dir;
+    // LibreOffice's way: LF at the ends of rows too.
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category,Comments\nT,A,C," + cell + "\n");
+    const Run r = runTool(args({"import", "in.csv"}));
+    if (stored.isEmpty()) {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("line 2: Comments is longer than 255 characters (256")),
+                 qPrintable(r.err));
+        QVERIFY(!dataFileExists());
+        return;
+    }
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make({"T", "A", "C", "", "", "", "", "", "", stored})));
+}
+
+void ToolTest::csvQuotingReadBack_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("comma") << QByteArray("\"Smith, John\"") << "Smith, John";
+    QTest::newRow("quotes") << QByteArray("\"The \"\"Best\"\" Book\"") << "The \"Best\" Book";
+    QTest::newRow("only quotes") << QByteArray("\"\"\"\"") << "\"";
+    QTest::newRow("line break") << QByteArray("\"a\nb\"") << "a\nb"; // refused below: single line
+    QTest::newRow("quoted plain") << QByteArray("\"Plain\"") << "Plain";
+    QTest::newRow("spaces kept in front") << QByteArray("   Front") << "   Front";
+    QTest::newRow("UTF-8") << QByteArray("Ærø – “quoted” €5") << "Ærø – “quoted” €5";
+}
+
+void ToolTest::csvQuotingReadBack()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, title);
+    const tool::ReadResult read = tool::readCsv("Title,Author,Category\r\n" + cell + ",A,C\r\n");
+    QVERIFY(read.errors.empty());
+    QCOMPARE(read.rows.size(), size_t(1));
+    QCOMPARE(read.rows[0].line, 2);
+    QCOMPARE(read.rows[0].fields[0], title);
+    // What export writes for it reads back the same.
+    const QByteArray written = tool::writeCsv({tool::exportFields(make({title, "A", "C"}))});
+    const tool::ReadResult back = tool::readCsv(written);
+    QVERIFY(back.errors.empty());
+    QCOMPARE(back.rows.at(0).fields[0], title);
+}
+
+void ToolTest::badRowWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("reason"); // as said after "line 3: "
+    QTest::newRow("no title") << QByteArray(",Author,Fiction,,,,,,,") << "Title is missing";
+    QTest::newRow("title of spaces") << QByteArray("   ,Author,Fiction,,,,,,,") << "Title is missing";
+    QTest::newRow("no author nor category")
+        << QByteArray("T,,,,,,,,,") << "Author is missing; Category is missing";
+    QTest::newRow("title too long") << QByteArray("T") + QByteArray(50, 'x') + ",A,C,,,,,,,"
+                                    << "Title is longer than 50 characters (51)";
+    QTest::newRow("ISBN too long") << QByteArray("T,A,C,,,,,0123456789012345,,")
+                                   << "ISBN is longer than 15 characters (16)";
+    QTest::newRow("not in Windows-1252") << QByteArray("T,A,C,,,,,,Snow ☃ Press,")
+                                         << "Publisher holds \"☃\" (U+2603), which Shelvex cannot store";
+    QTest::newRow("not UTF-8") << QByteArray("T,A,C,,,,,,Caf\xE9,") << "Publisher holds \"?\" (U+FFFD)";
+    QTest::newRow("tab in a single-line field")
+        << QByteArray("T\tab,A,C,,,,,,,") << "Title holds a control character (U+0009)";
+    QTest::newRow("line break in a single-line field")
+        << QByteArray("\"T\nx\",A,C,,,,,,,") << "Title holds a control character (U+000A)";
+    QTest::newRow("control in comments")
+        << QByteArray("T,A,C,,,,,,,Bell\x07") << "Comments holds a control character (U+0007)";
+    QTest::newRow("undefined byte's character")
+        << QByteArray("T,A,C,,,,,,,\xC2\x81") << "Comments holds a control character (U+0081)";
+    QTest::newRow("too few fields") << QByteArray("T,A,C") << "3 fields where the header has 10";
+    QTest::newRow("too many fields") << QByteArray("T,A,C,,,,,,,,") << "11 fields where the header has 10";
+    QTest::newRow("stray quote") << QByteArray("T \"x\",A,C,,,,,,,")
+                                 << "not valid CSV: a double quote out of place";
+    QTest::newRow("quote never closed")
+        << QByteArray("\"T,A,C,,,,,,,") << "not valid CSV: a field in double quotes is not closed";
+}
+
+void ToolTest::badRowWritesNothing()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QString, reason);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), Header + "Good,Author,Fiction,,,,,,,\r\n" + row + "\r\n");
+    const Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 3: ") + reason), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("nothing was written")), qPrintable(r.err));
+    QCOMPARE(dataFile(), before);
+    QVERIFY(!exists(TempFileName));
+}
+
+void ToolTest::oneBadRowInAThousand()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    // Books 10 and 20 span three lines each, so book 700 starts on line 705.
+    const QByteArray multiLine = "Long,Author,Fiction,,,,,,,\"first\nsecond\nthird\"\r\n";
+    testenv::writeFile(
+        QStringLiteral("in.csv"),
+        csvOf(1000, {{10, multiLine}, {20, multiLine}, {700, "Book 700,,Fiction,,,,,,,\r\n"}}));
+    const Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count(QStringLiteral("line ")), 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 705: Author is missing\n")), qPrintable(r.err));
+    QVERIFY(r.err.contains(
+        QStringLiteral("1 of the 1000 books in in.csv cannot be imported; nothing was written")));
+    QCOMPARE(dataFile(), before);
+
+    // Mended, the same file goes in whole.
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(1000, {{10, multiLine}, {20, multiLine}}));
+    const Run ok = runTool(args({"import", "in.csv"}));
+    QVERIFY2(ok.code == 0, qPrintable(ok.err));
+    QCOMPARE(dataFile().size(), 1003LL * RecordLength);
+    QVERIFY(dataFile().startsWith(before));
+}
+
+void ToolTest::truncateCutsAndSays()
+{
+    testenv::WorkDir dir;
+    const QByteArray longTitle = QByteArray(60, 't');
+    // The cut never leaves half a line break: 254 characters then a break cut to 254.
+    const QByteArray comments = "\"" + QByteArray(254, 'c') + "\nmore\"";
+    testenv::writeFile(QStringLiteral("in.csv"),
+                       "Title,Author,Category,Comments\n" + longTitle + ",A,C," + comments + "\nOk,A,C,\n");
+    const Run refused = runTool(args({"import", "in.csv"}));
+    QCOMPARE(refused.code, 1);
+    QVERIFY(refused.err.contains(
+        QStringLiteral("line 2: Title is longer than 50 characters (60); Comments is longer")));
+    QVERIFY(!dataFileExists());
+
+    const Run r = runTool(args({"import", "--truncate", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("--truncate cut 2 fields of 1 book to their width")),
+             qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{
+                             make({QString(50, u't'), "A", "C", "", "", "", "", "", "", QString(254, u'c')}),
+                             make({"Ok", "A", "C"})}));
+}
+
+void ToolTest::limit_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("incoming");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("32,000 into none") << 0 << 32000 << false << true;
+    QTest::newRow("32,001 into none") << 0 << 32001 << false << false;
+    QTest::newRow("one more than 32,000") << 32000 << 1 << false << false;
+    QTest::newRow("32,000 replacing 32,000") << 32000 << 32000 << true << true;
+}
+
+void ToolTest::limit()
+{
+    QFETCH(int, existing);
+    QFETCH(int, incoming);
+    QFETCH(bool, replace);
+    QFETCH(bool, accepted);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(existing));
+    if (existing > 0)
+        writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(incoming));
+    QStringList a = {QStringLiteral("import"), QStringLiteral("in.csv")};
+    if (replace)
+        a << QStringLiteral("--replace");
+    const Run r = runTool(a);
+    if (accepted) {
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(dataFile().size(), qint64(replace ? incoming : existing + incoming) * RecordLength);
+    } else {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(
+                     QStringLiteral("the collection would hold %1 books, more than the 32000 Shelvex keeps")
+                         .arg(existing + incoming)),
+                 qPrintable(r.err));
+        QCOMPARE(dataFile(), existing > 0 ? before : QByteArray());
+    }
+}
+
+void ToolTest::appendKeepsTheCollection()
+{
+    testenv::WorkDir dir;
+    // A part-record of more than half a record counts as a book: it is padded, as the
+    // window's append pads it, and the new books follow.
+    QByteArray before = bytes(numberedBooks(2)) + bytes(book(QStringLiteral("Part"))).left(300);
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.json"),
+                       "[{\"title\": \"New\", \"AUTHOR\": \"A\", \"Category\": \"C\", \"Pages\": null}]");
+    const Run r = runTool(args({"import", "in.json"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("imported 1 book from in.json; Shelvex.Dat now holds 4 books")));
+    QCOMPARE(dataFile(), before + QByteArray(200, ' ') + bytes(make({"New", "A", "C"})));
+}
+
+void ToolTest::libreOfficeCsvImports()
+{
+    testenv::WorkDir dir;
+    QFile::copy(QStringLiteral(SOURCE_DIR "/libreoffice.csv"), QStringLiteral("books.csv"));
+    const Run r = runTool(args({"import", "books.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{
+                             make({"Cien años de soledad", "García Márquez, Gabriel", "Fiction", "", "2nd",
+                                   "1967", "417", "0-06-088328-5", "Harper & Row",
+                                   "Signed copy, \"first printing\"\r\nBought in Bogotá for 20 €"}),
+                             make({"The \"Odyssey\"", "Homer", "Classic Literature", "Book 1"}),
+                             make({"Œuvres complètes", "Molière", "Poetry", "", "", "", "", "",
+                                   "Gallimard, Paris", "Three lines:\r\none, two\r\nand “three”"}),
+                         }));
+}
+
+void ToolTest::jsonErrorsNameTheLine()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("in.json"),
+                       "[\n  {\"Title\": \"A\", \"Author\": \"B\", \"Category\": \"C\"},\n"
+                       "  {\"Title\": \"A\", \"Author\": \"B\",\n   \"Category\": 7},\n"
+                       "  {\"Title\": \"A\", \"Colour\": \"red\"}\n]\n");
+    Run r = runTool(args({"import", "in.json"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 3 (book 2): Category must be text in double quotes")),
+             qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("line 5 (book 3): unknown column \"Colour\"")));
+    testenv::writeFile(QStringLiteral("in.json"), "[\n  {\"Title\": \"A\",\n  }\n]\n");
+    r = runTool(args({"import", "in.json"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 3: not valid JSON")), qPrintable(r.err));
+    QVERIFY(!dataFileExists());
+}
+
+void ToolTest::check_data()
+{
+    QTest::addColumn<QByteArray>("data"); // "-": no data file
+    QTest::addColumn<QByteArray>("temp"); // "-": no TempFile.Dat
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("said");
+
+    BookRecord marked = book(QStringLiteral("x"));
+    marked.Title = QString::fromLatin1(tool::DeleteMarker);
+    BookRecord control = book(QStringLiteral("Bell"));
+    control.Publisher = QStringLiteral("Ring\u0007");
+    BookRecord undefined = book(QStringLiteral("Odd"));
+    undefined.Pages = QStringLiteral("\u0081");
+    BookRecord lf = book(QStringLiteral("Lf"));
+    lf.Comments = QStringLiteral("one\ntwo\r\nthree");
+    const QByteArray three = bytes({Hobbit, Dune, Emma});
+
+    QTest::newRow("sound") << three << QByteArray("-") << 0
+                           << QStringList{"Shelvex.Dat: 1500 bytes, 3 books by Shelvex's count.",
+                                          "Books per category:\n     1  Classic Literature\n     1  Fiction\n"
+                                          "     1  Science Fiction\nSound: no findings."};
+    QTest::newRow("part-record counted")
+        << three + QByteArray(250, 'x') << QByteArray("-") << 1
+        << QStringList{"1750 bytes, 4 books",
+                       "ends in a part-record of 250 bytes: Shelvex counts it as book 4"};
+    QTest::newRow("part-record not counted")
+        << three + QByteArray(100, 'x') << QByteArray("-") << 1
+        << QStringList{"3 books", "part-record of 100 bytes: Shelvex does not count it"};
+    QTest::newRow("marked") << bytes(std::vector<BookRecord>{book("a"), marked}) << QByteArray("-") << 1
+                            << QStringList{"book 2 has the title \"$Killed$\": an interrupted delete"};
+    QTest::newRow("control byte") << bytes(control) << QByteArray("-") << 1
+                                  << QStringList{"book 1: Publisher holds control byte 0x07"};
+    QTest::newRow("NUL bytes") << bytes(book("a")).replace(400, 3, QByteArray(3, '\0')) << QByteArray("-")
+                               << 1 << QStringList{"book 1: Comments holds control byte 0x00", "3 findings."};
+    QTest::newRow("lone LF in comments")
+        << bytes(lf) << QByteArray("-") << 1
+        << QStringList{"book 1: Comments holds control byte 0x0A.\n", "\n1 finding."};
+    QTest::newRow("undefined byte")
+        << bytes(undefined) << QByteArray("-") << 1
+        << QStringList{"book 1: Pages holds byte 0x81, which Windows-1252 leaves undefined"};
+    QTest::newRow("leftover beside") << three << QByteArray("partial") << 1
+                                     << QStringList{"TempFile.Dat is left over beside Shelvex.Dat"};
+    QTest::newRow("leftover alone") << QByteArray("-") << three << 1
+                                    << QStringList{
+                                           "TempFile.Dat holds a collection whose delete did not finish"};
+    QTest::newRow("damaged") << QByteArray(100, 'x') << QByteArray("-") << 1
+                             << QStringList{"100 bytes, 0 books",
+                                            "less than one book: Shelvex takes it as damaged",
+                                            "part-record of 100 bytes"};
+    QTest::newRow("empty") << QByteArray() << QByteArray("-") << 1
+                           << QStringList{"0 bytes, 0 books", "the file is empty"};
+    QTest::newRow("missing") << QByteArray("-") << QByteArray("-") << 2
+                             << QStringList{"there is no Shelvex.Dat to check"};
+    QTest::newRow("uncountable") << QByteArray(32768LL * 500, ' ') << QByteArray("-") << 1
+                                 << QStringList{"more records than Shelvex can count"};
+}
+
+void ToolTest::check()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, temp);
+    QFETCH(int, code);
+    QFETCH(QStringList, said);
+    testenv::WorkDir dir;
+    if (data != "-")
+        writeDataFile(data);
+    if (temp != "-")
+        testenv::writeFile(TempFileName, temp);
+    const Run r = runTool(args({"check"}));
+    QCOMPARE(r.code, code);
+    for (const QString &s : said)
+        QVERIFY2((r.out + r.err).contains(s), qPrintable(r.out + r.err));
+    // Only read: an empty file, too, is left as it was.
+    QCOMPARE(dataFileExists(), data != "-");
+    if (data != "-")
+        QCOMPARE(dataFile(), data);
+}
+
+void ToolTest::exportSaysWhatItDidWithOddBytes()
+{
+    testenv::WorkDir dir;
+    BookRecord odd = book(QStringLiteral("Odd"));
+    odd.Publisher = QStringLiteral("Pub\u009D");
+    writeDataFile(bytes(std::vector<BookRecord>{odd, book("Two")}) + bytes(book("Part")).left(300));
+    Run r = runTool(args({"export", "out.csv"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains(
+                 QStringLiteral("Shelvex.Dat ends in a part-record of 300 bytes: Shelvex counts it as book 3 "
+                                "and reads its missing 200 bytes as spaces; exported as Shelvex reads it")),
+             qPrintable(r.err));
+    QVERIFY(r.err.contains(
+        QStringLiteral("book 1: Publisher holds byte 0x9D, which Windows-1252 leaves undefined; "
+                       "exported as the character U+009D, which import refuses")));
+    const tool::ReadResult read = tool::readCsv(testenv::readFile(QStringLiteral("out.csv")));
+    QCOMPARE(read.rows.size(), size_t(3));
+    QCOMPARE(read.rows[0].fields[8], QStringLiteral("Pub\u009D"));
+    QCOMPARE(read.rows[2].fields[0], QStringLiteral("Part"));
+
+    writeDataFile(bytes(book("One")) + "short");
+    r = runTool(args({"export", "--format", "json"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.contains(QStringLiteral("part-record of 5 bytes: Shelvex does not count it as a book")));
+    QCOMPARE(r.out.count(QStringLiteral("\"Title\"")), 1);
+}
+
+void ToolTest::importKilledLeavesOldOrNew()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(5));
+    const QByteArray after = bytes(
+        std::vector<BookRecord>{make({"Book 1", "Author", "Fiction"}), make({"Book 2", "Author", "Fiction"}),
+                                make({"Book 3", "Author", "Fiction"}), make({"Book 4", "Author", "Fiction"}),
+                                make({"Book 5", "Author", "Fiction"})});
+    int killed = 0, leftOld = 0, leftNew = 0;
+    for (int at = 1; at < 100; ++at) {
+        writeDataFile(before);
+        const Run r =
+            runProgram(QStringLiteral(KILLED_PATH), {QString::number(at), QStringLiteral("import"),
+                                                     QStringLiteral("--replace"), QStringLiteral("in.csv")});
+        const QByteArray now = dataFile();
+        QVERIFY2(now == before || now == after,
+                 qPrintable(QStringLiteral("killed at call %1: a mix of %2 bytes").arg(at).arg(now.size())));
+        if (r.status == QProcess::NormalExit) {
+            QCOMPARE(r.code, 0);
+            QCOMPARE(now, after);
+            break;
+        }
+        ++killed;
+        (now == before ? leftOld : leftNew)++;
+    }
+    // Killed before every call of the import, with the old collection before the rename
+    // and the new one after it.
+    QVERIFY(killed >= 8);
+    QVERIFY(leftOld > 0 && leftNew > 0);
+}
+
+void ToolTest::damagedFileIsLeftAlone()
+{
+    testenv::WorkDir dir;
+    const QByteArray damaged(100, 'x'); // less than the count's half a book: the programs refuse it
+    writeDataFile(damaged);
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(2));
+    Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("less than one book")), qPrintable(r.err));
+    QCOMPARE(dataFile(), damaged);
+    r = runTool(args({"export"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("less than one book")));
+    QCOMPARE(dataFile(), damaged);
+    // Replacing it is what the user asks for.
+    r = runTool(args({"import", "--replace", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile().size(), 2LL * RecordLength);
+}
+
+void ToolTest::importRefusedWhileTheCollectionIsInUse()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(2));
+    {
+        CollectionLock shelvexHasIt;
+        QVERIFY(shelvexHasIt.acquire(QDir::currentPath(), QStringLiteral("Shelvex")));
+        const Run r = runTool(args({"import", "in.csv"}));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot be changed: it is in use by Shelvex (process %1")
+                                    .arg(QCoreApplication::applicationPid())),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("nothing was written")));
+        QCOMPARE(dataFile(), before);
+        // Reading needs no lock.
+        QCOMPARE(runTool(args({"check"})).code, 0);
+        QCOMPARE(runTool(args({"export"})).code, 0);
+    }
+    const Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile().size(), 5LL * RecordLength);
+    QVERIFY(!exists(LockFileName)); // given up at the end
+}
+
+void ToolTest::dataOptionKeepsFilesTogether()
+{
+    testenv::WorkDir dir;
+    QDir().mkdir(QStringLiteral("elsewhere"));
+    testenv::writeFile(QStringLiteral("elsewhere/Books.dat"), bytes({Hobbit}));
+    testenv::writeFile(QStringLiteral("elsewhere/TempFile.Dat"), "leftover");
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(2));
+    const Run r = runTool(args({"--data", "elsewhere/Books.dat", "import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(testenv::readFile(QStringLiteral("elsewhere/Books.dat")).size(), 3LL * RecordLength);
+    QVERIFY(!QFile::exists(QStringLiteral("elsewhere/TempFile.Dat"))); // the leftover beside it went
+    QVERIFY(!dataFileExists() && !exists(TempFileName));
+    const Run c = runTool(args({"check", "--data=elsewhere/Books.dat"}));
+    QCOMPARE(c.code, 0);
+    QVERIFY(c.out.startsWith(QStringLiteral("elsewhere/Books.dat: 1500 bytes, 3 books")));
+}
+
+void ToolTest::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none") << QStringList{} << "no command given";
+    QTest::newRow("unknown command") << QStringList{"erase"} << "unknown command erase";
+    QTest::newRow("unknown option") << QStringList{"export", "--fast"} << "unknown option --fast";
+    QTest::newRow("format") << QStringList{"export", "--format", "xml"} << "--format is csv or json";
+    QTest::newRow("import without file") << QStringList{"import"} << "import needs the FILE";
+    QTest::newRow("two files") << QStringList{"export", "a.csv", "b.csv"} << "export takes one FILE, not 2";
+    QTest::newRow("replace on export")
+        << QStringList{"export", "--replace"} << "--replace is an option of import only";
+    QTest::newRow("data without path") << QStringList{"check", "--data"} << "--data needs the path";
+}
+
+void ToolTest::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    const Run r = runTool(arguments);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("shelvex-tool: ") + said), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("see: shelvex-tool --help")));
+}
+
+void ToolTest::helpMatchesTheReadme()
+{
+    const Run r = runTool(args({"--help"}));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, tool::generalHelp());
+    const QString readme = QString::fromUtf8(testenv::readFile(QStringLiteral(README_PATH)));
+    QVERIFY2(readme.contains(r.out),
+             "the README's shelvex-tool section shows `shelvex-tool --help` as it is");
+    for (const char *command : {"export", "import", "check"}) {
+        const Run help = runTool({QString::fromLatin1(command), QStringLiteral("--help")});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.contains(QStringLiteral("Exit codes: 0 ")));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    testenv::prepareProcess("ToolTest");
+    QCoreApplication app(argc, argv);
+    ToolTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int failed = QTest::qExec(&tc, argc, argv);
+    testenv::removeProcessFolders();
+    return failed;
+}
+
+#include "tst_tool.moc"
