@@ -159,6 +159,7 @@ private slots:
     void scriptClosesUnexpectedOrAbandonedDialogs();
     void realBoxEnterAnswersThePreselectedButton_data();
     void realBoxEnterAnswersThePreselectedButton();
+    void boxStraightAfterAnotherGivesTheFocusBackToo();
 
     void viewTableAppliesRowsInOrderToNamedControls();
     void viewTableTabIndexMovesOneControl();
@@ -528,6 +529,30 @@ void RuntimeTest::realBoxEnterAnswersThePreselectedButton()
                                            : (buttons & 0x70) == 32 ? QMessageBox::Question
                                                                     : QMessageBox::Information;
     QCOMPARE(icon, expectedIcon);
+}
+
+void RuntimeTest::boxStraightAfterAnotherGivesTheFocusBackToo()
+{
+    // A question answered and a message at once (a search that finds nothing, the last book
+    // deleted): the window asked for the focus back when the first box closed, but it is not
+    // active yet when the second opens. Without a window manager its keys went nowhere.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QList<QWidget *> owners;
+    const auto answer = [&](QWidget *m) {
+        owners << m->parentWidget();
+        QTest::keyClick(m, Qt::Key_Return);
+    };
+    whenModal(answer);
+    QCOMPARE(MsgBox(QStringLiteral("Are you sure?"), vbQuestion + vbYesNo, QStringLiteral("Confirm")), vbYes);
+    whenModal(answer);
+    MsgBox(QStringLiteral("Done."), vbInformation, QStringLiteral("Shelvex"));
+    QCOMPARE(owners, (QList<QWidget *>{&window, &window})); // each box centred on the window
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 void RuntimeTest::viewTableAppliesRowsInOrderToNamedControls()
