@@ -137,6 +137,19 @@ void addListFigures()
         addFigure(std::move(f));
     }
 
+    {
+        // What every painted figure above includes: the whole window painted once more.
+        Figure f;
+        f.key = QStringLiteral("paint");
+        f.name = QStringLiteral("the main window painted again, the list filled (part of the figures above)");
+        f.ourRun = [](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] { window->paint(); }};
+        };
+        f.growth = Growth::Constant;
+        addFigure(std::move(f));
+    }
+
     // The price of the collation (the language's order of letters, then accents) beside a
     // plain case-folded order: in the floor, and in the list's own sort of its lines.
     {
