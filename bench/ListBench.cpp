@@ -130,6 +130,11 @@ void addListFigures()
         };
         f.ratioTarget = 2.0;
         f.detail = [listed](const Collection &c) {
+            if (*listed != c.gardenBooks)
+                reportProblem(QStringLiteral("the search listed %1 books of %2, not the %3 holding the word")
+                                  .arg(*listed)
+                                  .arg(c.books)
+                                  .arg(c.gardenBooks));
             return QStringLiteral("listed %1 books; the generator put the word into %2")
                 .arg(*listed)
                 .arg(c.gardenBooks);
