@@ -32,19 +32,31 @@ QString describeBox(const QString &title, const QString &prompt, int buttons)
     return QStringLiteral("box \"%1\" | \"%2\" | %3").arg(title, shownPrompt).arg(buttons);
 }
 
+// The window a closing modal window last handed the focus back to. Activation arrives later
+// (from the window system): a box opened straight after another finds no active window yet.
+QPointer<QWidget> g_handedBack;
+
 // Without a window manager nobody hands the focus back when a modal window closes, and the
 // keys of the window that opened it would go nowhere: that window takes it back itself.
 class ActivationReturn
 {
 public:
-    ActivationReturn() : m_window(QApplication::activeWindow()) {}
+    ActivationReturn()
+        : m_window(QApplication::activeWindow() ? QApplication::activeWindow() : g_handedBack.data())
+    {
+    }
     ~ActivationReturn()
     {
-        if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
+        if (m_window && m_window->isVisible() && !m_window->isActiveWindow()) {
             m_window->activateWindow();
+            g_handedBack = m_window;
+        }
     }
     ActivationReturn(const ActivationReturn &) = delete;
     ActivationReturn &operator=(const ActivationReturn &) = delete;
+
+    // The window the modal one belongs to.
+    QWidget *window() const { return m_window; }
 
 private:
     QPointer<QWidget> m_window;
@@ -79,7 +91,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
         return g_script->answerBox(prompt, buttons, title);
 
     const ActivationReturn giveBack;
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(giveBack.window());
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
