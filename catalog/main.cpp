@@ -1,4 +1,5 @@
 // Catalog: Varrow Software's product catalog.
+#include "AppRecord.h"
 #include "Units.h"
 #include "basCatalog.h"
 #include "frmMainPage.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     rt::installFontSubstitutions();

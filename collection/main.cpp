@@ -48,6 +48,7 @@ std::optional<QString> enterFolder(const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     shelvex::DataStore::ignoreFileSizeSignal();
+    rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     rt::installFontSubstitutions();

@@ -72,6 +72,15 @@ QString SingleInstance::runtimeFolder()
     return QDir::homePath();
 }
 
+void SingleInstance::useRuntimeFolderQuietly()
+{
+    if (usableRuntimeDir(qEnvironmentVariable("XDG_RUNTIME_DIR")))
+        return;
+    const QString folder = runtimeFolder();
+    if (usableRuntimeDir(folder)) // never a folder Qt would refuse and warn about
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 SingleInstance::SingleInstance(const QString &program)
     : m_path(runtimeFolder() + QLatin1Char('/') + program + QStringLiteral(".lock"))
 {

@@ -54,6 +54,11 @@ public:
     // The per-user folder for locks: XDG_RUNTIME_DIR when it is usable, else a private
     // folder of our own under the temporary folder (created 0700).
     static QString runtimeFolder();
+    // Called by each program's main() before QApplication exists: when XDG_RUNTIME_DIR is
+    // unset or unusable, it is pointed at the private folder runtimeFolder() chooses, so that
+    // Qt (which looks the runtime folder up while it starts) neither warns on the terminal
+    // nor falls back to a folder of its own.
+    static void useRuntimeFolderQuietly();
 
 private:
     QString m_path;

@@ -16,7 +16,14 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rt;
 
@@ -54,6 +61,77 @@ void whenModal(std::function<void(QWidget *)> act)
     timer->start();
 }
 
+// The process the lock file names, 0 when there is none.
+qint64 lockOwner(const QString &program)
+{
+    return SingleInstance(program).holderPid();
+}
+
+// True when the process has the file open, as the holder of a lock keeps it; `deleted` is set
+// when it has a file of that name open that was removed meanwhile (a lock taken from it).
+bool holdsOpen(pid_t pid, const QString &path, bool &deleted)
+{
+    bool holds = false;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(folder + QLatin1Char('/') + fd).constData(), link, sizeof link);
+        if (n <= 0)
+            continue;
+        const QString target = QFile::decodeName(QByteArray(link, n));
+        if (target == path)
+            holds = true;
+        else if (target.startsWith(path) && target.endsWith(QStringLiteral(" (deleted)")))
+            deleted = true;
+    }
+    return holds;
+}
+
+// Starts the programs at the same moment: each child waits for the pipe to close, then
+// becomes the program, its output going to the file copy-<i>.out of the working folder.
+std::vector<pid_t> startAtOnce(const QString &path, const QStringList &arguments, int copies)
+{
+    int gate[2];
+    if (::pipe(gate) != 0)
+        return {};
+    std::vector<QByteArray> args{QFile::encodeName(path)};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < copies; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) > 0) {
+            }
+            const QByteArray out = "copy-" + QByteArray::number(i) + ".out";
+            const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        pids.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]); // both go
+    return pids;
+}
+
+void endAll(const std::vector<pid_t> &pids)
+{
+    for (pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
 } // namespace
 
 class RuntimeTest : public QObject
@@ -68,6 +146,10 @@ private slots:
     void singleInstanceRefusedWhileAnotherCopyHoldsTheLock();
     void singleInstanceTakesOverTheLockOfAKilledCopy();
     void runtimeFolderIsPrivateWithoutXdgRuntimeDir();
+    void programsStartQuietlyWithoutXdgRuntimeDir_data();
+    void programsStartQuietlyWithoutXdgRuntimeDir();
+    void copiesStartedAtOnceLeaveOneHolder_data();
+    void copiesStartedAtOnceLeaveOneHolder();
     void settingsLiveInTheProgramsConfFile();
 
     void scriptAnswersAnExpectedBox();
@@ -187,6 +269,127 @@ void RuntimeTest::runtimeFolderIsPrivateWithoutXdgRuntimeDir()
     QVERIFY(info.isDir());
     QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)), 0);
     QCOMPARE(SingleInstance::runtimeFolder(), QString::fromLocal8Bit(saved));
+}
+
+void RuntimeTest::programsStartQuietlyWithoutXdgRuntimeDir_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Shelvex") << QStringLiteral(SHELVEX_PROGRAM) << QStringLiteral("Shelvex");
+    QTest::newRow("Catalog") << QStringLiteral(CATALOG_PROGRAM) << QStringLiteral("Catalog");
+}
+
+// Started on a machine without XDG_RUNTIME_DIR, a program chooses its private runtime folder
+// itself, takes its lock there and prints nothing on the terminal (Qt warned at every start).
+void RuntimeTest::programsStartQuietlyWithoutXdgRuntimeDir()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QTemporaryDir temp, work;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path()); // the fallback folder lies in there
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setWorkingDirectory(work.path());
+    copy.start(program, {});
+    QVERIFY(copy.waitForStarted());
+
+    // Its lock, in the folder it chose, names it; then its first window is up.
+    const QString lock =
+        temp.path() + QStringLiteral("/varrow-runtime-%1/%2.lock").arg(::getuid()).arg(title);
+    QElapsedTimer waited;
+    waited.start();
+    bool deleted = false;
+    while (!holdsOpen(pid_t(copy.processId()), lock, deleted) && waited.elapsed() < 20000)
+        QTest::qWait(20);
+    QVERIFY2(holdsOpen(pid_t(copy.processId()), lock, deleted), qPrintable(lock));
+    QTest::qWait(500);
+    QCOMPARE(copy.state(), QProcess::Running);
+    ::kill(pid_t(copy.processId()), SIGKILL);
+    QVERIFY(copy.waitForFinished());
+    QCOMPARE(copy.readAllStandardError(), QByteArray());
+    QCOMPARE(copy.readAllStandardOutput(), QByteArray());
+}
+
+void RuntimeTest::copiesStartedAtOnceLeaveOneHolder_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("lockName");
+    QTest::newRow("Shelvex") << QStringLiteral(SHELVEX_PROGRAM) << QStringList() << QStringLiteral("Shelvex");
+    QTest::newRow("the guard alone") << QStringLiteral(LOCKHOLDER)
+                                     << QStringList{QStringLiteral("RacedProgram")}
+                                     << QStringLiteral("RacedProgram");
+}
+
+// Two copies started at the same moment, 50 times, every other time over the lock a killed
+// copy left behind: each time exactly one holds the lock, judged by the lock file's owner
+// (and the lock file it keeps open); the other holds none. The test ends both.
+void RuntimeTest::copiesStartedAtOnceLeaveOneHolder()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, lockName);
+    testenv::WorkDir dir;
+    const QString lock = SingleInstance(lockName).lockPath();
+    QFile::remove(lock);
+    for (int round = 0; round < 50; ++round) {
+        if (round % 2 == 0)
+            QFile::remove(lock); // a clean start; otherwise the lock of the copy killed last time
+        const std::vector<pid_t> pids = startAtOnce(program, arguments, 2);
+        QCOMPARE(int(pids.size()), 2);
+        QElapsedTimer waited;
+        waited.start();
+        qint64 owner = 0;
+        bool deleted = false;
+        const auto holder = [&] {
+            owner = lockOwner(lockName);
+            for (pid_t pid : pids)
+                if (pid == owner && holdsOpen(pid, lock, deleted))
+                    return true;
+            return false;
+        };
+        while (!holder() && waited.elapsed() < 20000)
+            QTest::qWait(10);
+        const QString at =
+            QStringLiteral("round %1: owner %2 of %3, %4").arg(round).arg(owner).arg(pids[0]).arg(pids[1]);
+        if (!holder()) {
+            endAll(pids);
+            QFAIL(qPrintable(at));
+        }
+        // The other copy has met the lock by now: the guard says so when it has (the holder
+        // "locked", the other "refused"); the program, which says nothing, started with the
+        // holder and has had its time. It holds none.
+        const bool guard = program == QStringLiteral(LOCKHOLDER);
+        QStringList said;
+        const auto reports = [&] {
+            said.clear();
+            for (int i = 0; i < 2; ++i)
+                said << QString::fromLatin1(
+                    testenv::readFile(QStringLiteral("copy-%1.out").arg(i)).trimmed());
+            return !said.contains(QString());
+        };
+        if (guard) {
+            while (!reports() && waited.elapsed() < 20000)
+                QTest::qWait(10);
+        } else {
+            QTest::qWait(150);
+        }
+        int holders = 0;
+        for (pid_t pid : pids)
+            holders += holdsOpen(pid, lock, deleted) ? 1 : 0;
+        const qint64 ownerNow = lockOwner(lockName);
+        endAll(pids);
+        QVERIFY2(holders == 1 && !deleted, qPrintable(at));
+        QVERIFY2(ownerNow == owner, qPrintable(at));
+        if (guard) {
+            const QStringList expected{pids[0] == owner ? "locked" : "refused",
+                                       pids[1] == owner ? "locked" : "refused"};
+            QVERIFY2(said == expected,
+                     qPrintable(at + QStringLiteral(": the copies said ") + said.join(u',')));
+        }
+    }
 }
 
 void RuntimeTest::settingsLiveInTheProgramsConfFile()

@@ -4,6 +4,9 @@
 #include "TestEnv.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace shelvex;
@@ -75,9 +79,88 @@ void removalCases()
     QTest::newRow("the only record beside a leftover") << 1 << 1 << true;
 }
 
+// The three changes a user makes to a collection, each as the program makes it.
+enum class Change { Add, Modify, Delete };
+
+MaybeError makeChange(DataStore &store, Change change, int r)
+{
+    if (change == Change::Delete) {
+        int kept = 0;
+        return store.RemoveRecord(r, kept);
+    }
+    if (auto err = store.OpenDataFile())
+        return err;
+    MaybeError err;
+    if (change == Change::Add) {
+        store.gCurrentBook = book(QStringLiteral("New book"), QStringLiteral("New author"));
+        err = store.WriteRecord(store.gItemCount + 1);
+    } else {
+        err = store.ReadRecord(r);
+        store.gCurrentBook.Title = QStringLiteral("Changed title");
+        store.gCurrentBook.Comments = QStringLiteral("Changed comments");
+        if (!err)
+            err = store.WriteRecord(r);
+    }
+    if (auto closed = store.CloseDataFile(); !err)
+        err = closed;
+    return err;
+}
+
+// Shelvex.Dat before and after a change of record r of `books` numbered books (none: no file).
+struct ChangeCase
+{
+    std::optional<QByteArray> before;
+    std::optional<QByteArray> after;
+};
+
+ChangeCase changeCase(Change change, int books, int r)
+{
+    auto records = numberedBooks(books);
+    const auto file = [](const std::vector<BookRecord> &all) {
+        return all.empty() ? std::nullopt : std::optional(bytes(all));
+    };
+    ChangeCase c{file(records), {}};
+    switch (change) {
+    case Change::Add:
+        records.push_back(book(QStringLiteral("New book"), QStringLiteral("New author")));
+        break;
+    case Change::Modify:
+        records[size_t(r - 1)].Title = QStringLiteral("Changed title");
+        records[size_t(r - 1)].Comments = QStringLiteral("Changed comments");
+        break;
+    case Change::Delete:
+        records.erase(records.begin() + (r - 1));
+        break;
+    }
+    c.after = file(records);
+    return c;
+}
+
+void prepareFile(const std::optional<QByteArray> &file)
+{
+    QFile::remove(DataFileName);
+    QFile::remove(TempFileName);
+    if (file)
+        writeDataFile(*file);
+}
+
+// What the next start finds after a child was killed mid-change: it restores nothing of
+// ours (no lone TempFile.Dat), and the collection is the old one or the new one, byte for
+// byte. (The count at the start removes a file of no byte at all, which a kill between
+// creating the first book's file and writing it leaves.)
+std::optional<QByteArray> collectionAfterKill(bool &restored)
+{
+    DataStore store;
+    restored = false;
+    if (store.RecoverInterruptedDelete(restored) || store.RefreshItemCount())
+        return QByteArray("(the next start failed)");
+    return contents(DataFileName);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Change)
 
 class FaultTest : public QObject
 {
@@ -93,8 +176,10 @@ private slots:
     void failingRemovalLeavesTheFileWhole();
     void failingRecoveryLosesNothing();
     void fileSizeLimitFailsLikeAFullDisk();
-    void killedRemovalLeavesTheCollectionWhole_data();
-    void killedRemovalLeavesTheCollectionWhole();
+    void killedAtEachStepLeavesTheCollectionWhole_data();
+    void killedAtEachStepLeavesTheCollectionWhole();
+    void killedAtRandomMomentsLeavesTheCollectionWhole_data();
+    void killedAtRandomMomentsLeavesTheCollectionWhole();
 };
 
 void FaultTest::failingWriteLeavesTheFile_data()
@@ -294,27 +379,46 @@ void FaultTest::fileSizeLimitFailsLikeAFullDisk()
     QCOMPARE(dataFile(), two);
 }
 
-void FaultTest::killedRemovalLeavesTheCollectionWhole_data()
+// A collection of several thousand books, the size the kills are meant for.
+constexpr int ManyBooks = 4000;
+
+void FaultTest::killedAtEachStepLeavesTheCollectionWhole_data()
 {
-    removalCases();
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("books");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<bool>("leftover"); // a partial TempFile.Dat from before
+    QTest::newRow("delete 2 of 4") << Change::Delete << 4 << 2 << false;
+    QTest::newRow("delete 2 of 4 beside a leftover") << Change::Delete << 4 << 2 << true;
+    QTest::newRow("delete the only record") << Change::Delete << 1 << 1 << false;
+    QTest::newRow("delete the only record beside a leftover") << Change::Delete << 1 << 1 << true;
+    QTest::newRow("add the first book") << Change::Add << 0 << 0 << false;
+    QTest::newRow("add to 4,000") << Change::Add << ManyBooks << 0 << false;
+    QTest::newRow("modify 1,234 of 4,000") << Change::Modify << ManyBooks << 1234 << false;
+    QTest::newRow("delete 1,234 of 4,000") << Change::Delete << ManyBooks << 1234 << false;
+    QTest::newRow("delete 4,000 of 4,000 beside a leftover")
+        << Change::Delete << ManyBooks << ManyBooks << true;
 }
 
-// A child process removes a record and is killed at call n of the seam, for every n; the next
-// start (recovery) finds the collection whole, as before or with the record removed.
-void FaultTest::killedRemovalLeavesTheCollectionWhole()
+// A child process changes the collection and is killed at call n of the seam, for every n
+// until one runs through; the next start finds the collection whole, as before or as after.
+void FaultTest::killedAtEachStepLeavesTheCollectionWhole()
 {
+    QFETCH(Change, change);
     QFETCH(int, books);
     QFETCH(int, r);
     QFETCH(bool, leftover);
-    const auto [before, after] = removal(books, r);
+    const auto [before, after] = changeCase(change, books, r);
+    const QByteArray partial = bytes(numberedBooks(7));
 
     bool completed = false;
     int n = 1;
+    int kills = 0;
+    testenv::WorkDir dir;
     for (; !completed && n < 100; ++n) {
-        testenv::WorkDir dir;
-        writeDataFile(before);
+        prepareFile(before);
         if (leftover)
-            testenv::writeFile(TempFileName, bytes(numberedBooks(7)));
+            testenv::writeFile(TempFileName, partial);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -324,8 +428,7 @@ void FaultTest::killedRemovalLeavesTheCollectionWhole()
                     ::raise(SIGKILL);
             };
             DataStore store(fs);
-            int kept = 0;
-            ::_exit(store.RemoveRecord(r, kept) ? 1 : 0);
+            ::_exit(makeChange(store, change, r) ? 1 : 0);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
@@ -334,26 +437,110 @@ void FaultTest::killedRemovalLeavesTheCollectionWhole()
             completed = true;
         } else {
             QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++kills;
         }
 
         bool restored = false;
-        QVERIFY(!DataStore().RecoverInterruptedDelete(restored));
+        const auto now = collectionAfterKill(restored);
         QVERIFY2(!restored, "nothing of this program's needs restoring");
-        const auto now = contents(DataFileName);
         QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at call %1").arg(n)));
         if (completed)
-            QCOMPARE(now, after);
-        // What was not removed can be removed now, and the result is the same.
+            QVERIFY(now == after);
+        // What was not done can be done now, and the result is the same.
         if (now == before) {
             DataStore store;
-            int kept = 0;
-            QVERIFY(!store.RemoveRecord(r, kept));
-            QCOMPARE(contents(DataFileName), after);
+            QVERIFY(!makeChange(store, change, r));
+            QVERIFY2(contents(DataFileName) == after,
+                     qPrintable(QStringLiteral("redone after call %1").arg(n)));
             QVERIFY(!exists(TempFileName));
         }
     }
     QVERIFY(completed);
-    QVERIFY(n > 8); // it was killed at every call of a real removal before one ran through
+    QVERIFY(kills >= 3); // it was killed at every call of a real change before one ran through
+    qInfo("%d kills, one at each call of the change", kills);
+}
+
+void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("r");
+    QTest::newRow("add") << Change::Add << 0;
+    QTest::newRow("modify") << Change::Modify << 2345;
+    QTest::newRow("delete") << Change::Delete << 2345;
+}
+
+// A child process changes a collection of 4,000 books through the real file system and is
+// killed with SIGKILL at a random moment within the time the change takes; 100 times for each
+// change. The collection is always the old one or the new one, byte for byte.
+void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
+{
+    QFETCH(Change, change);
+    QFETCH(int, r);
+    const auto [before, after] = changeCase(change, ManyBooks, r);
+    testenv::WorkDir dir;
+
+    // How long the change takes here (the middle of three runs): the kills fall within that
+    // time and a little after.
+    std::vector<qint64> took;
+    for (int i = 0; i < 3; ++i) {
+        prepareFile(before);
+        QElapsedTimer timer;
+        timer.start();
+        DataStore store;
+        QVERIFY(!makeChange(store, change, r));
+        took.push_back(timer.nsecsElapsed());
+        QVERIFY(contents(DataFileName) == after);
+    }
+    std::sort(took.begin(), took.end());
+    const qint64 duration = took[1];
+    QRandomGenerator random(16 + quint32(change));
+    const qint64 window = duration + duration / 4 + 20000;
+
+    int kills = 0, old = 0, changed = 0;
+    for (int round = 0; round < 100; ++round) {
+        prepareFile(before);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            DataStore store;
+            const char go = 'g';
+            if (::write(ready[1], &go, 1) != 1)
+                ::_exit(2);
+            ::_exit(makeChange(store, change, r) ? 1 : 0);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        QCOMPARE(::read(ready[0], &go, 1), ssize_t(1));
+        ::close(ready[0]);
+        // Every other kill falls within the first twentieth: the reads and the write come
+        // before the wait for the disk, which takes most of the time.
+        const qint64 delay = qint64(random.bounded(quint64(round % 2 ? window : window / 20)));
+        const struct timespec pause = {time_t(delay / 1000000000), long(delay % 1000000000)};
+        ::nanosleep(&pause, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) {
+            QCOMPARE(WTERMSIG(status), SIGKILL);
+            ++kills;
+        } else {
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+
+        bool restored = false;
+        const auto now = collectionAfterKill(restored);
+        QVERIFY(!restored);
+        QVERIFY2(now == before || now == after,
+                 qPrintable(QStringLiteral("round %1, killed after %2 us").arg(round).arg(delay / 1000)));
+        ++(now == before ? old : changed);
+    }
+    qInfo("%d kills in 100 rounds (a change takes about %lld us here): %d times the old collection, "
+          "%d times the new one",
+          kills, duration / 1000, old, changed);
+    QVERIFY2(kills >= 50, "most kills fall within the change");
 }
 
 RT_TEST_MAIN(FaultTest)
