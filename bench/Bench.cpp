@@ -33,16 +33,21 @@ const std::vector<Figure> &figures()
     return registry();
 }
 
-Sampler timed(std::function<Timed(const Collection &)> make)
+Samples sampleInTurn(const Figure &f, const Collection &c, int runs)
 {
-    return [make = std::move(make)](const Collection &c, int runs) {
-        const Timed t = make(c);
-        runOnce(t); // warm: the file in the page cache, first-use work done, as in a running program
-        std::vector<double> samples;
-        for (int i = 0; i < runs; ++i)
-            samples.push_back(runOnce(t));
-        return samples;
-    };
+    Samples s;
+    const Timed ours = f.ourRun(c);
+    const Timed floor = f.floorRun ? f.floorRun(c) : Timed{};
+    // Warm: the file in the page cache, first-use work done, as in a running program.
+    if (floor.run)
+        runOnce(floor);
+    runOnce(ours);
+    for (int i = 0; i < runs; ++i) {
+        if (floor.run)
+            s.floor.push_back(runOnce(floor));
+        s.ours.push_back(runOnce(ours));
+    }
+    return s;
 }
 
 Stats statsOf(std::vector<double> samples)

@@ -36,16 +36,18 @@ struct Timed
     std::function<void()> run;
 };
 
-// The samples of a figure, taken `runs` times (in milliseconds, or the figure's unit).
+// What a figure's side makes ready for its runs on a collection.
+using MakeTimed = std::function<Timed(const Collection &)>;
+// The samples of a figure measured otherwise (a whole process), `runs` of them, in the
+// figure's unit.
 using Sampler = std::function<std::vector<double>(const Collection &, int runs)>;
-// The usual sampler: one untimed warm-up, then `runs` timed runs.
-Sampler timed(std::function<Timed(const Collection &)> make);
 
 // How a figure is expected to grow with the collection (for the growth table).
 enum class Growth {
     Linear,
     NLogN,
     Constant,
+    FixedAndLinear, // a large fixed part (a process's start) and a linear one
 };
 
 struct Figure
@@ -53,13 +55,15 @@ struct Figure
     QString key;       // short and stable, for the JSON file
     QString name;      // what our code does
     QString floorName; // what the floor does; empty for a figure reported on its own
-    Sampler ours;
-    Sampler floor;          // empty: no floor
+    // Timed in this process: one untimed warm-up each, then the floor and ours in turn.
+    MakeTimed ourRun;
+    MakeTimed floorRun;     // empty: no floor
+    Sampler ours;           // or measured otherwise, with no floor
     double ratioTarget = 0; // ours / floor within this at 32,000 books; 0: no ratio target
     double valueTarget = 0; // ours under this at 32,000 books (report-only figures); 0: none
     QString unit = QStringLiteral("ms");
     Growth growth = Growth::Linear;
-    int runs = 0; // fewer runs than the others (a slow figure), at least 5; 0: as many
+    int runs = 0; // runs of this figure (at least 5) unless --runs or --quick says; 0: as many as the rest
     // What the runs found beyond the figure (where the time went), for the table; may be empty.
     std::function<QString(const Collection &)> detail;
 };
@@ -74,6 +78,15 @@ struct Stats
     std::vector<double> samples;
 };
 Stats statsOf(std::vector<double> samples);
+
+// The samples of both sides of a figure timed in this process, `runs` each, taken in turn
+// (the floor, then ours): what the machine does meanwhile (another program's load, the
+// disk's journal) falls on both alike.
+struct Samples
+{
+    std::vector<double> ours, floor;
+};
+Samples sampleInTurn(const Figure &f, const Collection &c, int runs);
 
 // The size at which the targets apply.
 constexpr int TargetBooks = 32000;

@@ -62,16 +62,16 @@ void addListFigures()
         f.key = QStringLiteral("rebuild");
         f.name = QStringLiteral("full rebuild of the all-items view (cmdSeeAllItems, painted)");
         f.floorName = QStringLiteral("read + decode key fields + lines + sort by the same keys");
-        f.ours = timed([](const Collection &) {
+        f.ourRun = [](const Collection &) {
             auto window = std::make_shared<BenchWindow>();
             return Timed{{}, [window] {
                              window->page->cmdSeeAllItems->press();
                              window->paint();
                          }};
-        });
-        f.floor = timed([](const Collection &) {
+        };
+        f.floorRun = [](const Collection &) {
             return Timed{{}, [] { plain::listLines(1, plain::productKeys()); }};
-        });
+        };
         f.ratioTarget = 2.0;
         f.growth = Growth::NLogN;
         addFigure(std::move(f));
@@ -82,21 +82,21 @@ void addListFigures()
         f.key = QStringLiteral("sort");
         f.name = QStringLiteral("sort change (menuSortBy, painted)");
         f.floorName = QStringLiteral("the same floor, in the same sort order");
-        f.ours = timed([](const Collection &) {
+        f.ourRun = [](const Collection &) {
             auto window = std::make_shared<BenchWindow>();
             return Timed{{}, [window] {
                              shelvex::frmMainPage &page = *window->page;
                              page.menuSortBy_Click(nextOrder(page.SortOrder));
                              window->paint();
                          }};
-        });
-        f.floor = timed([](const Collection &) {
+        };
+        f.floorRun = [](const Collection &) {
             auto order = std::make_shared<qint16>(1);
             return Timed{{}, [order] {
                              *order = nextOrder(*order);
                              plain::listLines(*order, plain::productKeys());
                          }};
-        });
+        };
         f.ratioTarget = 2.0;
         f.growth = Growth::NLogN;
         addFigure(std::move(f));
@@ -112,7 +112,7 @@ void addListFigures()
             QStringLiteral("search \"garden\", capitals ignored, Comments included (cmdFindItems, painted)");
         f.floorName =
             QStringLiteral("case-folded scan of every record + the matching lines sorted by the same keys");
-        f.ours = timed([listed](const Collection &) {
+        f.ourRun = [listed](const Collection &) {
             auto window = std::make_shared<BenchWindow>();
             auto script = std::make_shared<rt::ModalScript>();
             return Timed{[window, script] {
@@ -124,10 +124,10 @@ void addListFigures()
                              window->paint();
                              *listed = window->page->lstBoxLines->ListCount();
                          }};
-        });
-        f.floor = timed([](const Collection &) {
+        };
+        f.floorRun = [](const Collection &) {
             return Timed{{}, [] { plain::listLines(1, plain::productKeys(), SearchWord); }};
-        });
+        };
         f.ratioTarget = 2.0;
         f.detail = [listed](const Collection &c) {
             return QStringLiteral("listed %1 books; the generator put the word into %2")
@@ -144,12 +144,12 @@ void addListFigures()
         f.key = QStringLiteral("collate");
         f.name = QStringLiteral("the rebuild's floor with the list's collation keys");
         f.floorName = QStringLiteral("the same floor with case-folded keys");
-        f.ours = timed([](const Collection &) {
+        f.ourRun = [](const Collection &) {
             return Timed{{}, [] { plain::listLines(1, plain::productKeys()); }};
-        });
-        f.floor = timed([](const Collection &) {
+        };
+        f.floorRun = [](const Collection &) {
             return Timed{{}, [] { plain::listLines(1, plain::caseFoldedKeys()); }};
-        });
+        };
         f.growth = Growth::NLogN;
         addFigure(std::move(f));
     }
@@ -158,12 +158,12 @@ void addListFigures()
         f.key = QStringLiteral("sortkeys");
         f.name = QStringLiteral("ItemList::sortLines, the list's collation (the lines built)");
         f.floorName = QStringLiteral("std::stable_sort of the same lines, QString::compare ignoring case");
-        f.ours = timed([](const Collection &) {
+        f.ourRun = [](const Collection &) {
             auto lines = std::make_shared<LinesToSort>();
             return Timed{[lines] { lines->reset(); },
                          [lines] { shelvex::ItemList::sortLines(lines->lines); }};
-        });
-        f.floor = timed([](const Collection &) {
+        };
+        f.floorRun = [](const Collection &) {
             auto lines = std::make_shared<LinesToSort>();
             return Timed{[lines] { lines->reset(); },
                          [lines] {
@@ -172,7 +172,7 @@ void addListFigures()
                                      return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
                                  });
                          }};
-        });
+        };
         f.growth = Growth::NLogN;
         addFigure(std::move(f));
     }

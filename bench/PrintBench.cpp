@@ -111,7 +111,7 @@ void addPrintFigures()
     f.name = QStringLiteral("print the whole list to PDF (cmdPrintList, Yes to the question)");
     f.floorName = QStringLiteral("the same lines and headers drawn straight onto a QPdfWriter + fsync");
     auto failures = std::make_shared<QStringList>();
-    f.ours = timed([failures](const Collection &) {
+    f.ourRun = [failures](const Collection &) {
         auto window = std::make_shared<BenchWindow>();
         auto script = std::shared_ptr<rt::ModalScript>(new rt::ModalScript, [failures](rt::ModalScript *s) {
             *failures = s->failures();
@@ -125,15 +125,15 @@ void addPrintFigures()
                                            rt::vbYes);
                      },
                      [window] { window->page->cmdPrintList->press(); }};
-    });
-    f.floor = timed([](const Collection &) {
+    };
+    f.floorRun = [](const Collection &) {
         BenchWindow window;
         QStringList lines;
         for (int i = 0; i < window.page->lstBoxLines->ListCount(); ++i)
             lines << window.page->lstBoxLines->List(i);
         const QString total = window.page->txtTotalItems->text();
         return Timed{emptyPrintFolder, [lines, total] { drawStraight(lines, total); }};
-    });
+    };
     f.detail = [failures](const Collection &) {
         const auto &pages = rt::Printer::lastDocument();
         QString text = QStringLiteral("the printout had %1 pages").arg(pages.size());

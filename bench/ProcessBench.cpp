@@ -5,12 +5,19 @@
 #include "Bench.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace bench {
 
@@ -28,30 +35,54 @@ QString startupProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/shelvex_startup");
 }
 
-bool runOnce(ProcessRun &run)
+// Started with posix_spawn, which does not copy this large process first as a fork would:
+// the clock starts at the spawn, so the time is the program's own, exec included. The
+// program's one line of results comes back through a pipe.
+std::optional<QString> spawnAndRead(const QByteArray &program)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    env.insert(QStringLiteral("SHELVEX_BENCH_T0"),
-               QString::number(qint64(t.tv_sec) * 1000000000 + t.tv_nsec));
-    process.setProcessEnvironment(env);
-    process.start(startupProgram(), {});
-    if (!process.waitForFinished(90000)) {
-        process.kill();
-        process.waitForFinished();
-        std::fprintf(stderr, "shelvex_bench: %s did not end\n", qPrintable(startupProgram()));
-        return false;
+    ::setenv("SHELVEX_BENCH_T0", QByteArray::number(qint64(t.tv_sec) * 1000000000 + t.tv_nsec).constData(),
+             1);
+    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, n);
+        else if (errno != EINTR)
+            break;
     }
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "shelvex_bench: %s failed: %s\n", program.constData(), text.constData());
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(text);
+}
+
+bool runOnce(ProcessRun &run)
+{
+    const auto out = spawnAndRead(QFile::encodeName(startupProgram()));
+    if (!out)
+        return false;
     static const QRegularExpression line(QStringLiteral(
         R"(startup_ms=([\d.]+) peak_rss_kib=(\d+) main_ms=([\d.]+) app_ms=([\d.]+) continue_ms=([\d.]+))"));
-    const auto m = line.match(out);
-    if (process.exitCode() != 0 || !m.hasMatch()) {
-        std::fprintf(stderr, "shelvex_bench: %s failed (exit %d): %s\n", qPrintable(startupProgram()),
-                     process.exitCode(), qPrintable(out));
+    const auto m = line.match(*out);
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "shelvex_bench: no results from %s: %s\n", qPrintable(startupProgram()),
+                     qPrintable(*out));
         return false;
     }
     run.startupMs = m.captured(1).toDouble();
@@ -116,6 +147,7 @@ void addProcessFigures()
         f.name = QStringLiteral("start-up to the main window shown and filled (whole process, offscreen)");
         f.ours = valueOf(&ProcessRun::startupMs);
         f.valueTarget = 250;
+        f.growth = Growth::FixedAndLinear;
         f.detail = phases;
         addFigure(std::move(f));
     }
@@ -125,6 +157,7 @@ void addProcessFigures()
         f.name = QStringLiteral("peak resident memory, every book listed (whole process)");
         f.ours = valueOf(&ProcessRun::peakMiB);
         f.valueTarget = 64;
+        f.growth = Growth::FixedAndLinear;
         f.unit = QStringLiteral("MiB");
         addFigure(std::move(f));
     }

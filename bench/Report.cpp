@@ -34,14 +34,16 @@ QString expected(Growth g, int from, int to)
     const double n = double(to) / from;
     switch (g) {
     case Growth::Constant:
-        return QStringLiteral("~1x (constant)");
+        return QStringLiteral("~1x constant");
     case Growth::NLogN:
-        return QStringLiteral("~%1x (n log n)")
-            .arg(n * std::log(double(to)) / std::log(double(from)), 0, 'f', 0);
+        return QStringLiteral("~%1x n log n")
+            .arg(n * std::log(double(to)) / std::log(double(from)), 0, 'f', 1);
+    case Growth::FixedAndLinear:
+        return QStringLiteral("fixed + linear");
     case Growth::Linear:
         break;
     }
-    return QStringLiteral("~%1x (linear)").arg(n, 0, 'f', 0);
+    return QStringLiteral("~%1x linear").arg(n, 0, 'f', 1);
 }
 
 QJsonObject statsJson(const Stats &s)
@@ -99,7 +101,7 @@ Machine thisMachine()
 void printTable(const std::vector<Result> &results, int n, const QString &about)
 {
     std::printf("\n%s books (%s)\n", qPrintable(books(n)), qPrintable(about));
-    std::printf("  %-9s %28s   %28s  %6s  %8s  %s\n", "figure", "ours: median [min - max]",
+    std::printf("  %-9s %4s %28s   %28s  %6s  %8s  %s\n", "figure", "runs", "ours: median [min - max]",
                 "floor: median [min - max]", "ratio", "target", "result");
     QStringList legend;
     for (const Result &r : results) {
@@ -114,8 +116,9 @@ void printTable(const std::vector<Result> &results, int n, const QString &about)
                                                                  number(r.floor.max), f.unit);
         const QString ratio =
             r.ratio > 0 ? QStringLiteral("%1x").arg(r.ratio, 0, 'f', 2) : QStringLiteral("-");
-        std::printf("  %-9s %28s   %28s  %6s  %8s  %s\n", qPrintable(f.key), qPrintable(ours),
-                    qPrintable(floor), qPrintable(ratio), qPrintable(r.target), qPrintable(r.verdict));
+        std::printf("  %-9s %4zu %28s   %28s  %6s  %8s  %s\n", qPrintable(f.key), r.ours.samples.size(),
+                    qPrintable(ours), qPrintable(floor), qPrintable(ratio), qPrintable(r.target),
+                    qPrintable(r.verdict));
         legend << QStringLiteral("  %1: %2%3")
                       .arg(f.key, f.name,
                            f.floorName.isEmpty() ? QString()
@@ -142,14 +145,28 @@ void printGrowth(const std::vector<Result> &results)
     }
     if (sizes.size() < 2)
         return;
-    std::printf("\nGrowth from %s to %s books (medians; ours, and the floor in brackets)\n",
-                qPrintable(books(sizes.front())), qPrintable(books(sizes.back())));
+    // The last step too: at the smallest size a fixed cost (a window's paint, a process's
+    // start, an fsync) can hide how the work itself grows.
+    const bool lastStep = sizes.size() > 2;
+    std::printf("\nGrowth with the collection (medians; ours, and the floor in brackets)\n");
     std::printf("  %-9s", "figure");
     for (int n : sizes)
         std::printf(" %20s", qPrintable(books(n)));
-    std::printf("  %16s  %s\n", "growth", "expected");
+    const auto span = [](int from, int to) { return QStringLiteral("%1 -> %2").arg(books(from), books(to)); };
+    std::printf("  %-30s", qPrintable(span(sizes.front(), sizes.back())));
+    if (lastStep)
+        std::printf("  %-30s", qPrintable(span(sizes[sizes.size() - 2], sizes.back())));
+    std::printf("\n");
+    const auto growth = [](const Result &from, const Result &to) {
+        QString g = QStringLiteral("%1x").arg(to.ours.median / from.ours.median, 0, 'f', 1);
+        if (!from.floor.samples.empty())
+            g += QStringLiteral(" (%1x)").arg(to.floor.median / from.floor.median, 0, 'f', 1);
+        return QStringLiteral("%1 %2").arg(g, -14).arg(expected(from.figure->growth, from.books, to.books));
+    };
     for (const QString &key : order) {
         const auto &list = byFigure[key];
+        if (list.size() != sizes.size())
+            continue;
         std::printf("  %-9s", qPrintable(key));
         for (const Result *r : list) {
             const QString cell =
@@ -159,12 +176,10 @@ void printGrowth(const std::vector<Result> &results)
                           .arg(number(r->ours.median), number(r->floor.median), r->figure->unit);
             std::printf(" %20s", qPrintable(cell));
         }
-        const Result &first = *list.front(), &last = *list.back();
-        QString growth = QStringLiteral("%1x").arg(last.ours.median / first.ours.median, 0, 'f', 1);
-        if (!first.floor.samples.empty())
-            growth += QStringLiteral(" (%1x)").arg(last.floor.median / first.floor.median, 0, 'f', 1);
-        std::printf("  %16s  %s\n", qPrintable(growth),
-                    qPrintable(expected(first.figure->growth, first.books, last.books)));
+        std::printf("  %-30s", qPrintable(growth(*list.front(), *list.back())));
+        if (lastStep)
+            std::printf("  %-30s", qPrintable(growth(*list[list.size() - 2], *list.back())));
+        std::printf("\n");
     }
 }
 
@@ -190,6 +205,7 @@ bool writeJson(const QString &path, const Machine &machine, int runs, const std:
                       {QStringLiteral("name"), f.name},
                       {QStringLiteral("books"), r.books},
                       {QStringLiteral("unit"), f.unit},
+                      {QStringLiteral("runs"), qint64(r.ours.samples.size())},
                       {QStringLiteral("ours"), statsJson(r.ours)},
                       {QStringLiteral("target"), r.target},
                       {QStringLiteral("verdict"), r.verdict}};

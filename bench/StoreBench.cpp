@@ -34,11 +34,13 @@ void addBook(const shelvex::BookRecord &book)
     g_sink = store.gItemCount;
 }
 
-// As saving a modified book writes: open, write record n in place, close.
+// As saving a modified book writes: open, read record n back (the window's check that it is
+// still the book shown), write it in place, close.
 void writeBookAt(const shelvex::BookRecord &book, int n)
 {
     shelvex::DataStore store;
     complain(store.OpenDataFile());
+    complain(store.ReadRecord(n));
     store.gCurrentBook = book;
     complain(store.WriteRecord(n));
     complain(store.CloseDataFile());
@@ -63,6 +65,10 @@ void oneShort(const Collection &c)
     ::close(fd);
 }
 
+// An fsync takes either a fraction of a millisecond or the disk's journal commit (about
+// 4 ms here), as the journal happens to stand: more runs keep the median steady.
+constexpr int WriteRuns = 31;
+
 } // namespace
 
 void addStoreFigures()
@@ -75,13 +81,14 @@ void addStoreFigures()
         f.key = QStringLiteral("add");
         f.name = QStringLiteral("add one book, the write alone (WriteRecord n+1, the last book)");
         f.floorName = QStringLiteral("append 500 bytes + fsync");
-        f.ours = timed([book](const Collection &c) {
+        f.ourRun = [book](const Collection &c) {
             return Timed{[&c] { oneShort(c); }, [book] { addBook(book); }};
-        });
-        f.floor = timed([record](const Collection &c) {
+        };
+        f.floorRun = [record](const Collection &c) {
             return Timed{[&c] { oneShort(c); }, [record] { plain::appendRecord(record); }};
-        });
+        };
         f.ratioTarget = 1.5;
+        f.runs = WriteRuns;
         f.growth = Growth::Constant;
         addFigure(std::move(f));
     }
@@ -89,15 +96,16 @@ void addStoreFigures()
     {
         Figure f;
         f.key = QStringLiteral("modify");
-        f.name = QStringLiteral("modify one book, the write alone (WriteRecord n)");
+        f.name = QStringLiteral("modify one book, the write alone (ReadRecord n to check, WriteRecord n)");
         f.floorName = QStringLiteral("write 500 bytes in place + fsync");
-        f.ours = timed([book](const Collection &c) {
+        f.ourRun = [book](const Collection &c) {
             return Timed{{}, [book, n = c.books / 2] { writeBookAt(book, n); }};
-        });
-        f.floor = timed([record](const Collection &c) {
+        };
+        f.floorRun = [record](const Collection &c) {
             return Timed{{}, [record, n = c.books / 2] { plain::writeRecordAt(n, record); }};
-        });
+        };
         f.ratioTarget = 1.5;
+        f.runs = WriteRuns;
         f.growth = Growth::Constant;
         addFigure(std::move(f));
     }
@@ -107,13 +115,14 @@ void addStoreFigures()
         f.key = QStringLiteral("delete");
         f.name = QStringLiteral("delete one book, the safe compaction (RemoveRecord)");
         f.floorName = QStringLiteral("copy + fsync + rename + folder fsync");
-        f.ours = timed([](const Collection &c) {
+        f.ourRun = [](const Collection &c) {
             return Timed{[&c] { restoreCollection(c); }, [n = c.books / 2] { removeBook(n); }};
-        });
-        f.floor = timed([](const Collection &c) {
+        };
+        f.floorRun = [](const Collection &c) {
             return Timed{[&c] { restoreCollection(c); }, [] { plain::copyAndReplace(); }};
-        });
+        };
         f.ratioTarget = 1.5;
+        f.runs = WriteRuns;
         addFigure(std::move(f));
     }
 }

@@ -39,6 +39,7 @@ struct Options
 {
     std::vector<int> books{1000, 8000, 32000};
     int runs = 11;
+    bool runsGiven = false; // by --runs or --quick: every figure runs that often
     QStringList only;
     QString json = QStringLiteral("shelvex-bench.json");
     bool keep = false; // the scratch folder stays, for a look at what the runs wrote
@@ -53,6 +54,7 @@ Options parse(int argc, char **argv)
         if (arg == QLatin1String("--quick")) {
             o.books = {1000};
             o.runs = 5;
+            o.runsGiven = true;
         } else if (arg == QLatin1String("--keep")) {
             o.keep = true;
         } else if (arg == QLatin1String("--books") && !value.isEmpty()) {
@@ -62,6 +64,7 @@ Options parse(int argc, char **argv)
             ++i;
         } else if (arg == QLatin1String("--runs") && !value.isEmpty()) {
             o.runs = std::max(5, value.toInt()); // a median of fewer says little
+            o.runsGiven = true;
             ++i;
         } else if (arg == QLatin1String("--only") && !value.isEmpty()) {
             o.only = value.split(QLatin1Char(','));
@@ -142,8 +145,9 @@ int main(int argc, char **argv)
     const bench::Machine machine = bench::thisMachine();
     std::printf("shelvex_bench: %d cores (%d usable by this process), %s, Qt %s\n", machine.cores,
                 machine.usable, qPrintable(machine.cpu), qPrintable(machine.qt));
-    std::printf("Each figure: median of %d runs after one untimed warm-up, with its smallest and largest;\n"
-                "the floor is measured in the same run on the same file. Scratch folder: %s\n",
+    std::printf("Each figure: the median of %d runs (unless the table says otherwise) after one untimed\n"
+                "warm-up, with its smallest and largest; the floor is measured in turn with ours, run for\n"
+                "run, on the same file. Scratch folder: %s\n",
                 options.runs, qPrintable(scratch));
 
     const QStringList categories = programCategories();
@@ -153,12 +157,13 @@ int main(int argc, char **argv)
         for (const bench::Figure &f : bench::figures()) {
             if (!options.only.isEmpty() && !options.only.contains(f.key))
                 continue;
-            const int runs = f.runs ? std::min(options.runs, std::max(5, f.runs)) : options.runs;
-            bench::Stats floor;
-            if (f.floor)
-                floor = bench::statsOf(f.floor(collection, runs));
-            bench::Stats ours = bench::statsOf(f.ours(collection, runs));
-            results.push_back(bench::judge(f, books, std::move(ours), std::move(floor)));
+            const int runs = f.runs && !options.runsGiven ? f.runs : options.runs;
+            bench::Samples s;
+            if (f.ourRun)
+                s = bench::sampleInTurn(f, collection, runs);
+            else
+                s.ours = f.ours(collection, runs);
+            results.push_back(bench::judge(f, books, bench::statsOf(s.ours), bench::statsOf(s.floor)));
             if (f.detail)
                 results.back().detail = f.detail(collection);
             bench::restoreCollection(collection);

@@ -16,8 +16,9 @@ namespace shelvex {
 // Two levels of the collation, as the language's collator compares: first the letters
 // (primary: a = á = A), and only where those are equal the accents (secondary: a < á).
 // Capitals count at neither. Characters the collator ignores (control characters, the
-// soft hyphen) are skipped. A letter that the collator expands into two (Æ as AE, ß as ss)
-// ranks as one letter of its own. Characters no record can hold rank after all others.
+// soft hyphen) are skipped. A letter that the collator writes out as two (Æ as AE, ß as ss,
+// ™ as TM) weighs as those two; one it writes out as three (¼, …) ranks as a letter of its
+// own. Characters no record can hold rank after all others.
 class Collation
 {
 public:
@@ -36,9 +37,13 @@ public:
     // text's key is computed once.
     std::vector<int> order(const std::vector<QStringView> &texts) const;
 
-    // The weights of a character (0: ignored), for code that builds the same keys itself.
+    // The weights of a character, for code that builds the same keys itself: the letter's
+    // (0: ignored) and, for a letter written out as two, the second one's (else 0); the
+    // accent's likewise, which count only where the letters are equal.
     quint8 primary(QChar c) const { return m_primary[c.unicode()]; }
+    quint8 secondPrimary(QChar c) const { return m_primary2[c.unicode()]; }
     quint8 secondary(QChar c) const { return m_secondary[c.unicode()]; }
+    quint8 secondSecondary(QChar c) const { return m_secondary2[c.unicode()]; }
 
 private:
     int compareSecondary(QStringView a, QStringView b) const;
@@ -46,7 +51,9 @@ private:
     QLocale m_locale;
     // Indexed by UTF-16 code unit: a lookup per character, no conversion to the byte first.
     std::vector<quint8> m_primary;
+    std::vector<quint8> m_primary2; // 0 but for a letter written out as two
     std::vector<quint8> m_secondary;
+    std::vector<quint8> m_secondary2;
 };
 
 } // namespace shelvex

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 
 namespace shelvex {
 
@@ -180,6 +181,7 @@ QString frmMainPage::FormatString(qint16 order) const
 void frmMainPage::cmdSeeAllItems_Click()
 {
     DataStore &store = m_program.store;
+    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
     ListMode = 1;
     m_program.gHelpTopic = 1100;
     ClearFields();
@@ -214,6 +216,25 @@ void frmMainPage::cmdSeeAllItems_Click()
     const qint16 n = readable ? store.gItemCount : 0;
     ShowItemTotal(n);
     applyView(allItemsView(n, readable));
+    // The control that had the keyboard may be hidden now (the button just pressed) or locked
+    // (a field of the entry that just ended): the list takes it, so the keys go on working.
+    if (hadFocus && hadFocus->window() == this &&
+        (!hadFocus->isVisible() || !hadFocus->isEnabled() || isEntryControl(hadFocus))) {
+        QWidget *next = lstBox->isEnabled() ? static_cast<QWidget *>(lstBox) : cmdAddItem;
+        if (!next->isEnabled())
+            next = cmdQuit; // a collection that cannot be read
+        next->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool frmMainPage::isEntryControl(const QWidget *w) const
+{
+    if (w == comboCategory || comboCategory->isAncestorOf(w))
+        return true;
+    for (int i = 1; i <= 9; ++i)
+        if (w == txtField[size_t(i)].control || txtField[size_t(i)].control->isAncestorOf(w))
+            return true;
+    return false;
 }
 
 void frmMainPage::ShowItemTotal(qint16 count)

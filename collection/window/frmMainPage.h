@@ -156,6 +156,8 @@ private:
     void buildControls();
     void setToolTips();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // One of the ten entry controls (or a part of one).
+    bool isEntryControl(const QWidget *w) const;
     // Whether record n of the open data file still holds the book the fields were loaded
     // from; false when another program has changed or shortened the file since.
     MaybeError stillShown(int n, bool &same);

@@ -52,12 +52,14 @@ void CollationTest::agreesWithTheCollator()
     const Collation collation(locale);
     QCollator collator(collation.locale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Every character a record can hold but the few the collator expands into two letters
-    // (Æ as AE, ß as ss, ½ as 1/2, þ as th in Swedish), which the tables rank as one.
-    const QString expanding = QStringLiteral("ÆæŒœßÞþ¼½¾™…");
-    QString alphabet;
+    // Every character a record can hold but the three-letter ones (¼ ½ ¾ as 1/4 ..., … as
+    // ...), which the tables rank as one, and the middle dot, which the collator joins with
+    // an l before it. The letters it writes out as two (Æ as AE, ß as ss, ™ as TM, þ as th
+    // in Swedish) come more often, beside the letters they stand for.
+    const QString threeLetters = QStringLiteral("¼½¾…\u00b7");
+    QString alphabet = QStringLiteral("ÆæŒœßÞþ™aeosthm");
     for (char16_t c : rt::cp1252Characters())
-        if (!expanding.contains(QChar(c)))
+        if (!threeLetters.contains(QChar(c)))
             alphabet += QChar(c);
     QRandomGenerator random(1234);
     QStringList disagreements;
@@ -92,6 +94,10 @@ void CollationTest::languageOrder_data()
         << QLocale(QLocale::German) << QStringList{"Adams", "Öberg", "Olsen", "Zola"};
     QTest::newRow("Swedish: Ö after Z")
         << QLocale(QLocale::Swedish) << QStringList{"Adams", "Olsen", "Zola", "Öberg"};
+    QTest::newRow("English: Æ as AE")
+        << QLocale::c() << QStringList{"Aerial", "Aero", "Ærø", "Aeroplane", "Azure"};
+    QTest::newRow("German: ß as ss") << QLocale(QLocale::German)
+                                     << QStringList{"Masse", "Maße", "Massen", "Mast"};
 }
 
 // The language's order, capitals ignored, equal texts in their given order.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 using namespace shelvex;
 using namespace fixture;
@@ -117,6 +118,7 @@ private slots:
     void appendKeepsTheCollection();
     void libreOfficeCsvImports();
     void jsonErrorsNameTheLine();
+    void readersSurviveMangledFiles();
     void check_data();
     void check();
     void exportSaysWhatItDidWithOddBytes();
@@ -424,6 +426,53 @@ void ToolTest::jsonErrorsNameTheLine()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("line 3: not valid JSON")), qPrintable(r.err));
     QVERIFY(!dataFileExists());
+}
+
+void ToolTest::readersSurviveMangledFiles()
+{
+    // Files cut, spliced and sprinkled with quotes, commas, braces, line breaks and random
+    // bytes (a fixed seed, some 6,000 files, well under a second): each reads into rows of
+    // the record's fields or into errors with a line, and every row goes through the checks.
+    const QByteArray csv = testenv::readFile(QStringLiteral(SOURCE_DIR "/libreoffice.csv"));
+    const QByteArray json =
+        tool::writeJson({tool::exportFields(richBooks()[0]), tool::exportFields(richBooks()[3])});
+    const char specials[] = {'"', ',', '\n', '\r', '{', '}', '[', ']', ':', '\\', '\0', ' '};
+    QRandomGenerator random(18);
+    int parsed = 0, failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        for (const bool isCsv : {true, false}) {
+            const QByteArray &original = isCsv ? csv : json;
+            QByteArray file = original;
+            const int edits = 1 + random.bounded(6);
+            for (int e = 0; e < edits && !file.isEmpty(); ++e) {
+                const qsizetype at = random.bounded(file.size());
+                switch (random.bounded(4)) {
+                case 0:
+                    file[at] = specials[random.bounded(int(sizeof specials))];
+                    break;
+                case 1:
+                    file[at] = char(random.bounded(256));
+                    break;
+                case 2:
+                    file.remove(at, random.bounded(20));
+                    break;
+                default:
+                    file.insert(at, original.mid(random.bounded(original.size()), random.bounded(40)));
+                }
+            }
+            const tool::ReadResult read = isCsv ? tool::readCsv(file) : tool::readJson(file);
+            (read.rows.empty() ? failed : parsed)++;
+            for (const tool::Row &row : read.rows) {
+                QCOMPARE(row.fields.size(), qsizetype(BookRecord::FieldCount));
+                QVERIFY(row.line >= 1 || row.where.startsWith(QLatin1String("book ")));
+                tool::importRow(row, random.bounded(2) == 1);
+            }
+            for (const tool::LineProblem &problem : read.errors)
+                QVERIFY(!problem.text.isEmpty());
+        }
+    }
+    // Both kinds occurred: some files still read, others were refused.
+    QVERIFY(parsed > 100 && failed > 100);
 }
 
 void ToolTest::check_data()

@@ -71,6 +71,8 @@ private slots:
     void bookChangedByAnotherProgramIsNotOverwritten();
     void everyControlOfTheModifyViewHasItsName();
     void lockedCollectionRefusesModifyMode();
+    void keysGoOnInTheListWhenAnEntryEnds_data();
+    void keysGoOnInTheListWhenAnEntryEnds();
 };
 
 void ModifyTest::enteringModifyModeKeepsTheBook()
@@ -403,6 +405,56 @@ void ModifyTest::lockedCollectionRefusesModifyMode()
     QVERIFY(qobject_cast<QLineEdit *>(s.field(1))->isReadOnly());
     QCOMPARE(s.fieldShown(1), QStringLiteral("Dune"));
     QCOMPARE(fixture::dataFile(), before);
+}
+
+void ModifyTest::keysGoOnInTheListWhenAnEntryEnds_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("modify saved by Alt+F") << 0;
+    QTest::newRow("modify cancelled by Alt+C") << 1;
+    QTest::newRow("adding cancelled by Alt+C") << 2;
+    QTest::newRow("find results left by Alt+A") << 3;
+}
+
+void ModifyTest::keysGoOnInTheListWhenAnEntryEnds()
+{
+    QFETCH(int, way);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
+    s.open();
+    s.clickLine(0);
+    const auto alt = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+    switch (way) {
+    case 0:
+        alt(Qt::Key_M);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Messiah"));
+        alt(Qt::Key_F);
+        break;
+    case 1:
+        alt(Qt::Key_M);
+        alt(Qt::Key_C);
+        break;
+    case 2:
+        alt(Qt::Key_A);
+        QVERIFY(s.main->AddingItem);
+        alt(Qt::Key_C);
+        break;
+    default:
+        findItems(s, QStringLiteral("e"));
+        QCOMPARE(s.main->ListMode, 2);
+        alt(Qt::Key_A);
+        break;
+    }
+    QCOMPARE(s.main->ListMode, 1);
+    QVERIFY(!s.main->ModifyingItem && !s.main->AddingItem);
+    QCOMPARE(s.selectedLine(), 0);
+    // The control that had the keyboard is hidden or locked now: the next key goes on in the
+    // list, not into a field that can no longer be typed into or reached by Tab.
+    QCOMPARE(QApplication::focusWidget(), s.list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(s.selectedLine(), 1);
+    QCOMPARE(s.fieldShown(1), QStringLiteral("emma"));
+    VERIFY_SCRIPT(s.boxes);
 }
 
 RT_TEST_MAIN(ModifyTest)
