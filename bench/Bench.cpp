@@ -23,6 +23,22 @@ double runOnce(const Timed &t)
 }
 } // namespace
 
+QStringList &problemList()
+{
+    static QStringList all;
+    return all;
+}
+
+void reportProblem(const QString &problem)
+{
+    problemList() << problem;
+}
+
+const QStringList &problems()
+{
+    return problemList();
+}
+
 void addFigure(Figure f)
 {
     registry().push_back(std::move(f));

@@ -88,6 +88,11 @@ struct Samples
 };
 Samples sampleInTurn(const Figure &f, const Collection &c, int runs);
 
+// A run that did not do what it measures (a search that listed the wrong books, a printout
+// not made): told at the end, and the benchmark then ends with a failure.
+void reportProblem(const QString &problem);
+const QStringList &problems();
+
 // The size at which the targets apply.
 constexpr int TargetBooks = 32000;
 

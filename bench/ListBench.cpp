@@ -130,10 +130,28 @@ void addListFigures()
         };
         f.ratioTarget = 2.0;
         f.detail = [listed](const Collection &c) {
+            if (*listed != c.gardenBooks)
+                reportProblem(QStringLiteral("the search listed %1 books of %2, not the %3 holding the word")
+                                  .arg(*listed)
+                                  .arg(c.books)
+                                  .arg(c.gardenBooks));
             return QStringLiteral("listed %1 books; the generator put the word into %2")
                 .arg(*listed)
                 .arg(c.gardenBooks);
         };
+        addFigure(std::move(f));
+    }
+
+    {
+        // What every painted figure above includes: the whole window painted once more.
+        Figure f;
+        f.key = QStringLiteral("paint");
+        f.name = QStringLiteral("the main window painted again, the list filled (part of the figures above)");
+        f.ourRun = [](const Collection &) {
+            auto window = std::make_shared<BenchWindow>();
+            return Timed{{}, [window] { window->paint(); }};
+        };
+        f.growth = Growth::Constant;
         addFigure(std::move(f));
     }
 

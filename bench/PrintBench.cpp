@@ -138,6 +138,8 @@ void addPrintFigures()
         const auto &pages = rt::Printer::lastDocument();
         QString text = QStringLiteral("the printout had %1 pages").arg(pages.size());
         if (!failures->isEmpty())
+            reportProblem(QStringLiteral("the list printout: ") + failures->join(QStringLiteral("; ")));
+        if (!failures->isEmpty())
             text += QStringLiteral("; NOT PRINTED AS MEANT: ") + failures->join(QStringLiteral("; "));
         return text;
     };

@@ -77,6 +77,10 @@ Result judge(const Figure &f, int n, Stats ours, Stats floor)
         r.target = QStringLiteral("<%1 %2").arg(f.valueTarget).arg(f.unit);
         r.verdict = r.ours.median < f.valueTarget ? QStringLiteral("PASS") : QStringLiteral("MISS");
     }
+    // The targets apply at 32,000 books: below, the verdict is only a hint (fixed costs, a
+    // window's paint, weigh more there).
+    if (n != TargetBooks && (r.verdict == QLatin1String("PASS") || r.verdict == QLatin1String("MISS")))
+        r.verdict = r.verdict.toLower();
     return r;
 }
 

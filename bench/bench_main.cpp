@@ -181,8 +181,15 @@ int main(int argc, char **argv)
     else
         std::fprintf(stderr, "shelvex_bench: cannot write %s\n", qPrintable(options.json));
 
+    for (const bench::Result &r : results)
+        if (r.verdict == QLatin1String("FAILED"))
+            bench::reportProblem(
+                QStringLiteral("%1 at %2 books: no run succeeded").arg(r.figure->key).arg(r.books));
+    for (const QString &problem : bench::problems())
+        std::fprintf(stderr, "shelvex_bench: PROBLEM: %s\n", qPrintable(problem));
+
     QDir::setCurrent(QDir::tempPath());
     if (!options.keep)
         QDir(scratch).removeRecursively();
-    return 0;
+    return bench::problems().isEmpty() ? 0 : 1;
 }

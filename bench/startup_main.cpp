@@ -5,7 +5,8 @@
 //   startup_ms=<to that paint> peak_rss_kib=<getrusage> main_ms=... app_ms=... continue_ms=...
 // Times are from the moment the parent started the process (SHELVEX_BENCH_T0, in
 // CLOCK_MONOTONIC nanoseconds), or from main() when it is not set. Run it offscreen, in a
-// folder holding Shelvex.Dat, with an owner name in the settings.
+// folder holding Shelvex.Dat, with an owner name in the settings. SHELVEX_BENCH_SHOT names a
+// PNG file for a picture of the painted window.
 
 #include "AppRecord.h"
 #include "Controls.h"
@@ -119,10 +120,15 @@ int main(int argc, char *argv[])
 
     double continueMs = 0;
     const auto report = [&] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("startup_ms=%.3f peak_rss_kib=%ld main_ms=%.3f app_ms=%.3f continue_ms=%.3f\n",
-                    sinceStart(), usage.ru_maxrss, mainMs, appMs, continueMs);
+        const double paintedMs = sinceStart();
+        const long peakKiB = peakResidentKiB();
+        // SHELVEX_BENCH_SHOT=file.png: a picture of what was painted, to look at (untimed).
+        if (const QString shot = qEnvironmentVariable("SHELVEX_BENCH_SHOT"); !shot.isEmpty())
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String("frmMainPage"))
+                    w->grab().save(shot);
+        std::printf("startup_ms=%.3f peak_rss_kib=%ld main_ms=%.3f app_ms=%.3f continue_ms=%.3f\n", paintedMs,
+                    peakKiB, mainMs, appMs, continueMs);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     };

@@ -41,9 +41,10 @@ QPointer<QWidget> g_handedBack;
 class ActivationReturn
 {
 public:
-    ActivationReturn()
-        : m_window(QApplication::activeWindow() ? QApplication::activeWindow() : g_handedBack.data())
+    ActivationReturn() : m_window(QApplication::activeWindow())
     {
+        if (!m_window && g_handedBack && g_handedBack->isVisible())
+            m_window = g_handedBack;
     }
     ~ActivationReturn()
     {

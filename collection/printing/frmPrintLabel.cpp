@@ -73,7 +73,10 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
         b->setObjectName(QStringLiteral("txtPrintLabel(%1)").arg(i));
         b->setAccessibleName(QString::fromLatin1(boxLayouts[i - 1].accessibleName));
         rt::place(b, 210, boxLayouts[i - 1].top, 2325, 330);
-        b->setMaxLength(LabelPrintout::LineWidth);
+        // Typing is limited to 25 characters. The owner's box takes no typing, and Qt's limit
+        // would also cut a longer owner's name set from code, which prints whole.
+        if (i < 4)
+            b->setMaxLength(LabelPrintout::LineWidth);
         b->setFont(rt::formFont());
         // Change: the text really changed, typed or set by code.
         connect(b, &QLineEdit::textChanged, this, [this, i] { txtPrintLabel_Change(i); });

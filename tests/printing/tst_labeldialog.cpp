@@ -94,6 +94,7 @@ private slots:
     void everyControlHasANameForScreenReaders();
     void defaultTextFollowsTheEdits();
     void ownerBoxCannotBeEditedNorReachedWithTab();
+    void aLongOwnerNameIsKeptWhole();
     void printingPrintsTheBoxesAndOffersAnotherPrint();
     void enterPrints();
     void closing_data();
@@ -242,6 +243,26 @@ void LabelDialogTest::ownerBoxCannotBeEditedNorReachedWithTab()
         QVERIFY2(!visited.contains(QStringLiteral("txtPrintLabel(4)")), qPrintable(visited.join(u' ')));
         QCOMPARE(visited.mid(0, 6), (QStringList{"txtPrintLabel(1)", "txtPrintLabel(2)", "txtPrintLabel(3)",
                                                  "cmdPrintLabel", "cmdHelp", "cmdCancel"}));
+        d.cmdCancel_click();
+    });
+}
+
+void LabelDialogTest::aLongOwnerNameIsKeptWhole()
+{
+    // The 25-character limit is on typing; the owner's name is set, not typed.
+    Program p;
+    p.program.gOwnerName = QStringLiteral("Springfield Elementary School Library");
+    p.open([&](frmPrintLabel &d) {
+        QCOMPARE(box(d, 4)->text(), p.program.gOwnerName);
+        QPushButton *defaultText = button(d, "cmdDefaultText");
+        QTest::mouseClick(box(d, 1), Qt::LeftButton);
+        QTest::keyClick(box(d, 1), Qt::Key_End);
+        QTest::keyClick(box(d, 1), Qt::Key_Backspace);
+        QVERIFY(defaultText->isEnabled());
+        QTest::keyClicks(box(d, 1), QStringLiteral("n"));
+        QVERIFY2(!defaultText->isEnabled(), "every box holds its default again");
+        QTest::mouseClick(button(d, "cmdPrintLabel"), Qt::LeftButton);
+        QCOMPARE(printedLabel().at(4), QStringLiteral("  Springfield Elementary School Library"));
         d.cmdCancel_click();
     });
 }
