@@ -193,7 +193,10 @@ MaybeError DataStore::openFile(int flags)
         closeFile();
     const int fd = m_fs.open(m_dataPath.constData(), flags, 0666);
     if (fd < 0) {
-        gItemCount = 0;
+        // A missing file holds no book; one that cannot be opened now still holds the books
+        // last counted, which the window goes on showing.
+        if (fd == -ENOENT)
+            gItemCount = 0;
         return failure(FileAction::Open, m_files.data, -fd);
     }
     m_fd = fd;

@@ -285,12 +285,25 @@ void frmMainPage::ShowSelectedItem()
         return;
     const int n = lstBoxLines->ItemData(line);
     MaybeError err = store.OpenDataFile();
-    if (!err)
-        err = store.ReadRecord(n);
+    // Another program may have shortened or replaced the file since the list was built: the
+    // line's record is gone, or holds a book the line does not show.
+    bool changed = false;
+    if (!err) {
+        changed = n > store.gItemCount;
+        if (!changed) {
+            err = store.ReadRecord(n);
+            changed = !err && formatLine(store.gCurrentBook, SortOrder) != lstBoxLines->List(line);
+        }
+    }
     if (MaybeError closeErr = store.CloseDataFile(); !err)
         err = closeErr;
     if (err) {
+        ClearFields(); // no other book's fields under the line chosen
         showFileError(m_program, *err);
+        return;
+    }
+    if (changed && !m_rebuildingAsItIs) {
+        showCollectionAsItIs();
         return;
     }
     const BookRecord &book = store.gCurrentBook;
@@ -557,6 +570,20 @@ void frmMainPage::tellCollectionChanged()
                               "so nothing was changed.") +
                    m_program.gLineBreak + QStringLiteral("The list now shows the collection as it is."),
                rt::vbExclamation, m_program.App.Title);
+}
+
+void frmMainPage::showCollectionAsItIs()
+{
+    ClearFields();
+    rt::tellOnce(QStringLiteral("The collection was changed by another program after the list was shown.") +
+                     m_program.gLineBreak + QStringLiteral("The list now shows the collection as it is."),
+                 rt::vbExclamation, m_program.App.Title);
+    m_rebuildingAsItIs = true;
+    if (ListMode == 1)
+        cmdSeeAllItems->press();
+    else
+        cmdFindItems->press(); // the same search again, on the file as it is
+    m_rebuildingAsItIs = false;
 }
 
 void frmMainPage::cmdModifyItem_Click()

@@ -163,6 +163,10 @@ private:
     MaybeError stillShown(int n, bool &same);
     // Tells the user that the collection changed under the program; nothing was written.
     void tellCollectionChanged();
+    // The line chosen no longer leads to its book (another program shortened or replaced the
+    // file since the list was built): the user is told, and the list is built again from the
+    // file as it is, so that the list, its selection and the fields agree.
+    void showCollectionAsItIs();
     // Applies one of the window's view tables (MainPageViews.h).
     void applyView(const rt::ViewTable &view);
     // Every loaded window of the program but this one.
@@ -175,6 +179,7 @@ private:
     // The record the fields were loaded from (0: none) and its contents then.
     int m_shownRecord = 0;
     BookRecord m_shownBook;
+    bool m_rebuildingAsItIs = false; // showCollectionAsItIs runs: no second rebuild from inside
     // Loading and the first activation are the start-up, one action: a failure both meet
     // is told once.
     std::unique_ptr<rt::UserAction> m_startUp;

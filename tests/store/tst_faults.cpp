@@ -381,6 +381,8 @@ void FaultTest::fileSizeLimitFailsLikeAFullDisk()
 
 // A collection of several thousand books, the size the kills are meant for.
 constexpr int ManyBooks = 4000;
+// Kills at random moments, for each of the three changes.
+constexpr int KillsEach = 70;
 
 void FaultTest::killedAtEachStepLeavesTheCollectionWhole_data()
 {
@@ -470,8 +472,8 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole_data()
 }
 
 // A child process changes a collection of 4,000 books through the real file system and is
-// killed with SIGKILL at a random moment within the time the change takes; 100 times for each
-// change. The collection is always the old one or the new one, byte for byte.
+// killed with SIGKILL at a random moment within the time the change takes, until it was killed
+// 70 times for each change. The collection is always the old one or the new one, byte for byte.
 void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
 {
     QFETCH(Change, change);
@@ -494,10 +496,12 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
     std::sort(took.begin(), took.end());
     const qint64 duration = took[1];
     QRandomGenerator random(16 + quint32(change));
-    const qint64 window = duration + duration / 4 + 20000;
+    // A kill that came after the change had finished makes the window shorter: the disk may
+    // be quicker for the child than it was when measured.
+    qint64 window = duration + duration / 4 + 20000;
 
-    int kills = 0, old = 0, changed = 0;
-    for (int round = 0; round < 100; ++round) {
+    int kills = 0, old = 0, changed = 0, rounds = 0;
+    for (; kills < KillsEach && rounds < 4 * KillsEach; ++rounds) {
         prepareFile(before);
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
@@ -517,7 +521,7 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
         ::close(ready[0]);
         // Every other kill falls within the first twentieth: the reads and the write come
         // before the wait for the disk, which takes most of the time.
-        const qint64 delay = qint64(random.bounded(quint64(round % 2 ? window : window / 20)));
+        const qint64 delay = qint64(random.bounded(quint64(rounds % 2 ? window : window / 20)));
         const struct timespec pause = {time_t(delay / 1000000000), long(delay % 1000000000)};
         ::nanosleep(&pause, nullptr);
         ::kill(child, SIGKILL);
@@ -528,19 +532,20 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
             ++kills;
         } else {
             QCOMPARE(WEXITSTATUS(status), 0);
+            window = std::max<qint64>(window * 4 / 5, 40000);
         }
 
         bool restored = false;
         const auto now = collectionAfterKill(restored);
         QVERIFY(!restored);
         QVERIFY2(now == before || now == after,
-                 qPrintable(QStringLiteral("round %1, killed after %2 us").arg(round).arg(delay / 1000)));
+                 qPrintable(QStringLiteral("round %1, killed after %2 us").arg(rounds).arg(delay / 1000)));
         ++(now == before ? old : changed);
     }
-    qInfo("%d kills in 100 rounds (a change takes about %lld us here): %d times the old collection, "
+    qInfo("%d kills in %d rounds (a change takes about %lld us here): %d times the old collection, "
           "%d times the new one",
-          kills, duration / 1000, old, changed);
-    QVERIFY2(kills >= 50, "most kills fall within the change");
+          kills, rounds, duration / 1000, old, changed);
+    QCOMPARE(kills, KillsEach);
 }
 
 RT_TEST_MAIN(FaultTest)

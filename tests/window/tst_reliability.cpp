@@ -8,12 +8,17 @@
 
 #include "AppRecord.h"
 #include "DataStore.h"
+#include "Events.h"
+#include "FaultyFileSystem.h"
 #include "FixedText.h"
+#include "ListLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace shelvex;
@@ -83,16 +88,73 @@ enum class BadFile {
     Folder,      // Shelvex.Dat a folder
 };
 
+// The three changes a user makes, each through the window's own buttons.
+enum class Change { Add, Modify, Delete };
+
+// What goes wrong while the change is saved.
+enum class Fault {
+    FileSizeLimit, // RLIMIT_FSIZE at the file's size (SIGXFSZ ignored): writes fail as on a full disk
+    Open,          // the data file (or the copy a delete writes) cannot be opened
+    Write,         // pwrite fails midway
+    Sync,          // fsync fails
+    Rename,        // the copy cannot replace Shelvex.Dat
+    Unlink,        // a file cannot be removed
+    Folder,        // meanwhile Shelvex.Dat became a folder
+};
+
+// The line a list shows for a book begins with its title's first 30 characters.
+QString titleOfLine(const QString &line)
+{
+    return trimSpaces(line.left(BookRecord::TitleWidth < 30 ? BookRecord::TitleWidth : 30));
+}
+
+// The list, its selection and the fields agree: the fields show the selected line's book, and
+// the total counts the lines.
+void verifyAgreement(WindowSession &s)
+{
+    const QStringList lines = s.lines();
+    const int selected = s.selectedLine();
+    if (lines.isEmpty()) {
+        QCOMPARE(s.fieldShown(1), QString());
+        return;
+    }
+    QVERIFY(selected >= 0 && selected < lines.size());
+    QCOMPARE(titleOfLine(s.fieldShown(1)), titleOfLine(lines[selected]));
+    const int n = s.main->lstBoxLines->ItemData(selected);
+    QCOMPARE(formatLine(s.program.store.gCurrentBook, s.main->SortOrder), lines[selected]);
+    QVERIFY(n >= 1 && n <= s.program.store.gItemCount);
+    QCOMPARE(s.control<QLineEdit>(QStringLiteral("txtTotalItems"))->text(),
+             QStringLiteral("# Items- %1").arg(lines.size()));
+}
+
+const fixture::Book Alpha{"Alpha", "Author A", "Fiction"};
+const fixture::Book Beta{"Beta", "Author B", "Poetry"};
+const fixture::Book Gamma{"Gamma", "Author C", "History, General"};
+
+void confirmDelete(WindowSession &s)
+{
+    s.boxes.expectBox(QStringLiteral("Confirm"),
+                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
+                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbYes);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BadFile)
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Fault)
 
 class ReliabilityTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
     void badFileAtStartUp_data();
     void badFileAtStartUp();
+    void faultWhileSavingIsToldOnceAndChangesNothing_data();
+    void faultWhileSavingIsToldOnceAndChangesNothing();
+    void fileChangedByAnotherProgramWhileShown_data();
+    void fileChangedByAnotherProgramWhileShown();
 };
 
 void ReliabilityTest::badFileAtStartUp_data()
@@ -241,6 +303,269 @@ void ReliabilityTest::badFileAtStartUp()
         QVERIFY(QDir(DataFileName).isEmpty());
         break;
     }
+}
+
+void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("told"); // the pattern of the one box
+    const QString data = QStringLiteral("Shelvex\\.Dat");
+    const QString temp = QStringLiteral("TempFile\\.Dat");
+    const auto reason = [](int error) {
+        return QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    struct Row
+    {
+        const char *name;
+        Change change;
+        Fault fault;
+        QString told;
+    };
+    const Row rows[] = {
+        {"add past a file-size limit", Change::Add, Fault::FileSizeLimit, data + ": " + reason(EFBIG)},
+        {"add, the file cannot be opened", Change::Add, Fault::Open,
+         "^Could not open " + data + ": " + reason(EACCES)},
+        {"add, the disk fills", Change::Add, Fault::Write,
+         "^Could not write to " + data + ": " + reason(ENOSPC)},
+        {"add, fsync fails", Change::Add, Fault::Sync,
+         "^Could not save " + data + " to the disk: " + reason(EIO)},
+        {"add onto a folder", Change::Add, Fault::Folder, "^Could not open " + data + ": " + reason(EISDIR)},
+        {"modify past a file-size limit", Change::Modify, Fault::FileSizeLimit, data + ": " + reason(EFBIG)},
+        {"modify, the file cannot be opened", Change::Modify, Fault::Open,
+         "^Could not open " + data + ": " + reason(EACCES)},
+        {"modify, the disk fails", Change::Modify, Fault::Write,
+         "^Could not write to " + data + ": " + reason(ENOSPC)},
+        {"modify, fsync fails", Change::Modify, Fault::Sync,
+         "^Could not save " + data + " to the disk: " + reason(EIO)},
+        {"modify onto a folder", Change::Modify, Fault::Folder,
+         "^Could not open " + data + ": " + reason(EISDIR)},
+        {"delete past a file-size limit", Change::Delete, Fault::FileSizeLimit, temp + ": " + reason(EFBIG)},
+        {"delete, the data file cannot be opened", Change::Delete, Fault::Open,
+         "^Could not open " + data + ": " + reason(EACCES)},
+        {"delete, the disk fills", Change::Delete, Fault::Write,
+         "^Could not write to " + temp + ": " + reason(ENOSPC)},
+        {"delete, fsync fails", Change::Delete, Fault::Sync,
+         "^Could not save " + temp + " to the disk: " + reason(EIO)},
+        {"delete, rename fails", Change::Delete, Fault::Rename,
+         "^Could not rename " + temp + " to " + data + ": " + reason(EIO)},
+        {"delete, unlink fails", Change::Delete, Fault::Unlink,
+         "^Could not delete " + temp + ": " + reason(EIO)},
+        {"delete onto a folder", Change::Delete, Fault::Folder,
+         "^Could not open " + data + ": " + reason(EISDIR)},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.change << row.fault << row.told;
+}
+
+// A change the disk refuses, whatever the reason, is told in one clear box (what failed, the
+// file, the system's reason); the program goes on, the collection is exactly as it was, and
+// once the edit is given up the list, its selection and the fields agree. When the disk is
+// well again, the same change goes through.
+void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing()
+{
+    QFETCH(Change, change);
+    QFETCH(Fault, fault);
+    QFETCH(QString, told);
+    FaultyFileSystem disk;
+    WindowSession s(disk);
+    fixture::writeDataFile({Alpha, Beta, Gamma});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    QCOMPARE(s.selectedLine(), 2); // Gamma, the last record: a modify in place ends the file
+
+    // Into the change, up to its Save.
+    const auto begin = [&] {
+        switch (change) {
+        case Change::Add:
+            s.click(QStringLiteral("cmdAddItem"));
+            s.main->setFieldText(1, QStringLiteral("Delta"));
+            s.main->setFieldText(2, QStringLiteral("Author D"));
+            s.main->comboCategory->setText(QStringLiteral("Fiction"));
+            break;
+        case Change::Modify:
+            s.click(QStringLiteral("cmdModifyItem"));
+            s.main->setFieldText(2, QStringLiteral("Author changed"));
+            break;
+        case Change::Delete:
+            confirmDelete(s);
+            break;
+        }
+    };
+    const auto save = [&] {
+        switch (change) {
+        case Change::Add:
+            s.click(QStringLiteral("cmdAddSave"));
+            break;
+        case Change::Modify:
+            s.click(QStringLiteral("cmdModifySave"));
+            break;
+        case Change::Delete:
+            s.click(QStringLiteral("cmdDeleteItem"));
+            break;
+        }
+    };
+    begin();
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(told), rt::vbCritical, rt::vbOK);
+    struct rlimit old;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    switch (fault) {
+    case Fault::FileSizeLimit: {
+        struct rlimit limit = old;
+        // Appending, or writing the last record (less its last half), or the copy a delete
+        // writes (less its last book) cross the limit.
+        limit.rlim_cur =
+            rlim_t(before.size() - (change == Change::Add ? 0 : 250) - (change == Change::Delete ? 500 : 0));
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        break;
+    }
+    case Fault::Open:
+        disk.failCall(FaultyFileSystem::Op::Open, 1, EACCES);
+        break;
+    case Fault::Write:
+        disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
+        break;
+    case Fault::Sync:
+        disk.failCall(FaultyFileSystem::Op::Sync, 1, EIO);
+        break;
+    case Fault::Rename:
+        disk.failCall(FaultyFileSystem::Op::Rename, 1, EIO);
+        break;
+    case Fault::Unlink:
+        disk.failCall(FaultyFileSystem::Op::Unlink, 1, EIO);
+        break;
+    case Fault::Folder:
+        QVERIFY(QFile::rename(DataFileName, QStringLiteral("moved.dat")));
+        QVERIFY(QDir().mkdir(DataFileName));
+        break;
+    }
+    save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    disk.reset();
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY2(s.boxes.allMet(), qPrintable(s.boxes.shown().join(QLatin1Char('\n'))));
+    QVERIFY(s.main && s.main->isVisible());
+    if (fault == Fault::Folder) {
+        QVERIFY(QFileInfo(DataFileName).isDir());
+        QVERIFY(QDir(DataFileName).isEmpty());
+        QCOMPARE(testenv::readFile(QStringLiteral("moved.dat")), before);
+        QVERIFY(!fixture::exists(TempFileName));
+        return;
+    }
+    QCOMPARE(fixture::dataFile(), before);
+    QVERIFY(!fixture::exists(TempFileName));
+    if (change == Change::Delete) {
+        verifyAgreement(s);
+        s.clickLine(0); // and another book shows as it should
+        verifyAgreement(s);
+        s.clickLine(2);
+    }
+
+    // The edit stays on screen to be saved again; given up, the window shows the file as it is.
+    if (change == Change::Add) {
+        QVERIFY(s.main->AddingItem);
+        QCOMPARE(s.fieldShown(1), QStringLiteral("Delta"));
+        s.click(QStringLiteral("cmdAddCancel"));
+    } else if (change == Change::Modify) {
+        QVERIFY(s.main->ModifyingItem);
+        QCOMPARE(s.fieldShown(2), QStringLiteral("Author changed"));
+        s.click(QStringLiteral("cmdModifyCancel"));
+    }
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(s.lines().size(), 3);
+    verifyAgreement(s);
+    QCOMPARE(fixture::dataFile(), before);
+
+    // The disk is well again: the same change goes through.
+    begin();
+    save();
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QCOMPARE(s.lines().size(), change == Change::Add ? 4 : change == Change::Delete ? 2 : 3);
+    verifyAgreement(s);
+    QVERIFY(fixture::dataFile() != before);
+}
+
+enum class Meanwhile { Shorter, Longer, Replaced, SameSizeOtherBooks };
+
+void ReliabilityTest::fileChangedByAnotherProgramWhileShown_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<bool>("told"); // choosing a line tells the user
+    QTest::newRow("shorter") << int(Meanwhile::Shorter) << true;
+    QTest::newRow("longer") << int(Meanwhile::Longer) << false;
+    QTest::newRow("replaced by another collection") << int(Meanwhile::Replaced) << true;
+    QTest::newRow("the same books in another order") << int(Meanwhile::SameSizeOtherBooks) << true;
+}
+
+// Another program changes Shelvex.Dat while the list shows it. Choosing a line whose record is
+// gone or holds another book tells the user and shows the file as it is; the list, the
+// selection and the fields agree all along; modify and delete write nothing from what was
+// shown before (the file stays as the other program left it).
+void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
+{
+    QFETCH(int, meanwhile);
+    QFETCH(bool, told);
+    WindowSession s;
+    fixture::writeDataFile({Alpha, Beta, Gamma, fixture::Hobbit});
+    s.open();
+    s.clickLine(1); // Beta, record 2
+    verifyAgreement(s);
+
+    switch (Meanwhile(meanwhile)) {
+    case Meanwhile::Shorter:
+        fixture::writeDataFile({Alpha, Beta});
+        break;
+    case Meanwhile::Longer:
+        fixture::writeDataFile({Alpha, Beta, Gamma, fixture::Hobbit, fixture::Dune, fixture::Emma});
+        break;
+    case Meanwhile::Replaced:
+        fixture::writeDataFile({fixture::Dune, fixture::Emma, fixture::Hobbit, Alpha, Beta});
+        break;
+    case Meanwhile::SameSizeOtherBooks:
+        fixture::writeDataFile({fixture::Hobbit, Gamma, Beta, Alpha});
+        break;
+    }
+    const QByteArray theirs = fixture::dataFile();
+    const QString changed = QStringLiteral("changed (or removed )?by another program");
+    if (told)
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(changed), rt::vbExclamation,
+                                  rt::vbOK);
+    s.clickLine(3); // The Hobbit, record 4 when the list was built
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    verifyAgreement(s);
+    QCOMPARE(fixture::dataFile(), theirs);
+    if (told) // the list is the file's now
+        QCOMPARE(s.lines().size(), int(theirs.size() / RecordLength));
+
+    // The other program changes the file again while a book is shown for modifying, and once
+    // more while one is shown before a delete: neither writes anything, the user is told,
+    // and the window shows the file as it is.
+    s.click(QStringLiteral("cmdModifyItem"));
+    s.main->setFieldText(2, QStringLiteral("Stale author"));
+    fixture::writeDataFile({fixture::Emma, Gamma, Alpha, Beta, fixture::Dune});
+    const QByteArray again = fixture::dataFile();
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(changed), rt::vbExclamation,
+                              rt::vbOK);
+    s.click(QStringLiteral("cmdModifySave"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QCOMPARE(fixture::dataFile(), again);
+    QVERIFY(!s.main->ModifyingItem);
+    verifyAgreement(s);
+
+    fixture::writeDataFile({Gamma, fixture::Emma, Beta, Alpha, fixture::Dune});
+    const QByteArray last = fixture::dataFile();
+    confirmDelete(s);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(changed), rt::vbExclamation,
+                              rt::vbOK);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(s.boxes.allMet());
+    QCOMPARE(fixture::dataFile(), last);
+    QCOMPARE(s.lines().size(), 5);
+    verifyAgreement(s);
 }
 
 RT_TEST_MAIN(ReliabilityTest)
