@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -168,7 +167,7 @@ void FocusEvents::focusLeft(QWidget *control, Qt::FocusReason reason)
 
 // --- TextBox ---
 
-TextBox::TextBox(const QString &name, QWidget *parent) : QLineEdit(parent)
+TextBox::TextBox(const QString &name, QWidget *parent) : FocusRaising(parent)
 {
     setObjectName(name);
     setValidator(new SingleLineValidator(this));
@@ -195,21 +194,9 @@ bool TextBox::applyProperty(Prop prop, const QVariant &value)
     return false;
 }
 
-void TextBox::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    focusArrived(this);
-}
-
-void TextBox::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    focusLeft(this, event->reason());
-}
-
 // --- MultiLineTextBox ---
 
-MultiLineTextBox::MultiLineTextBox(const QString &name, QWidget *parent) : QPlainTextEdit(parent)
+MultiLineTextBox::MultiLineTextBox(const QString &name, QWidget *parent) : FocusRaising(parent)
 {
     setObjectName(name);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -333,21 +320,9 @@ void MultiLineTextBox::insertFromMimeData(const QMimeData *source)
     QPlainTextEdit::insertFromMimeData(&plain);
 }
 
-void MultiLineTextBox::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    focusArrived(this);
-}
-
-void MultiLineTextBox::focusOutEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusOutEvent(event);
-    focusLeft(this, event->reason());
-}
-
 // --- ComboBox ---
 
-ComboBox::ComboBox(const QString &name, QWidget *parent) : QComboBox(parent)
+ComboBox::ComboBox(const QString &name, QWidget *parent) : FocusRaising(parent)
 {
     setObjectName(name);
     setEditable(true);
@@ -467,18 +442,6 @@ void ComboBox::mousePressEvent(QMouseEvent *event)
         return;
     }
     QComboBox::mousePressEvent(event);
-}
-
-void ComboBox::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    focusArrived(this);
-}
-
-void ComboBox::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    focusLeft(this, event->reason());
 }
 
 } // namespace rt

@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -48,8 +49,28 @@ protected:
     void focusLeft(QWidget *control, Qt::FocusReason reason);
 };
 
+// A control of kind Widget whose focus events, once Widget has handled them, raise GotFocus
+// and LostFocus. (Not a QObject of its own: moc does not take templates.)
+template <class Widget> class FocusRaising : public Widget, public FocusEvents
+{
+public:
+    using Widget::Widget;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        Widget::focusInEvent(event);
+        focusArrived(this);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        Widget::focusOutEvent(event);
+        focusLeft(this, event->reason());
+    }
+};
+
 // A single-line text box.
-class TextBox : public QLineEdit, public ViewTarget, public EntryBox, public FocusEvents
+class TextBox : public FocusRaising<QLineEdit>, public ViewTarget, public EntryBox
 {
     Q_OBJECT
 public:
@@ -70,8 +91,6 @@ signals:
     void LostFocus();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void raiseGotFocus() override { emit GotFocus(); }
     void raiseLostFocus() override { emit LostFocus(); }
 
@@ -82,7 +101,7 @@ private:
 // A multi-line text box with word wrap and a vertical scroll bar. Its text is stored with
 // CR LF line ends (the editor holds LF), and its MaxLength counts stored characters, so a
 // line break takes two.
-class MultiLineTextBox : public QPlainTextEdit, public ViewTarget, public EntryBox, public FocusEvents
+class MultiLineTextBox : public FocusRaising<QPlainTextEdit>, public ViewTarget, public EntryBox
 {
     Q_OBJECT
 public:
@@ -106,8 +125,6 @@ signals:
     void LostFocus();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -128,7 +145,7 @@ private:
 // An editable drop-down combo box. Change comes only from typing or from code writing a
 // different text; a choice from the list raises none. No inline completion, and Return
 // adds nothing to the list.
-class ComboBox : public QComboBox, public ViewTarget, public FocusEvents
+class ComboBox : public FocusRaising<QComboBox>, public ViewTarget
 {
     Q_OBJECT
 public:
@@ -155,8 +172,6 @@ signals:
     void LostFocus();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

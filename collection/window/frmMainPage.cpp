@@ -321,6 +321,21 @@ void frmMainPage::ShowSelectedItem()
     setFieldText(9, trimSpaces(book.Comments));
 }
 
+void frmMainPage::readEntry(BookRecord &book) const
+{
+    // Fields in record order; the record cuts each to its fixed length.
+    book.Title = fieldText(1);
+    book.Author = fieldText(2);
+    book.Category = comboCategory->text();
+    book.Volume = fieldText(3);
+    book.Edition = fieldText(4);
+    book.CopyrightDate = fieldText(5);
+    book.Pages = fieldText(6);
+    book.ISBN = fieldText(7);
+    book.Publisher = fieldText(8);
+    book.Comments = fieldText(9);
+}
+
 void frmMainPage::ClearFields()
 {
     m_shownRecord = 0;
@@ -513,17 +528,7 @@ void frmMainPage::cmdAddSave_Click()
         showFileError(m_program, *err);    // the entry stays on screen, nothing written
         return;
     }
-    BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
-    book.Title = fieldText(1);
-    book.Author = fieldText(2);
-    book.Category = comboCategory->text();
-    book.Volume = fieldText(3);
-    book.Edition = fieldText(4);
-    book.CopyrightDate = fieldText(5);
-    book.Pages = fieldText(6);
-    book.ISBN = fieldText(7);
-    book.Publisher = fieldText(8);
-    book.Comments = fieldText(9);
+    readEntry(store.gCurrentBook); // the fields in record order, fixed-length
     if (MaybeError err = store.WriteRecord(store.gItemCount + 1)) {
         store.CloseDataFile();
         showFileError(m_program, *err); // still adding, with the entry as typed, the file as it was
@@ -623,17 +628,7 @@ void frmMainPage::cmdModifySave_Click()
         cmdModifyCancel->press(); // rebuilds the view from the file
         return;
     }
-    BookRecord &book = store.gCurrentBook; // fields in record order, fixed-length
-    book.Title = fieldText(1);
-    book.Author = fieldText(2);
-    book.Category = comboCategory->text();
-    book.Volume = fieldText(3);
-    book.Edition = fieldText(4);
-    book.CopyrightDate = fieldText(5);
-    book.Pages = fieldText(6);
-    book.ISBN = fieldText(7);
-    book.Publisher = fieldText(8);
-    book.Comments = fieldText(9);
+    readEntry(store.gCurrentBook); // the fields in record order, fixed-length
     if (MaybeError err = store.WriteRecord(n)) {
         store.CloseDataFile();
         showFileError(m_program, *err); // the old record stays; the edits stay on screen

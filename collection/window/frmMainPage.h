@@ -156,6 +156,8 @@ private:
     void buildControls();
     void setToolTips();
     bool editing() const { return AddingItem || ModifyingItem; }
+    // What the entry controls hold, into a book (what the add and modify saves write).
+    void readEntry(BookRecord &book) const;
     // One of the ten entry controls (or a part of one).
     bool isEntryControl(const QWidget *w) const;
     // Whether record n of the open data file still holds the book the fields were loaded
