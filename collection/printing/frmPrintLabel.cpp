@@ -146,8 +146,10 @@ void frmPrintLabel::Form_Load(const QString &title, const QString &author, const
 
 void frmPrintLabel::cmdDefaultText_click()
 {
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 4; ++i) {
         box(i)->setText(DefaultLine(i));
+        box(i)->setCursorPosition(0); // a line too long for its box shows its start
+    }
     cmdDefaultText->setEnabled(false);
 }
 
