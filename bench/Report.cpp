@@ -227,7 +227,7 @@ bool writeJson(const QString &path, const Machine &machine, int runs, const std:
                                                 {QStringLiteral("usableCores"), machine.usable},
                                                 {QStringLiteral("cpu"), machine.cpu},
                                                 {QStringLiteral("qt"), machine.qt}}},
-        {QStringLiteral("runsPerFigure"), runs},
+        {QStringLiteral("defaultRuns"), runs},
         {QStringLiteral("targetBooks"), TargetBooks},
         {QStringLiteral("figures"), figures}};
     QFile file(path);

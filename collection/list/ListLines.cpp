@@ -2,8 +2,11 @@
 
 #include "FixedText.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace shelvex {
 
@@ -43,40 +46,70 @@ const Columns &columnsOf(qint16 sortOrder)
 constexpr char16_t Gap[] = u"  ";
 constexpr int GapLength = 2;
 
-// A BookSearch made ready for many records: the phrase in the form the comparison uses, and
-// the characters of the 256 bytes in that form (case-folded when capitals do not count).
+// What each byte stands for in a search: its character, or when capitals do not count its
+// case-folded one, and the byte that stands for the same (the first of those: É and é
+// both as é). The same for every search, so built once for each way.
+struct SearchBytes
+{
+    std::array<char16_t, 256> standsFor{};
+    std::array<char, 256> as{};
+
+    explicit SearchBytes(bool fold)
+    {
+        const auto &characters = rt::cp1252Characters();
+        for (int b = 0; b < 256; ++b) {
+            const QChar c(characters[size_t(b)]);
+            standsFor[size_t(b)] = fold ? c.toCaseFolded().unicode() : c.unicode();
+            const auto first = std::find(standsFor.begin(), standsFor.begin() + b, standsFor[size_t(b)]);
+            as[size_t(b)] = char(first - standsFor.begin());
+        }
+    }
+    static const SearchBytes &of(bool fold)
+    {
+        static const SearchBytes exact(false), folded(true);
+        return fold ? folded : exact;
+    }
+};
+
+// A BookSearch made ready for many records: the phrase in search bytes, looked for in the
+// record's bytes (folded, when capitals do not count) with no character decoded. A phrase
+// character that no byte stands for can match nothing.
 class Matcher
 {
 public:
     explicit Matcher(const BookSearch &search)
-        : m_phrase(search.ignoreCase ? search.phrase.toCaseFolded() : search.phrase),
+        : m_bytes(SearchBytes::of(search.ignoreCase)), m_fold(search.ignoreCase),
           m_length(search.includeComments ? BookRecord::Size : CommentsAt)
     {
-        const auto &characters = rt::cp1252Characters();
-        for (int b = 0; b < 256; ++b)
-            m_table[size_t(b)] = search.ignoreCase ? QChar(characters[size_t(b)]).toCaseFolded().unicode()
-                                                   : characters[size_t(b)];
+        const QString phrase = m_fold ? search.phrase.toCaseFolded() : search.phrase;
+        for (QChar c : phrase) {
+            const auto at = std::find(m_bytes.standsFor.begin(), m_bytes.standsFor.end(), c.unicode());
+            if (at == m_bytes.standsFor.end()) {
+                m_possible = false;
+                break;
+            }
+            m_phrase += m_bytes.as[size_t(at - m_bytes.standsFor.begin())];
+        }
     }
 
     bool matches(const char *record) const
     {
-        const auto *text = reinterpret_cast<const unsigned char *>(record);
-        const auto *phrase = reinterpret_cast<const char16_t *>(m_phrase.constData());
-        const int n = int(m_phrase.size());
-        for (int at = 0; at + n <= m_length; ++at) {
-            int i = 0;
-            while (i < n && m_table[text[at + i]] == phrase[i])
-                ++i;
-            if (i == n)
-                return true;
-        }
-        return false;
+        if (!m_possible)
+            return false;
+        if (!m_fold)
+            return std::string_view(record, size_t(m_length)).find(m_phrase) != std::string_view::npos;
+        char folded[BookRecord::Size];
+        for (int i = 0; i < m_length; ++i)
+            folded[i] = m_bytes.as[uchar(record[i])];
+        return std::string_view(folded, size_t(m_length)).find(m_phrase) != std::string_view::npos;
     }
 
 private:
-    QString m_phrase;
+    const SearchBytes &m_bytes;
+    bool m_fold;
     int m_length;
-    std::array<char16_t, 256> m_table{};
+    std::string m_phrase; // in search bytes
+    bool m_possible = true;
 };
 
 } // namespace

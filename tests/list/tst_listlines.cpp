@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -21,6 +22,7 @@ class ListLinesTest : public QObject
 private slots:
     void search_data();
     void search();
+    void searchAgreesWithTheJoinedText();
     void lines_data();
     void lines();
     void linesAcrossChunks();
@@ -75,6 +77,12 @@ void ListLinesTest::search_data()
     QTest::newRow("accented capital, capitals ignored") << accents << "éMILE" << false << true << true;
     QTest::newRow("accented capital, capitals count") << accents << "émile" << false << false << false;
     QTest::newRow("accent is not ignored") << accents << "Emile" << false << true << false;
+    // Capitals whose bytes lie in Windows-1252's own range (0x80-0x9F) and small letters above.
+    const BookRecord high = fields("ŒUVRES", "Ÿves, Šime", "Poetry");
+    QTest::newRow("Œ and œ, capitals ignored") << high << "œuvres" << false << true << true;
+    QTest::newRow("Ÿ and ÿ, capitals ignored") << high << "ÿVES, š" << false << true << true;
+    QTest::newRow("Ÿ and ÿ, capitals count") << high << "ÿves" << false << false << false;
+    QTest::newRow("a character no record holds") << high << "ŒUVRES\u2192" << true << true << false;
 
     // The joined text ends after Publisher (245) or after Comments (500).
     const BookRecord ends = fields("Ends", "A", "B", fill("Press", 50), fill("last", 255));
@@ -102,6 +110,49 @@ void ListLinesTest::search()
     QCOMPARE(search.matches(book), found);
     // The record as it lies on disk gives the same answer.
     QCOMPARE(search.matches(bytes(book).constData()), found);
+}
+
+// The rule as written: the decoded fields joined at full width, searched with Qt's own
+// comparison. Random books and phrases (often cut from the book, so that they are found)
+// over letters whose capitals and small letters lie apart in Windows-1252.
+void ListLinesTest::searchAgreesWithTheJoinedText()
+{
+    const QString alphabet = QStringLiteral("aAeEéÉœŒÿŸšŠµ ,x");
+    QRandomGenerator random(99);
+    auto text = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet[random.bounded(alphabet.size())];
+        return t;
+    };
+    int found = 0;
+    for (int i = 0; i < 3000; ++i) {
+        BookRecord book;
+        book.Title = text(random.bounded(51));
+        book.Author = text(random.bounded(51));
+        book.Publisher = text(random.bounded(51));
+        book.Comments = text(random.bounded(256));
+        const QString record = QString(book.Title) + book.Author + book.Category + book.Volume +
+                               book.Edition + book.CopyrightDate + book.Pages + book.ISBN + book.Publisher;
+        const QString phrase = random.bounded(2)
+                                   ? text(1 + random.bounded(4))
+                                   : (record + book.Comments).mid(random.bounded(495), 1 + random.bounded(4));
+        for (bool includeComments : {false, true}) {
+            for (bool ignoreCase : {false, true}) {
+                const QString joined = includeComments ? record + book.Comments.text() : record;
+                const bool expected =
+                    joined.contains(phrase, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                found += expected;
+                const BookSearch search{phrase, includeComments, ignoreCase};
+                QVERIFY2(search.matches(book) == expected,
+                         qPrintable(QStringLiteral("'%1' in '%2' (Comments %3, capitals ignored %4)")
+                                        .arg(phrase, joined)
+                                        .arg(includeComments)
+                                        .arg(ignoreCase)));
+            }
+        }
+    }
+    QVERIFY(found > 1000); // the cases are not all misses
 }
 
 void ListLinesTest::lines_data()

@@ -254,6 +254,7 @@ void LabelDialogTest::aLongOwnerNameIsKeptWhole()
     p.program.gOwnerName = QStringLiteral("Springfield Elementary School Library");
     p.open([&](frmPrintLabel &d) {
         QCOMPARE(box(d, 4)->text(), p.program.gOwnerName);
+        QCOMPARE(box(d, 4)->cursorPosition(), 0); // the box shows the name's start
         QPushButton *defaultText = button(d, "cmdDefaultText");
         QTest::mouseClick(box(d, 1), Qt::LeftButton);
         QTest::keyClick(box(d, 1), Qt::Key_End);

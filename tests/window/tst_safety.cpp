@@ -24,9 +24,13 @@ class Writer
 {
 public:
     // `user`: a numeric id to run as, user and group (through setpriv), instead of this test's own.
-    Writer(const QString &folder, int books, const QString &prefix, const QString &user = QString())
+    // `mixed`: it modifies and deletes after adding (see collectionwriter.cpp).
+    Writer(const QString &folder, int books, const QString &prefix, const QString &user = QString(),
+           bool mixed = false)
     {
-        const QStringList arguments{folder, QString::number(books), prefix};
+        QStringList arguments{folder, QString::number(books), prefix};
+        if (mixed)
+            arguments << QStringLiteral("mixed");
         if (user.isEmpty()) {
             m_process.setProgram(QStringLiteral(COLLECTIONWRITER));
             m_process.setArguments(arguments);
@@ -83,14 +87,33 @@ public:
                 out << QString::fromUtf8(line.mid(5));
         return out;
     }
-    int added() const
+    int added() const { return reported("added"); }
+    int modified() const { return reported("modified"); }
+    int deleted() const { return reported("deleted"); }
+    int refused() const { return reported("refused"); }
+    // What its scripting point found wrong: a box that did not match the one it expected, or
+    // an expected one never shown (the boxes it did not expect are in boxes()).
+    QStringList failures() const
     {
-        const qsizetype at = m_output.lastIndexOf("added ");
-        return at < 0 ? -1 : m_output.mid(at + 6).trimmed().toInt();
+        QStringList out;
+        for (const QByteArray &line : m_output.split('\n'))
+            if (line.startsWith("failure: ") && !line.startsWith("failure: unexpected box"))
+                out << QString::fromUtf8(line.mid(9));
+        return out;
     }
     QByteArray output() { return m_output + m_process.readAllStandardError(); }
 
 private:
+    // The number on its last "<what> N" line, -1 when there is none.
+    int reported(const char *what) const
+    {
+        int n = -1;
+        for (const QByteArray &line : m_output.split('\n'))
+            if (line.startsWith(QByteArray(what) + ' '))
+                n = line.mid(qsizetype(qstrlen(what)) + 1).trimmed().toInt();
+        return n;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     qint64 m_pid = 0;
@@ -120,6 +143,7 @@ class SafetyTest : public QObject
 
 private slots:
     void twoProgramsOnOneCollection();
+    void twoProgramsAddModifyAndDeleteAtOnce();
     void killedHolderStopsNobody();
     void anotherUserWithoutWritePermission();
     void damagedFileIsToldOnceAndKept();
@@ -172,6 +196,72 @@ void SafetyTest::twoProgramsOnOneCollection()
                      told[i].endsWith(" | 16"),
                  qPrintable(told[i]));
     QVERIFY(!exists(LockFileName)); // both ended: no lock file is left
+}
+
+// Two programs on one collection of 20 books, each adding 6 books, modifying them, deleting
+// every other one, modifying one book of the collection and deleting another, all at once, 20
+// times. Each time one of them holds the collection and does all of it; the other changes
+// nothing and is told so at its start and at each change it tries. Not a book is lost: the
+// file holds exactly the holder's result. About half a second a round.
+void SafetyTest::twoProgramsAddModifyAndDeleteAtOnce()
+{
+    const int base = 20, books = 6;
+    std::vector<BookRecord> collection;
+    for (const QString &title : numbered(QStringLiteral("Base"), base))
+        collection.push_back(record({title, QStringLiteral("Author"), QStringLiteral("Fiction")}));
+    for (int round = 0; round < 20; ++round) {
+        testenv::WorkDir dir;
+        writeDataFile(bytes(collection));
+        Writer a(dir.path(), books, QStringLiteral("A"), QString(), true);
+        Writer b(dir.path(), books, QStringLiteral("B"), QString(), true);
+        QVERIFY2(a.waitUntilOpen(), a.output().constData());
+        QVERIFY2(b.waitUntilOpen(), b.output().constData());
+        a.go();
+        b.go();
+        QVERIFY2(a.finish(), a.output().constData());
+        QVERIFY2(b.finish(), b.output().constData());
+        const QString at = QStringLiteral("round %1").arg(round);
+        QVERIFY2(a.failures().isEmpty() && b.failures().isEmpty(),
+                 qPrintable(at + ": " + (a.failures() + b.failures()).join(u'\n')));
+
+        const bool aHolds = a.added() > 0;
+        Writer &holder = aHolds ? a : b, &reader = aHolds ? b : a;
+        const QString prefix = aHolds ? QStringLiteral("A") : QStringLiteral("B");
+        QCOMPARE(holder.added(), books);
+        QCOMPARE(holder.modified(), books + 1);
+        QCOMPARE(holder.deleted(), books / 2 + 1);
+        QCOMPARE(reader.added(), 0);
+        QCOMPARE(reader.modified(), 0);
+        QCOMPARE(reader.deleted(), 0);
+
+        // The holder's work, all of it and nothing else.
+        std::vector<BookRecord> expected = collection;
+        expected[0].Author = prefix + QStringLiteral(" was here");
+        expected.erase(expected.begin() + 1);
+        for (int i = 2; i <= books; i += 2)
+            expected.push_back(record({QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')),
+                                       prefix + QStringLiteral(" changed"), QStringLiteral("Fiction")}));
+        QVERIFY2(dataFile() == bytes(expected), qPrintable(at + ": " + titlesOf(dataFile()).join(u',')));
+
+        // The holder was asked only to confirm its deletes. The reader was told at its start
+        // and at each change it tried that the collection cannot be changed and why; where a
+        // book it chose had been changed meanwhile, it was told so and shown the file as it is.
+        for (const QString &box : holder.boxes())
+            QVERIFY2(box.startsWith(QStringLiteral("box \"Confirm\"")), qPrintable(at + ": " + box));
+        QCOMPARE(holder.boxes().size(), books / 2 + 1);
+        QCOMPARE(holder.refused(), 0);
+        int refusals = 0;
+        for (const QString &box : reader.boxes()) {
+            if (box.contains(QStringLiteral("cannot be changed: it is in use by ")))
+                ++refusals;
+            else
+                QVERIFY2(box.contains(QStringLiteral("changed by another program after the list was shown")),
+                         qPrintable(at + ": " + box));
+        }
+        QVERIFY(reader.refused() >= books);
+        QCOMPARE(refusals, 1 + reader.refused());
+        QVERIFY(!exists(LockFileName));
+    }
 }
 
 // A program killed while it holds the collection leaves its lock file, which stops nobody:
