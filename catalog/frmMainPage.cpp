@@ -157,8 +157,8 @@ void frmMainPage::buildControls()
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200);
-    setWindowTitle(QStringLiteral("Varrow Software") + QStringLiteral(" Catalog {rev ") +
-                   m.App.revisionTag() + QStringLiteral("}"));
+    setWindowTitle(rt::vendor::Name + QStringLiteral(" Catalog {rev ") + m.App.revisionTag() +
+                   QStringLiteral("}"));
 }
 
 void frmMainPage::showEvent(QShowEvent *event)
@@ -276,7 +276,7 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 
 void frmMainPage::cmdPrintPage_Click()
 {
-    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("Page"));
+    rt::Printer printer(m.App.Title, QStringLiteral("Page"));
     {
         rt::HourglassGuard hourglass;
         // In the first moments, before any page was shown, the page in the box is the welcome page.
@@ -288,7 +288,7 @@ void frmMainPage::cmdPrintPage_Click()
 void frmMainPage::cmdPrintOrderForm_Click()
 {
     rt::HourglassGuard hourglass;
-    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("OrderForm"));
+    rt::Printer printer(m.App.Title, QStringLiteral("OrderForm"));
     PrintOrderForm(m, printer, CurrentPage.value_or(500));
     printer.EndDoc();
 }

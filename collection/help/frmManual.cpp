@@ -159,7 +159,7 @@ void frmManual::cmdPrintHelp_Click()
     if (comboHelpIndex->currentIndex() < 0)
         return;
     const qint32 n = selectedNumber();
-    rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Help"));
+    rt::Printer printer(program.App.Title, QStringLiteral("Help"));
     printer.setFontName(QStringLiteral("MS Sans Serif"));
     printer.setFontBold(false);
     printer.setFontSize(10);

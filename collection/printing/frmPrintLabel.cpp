@@ -166,7 +166,7 @@ void frmPrintLabel::txtPrintLabel_Change(int /*Index*/)
 void frmPrintLabel::cmdPrintLabel_click()
 {
     const LabelPrintout label({box(1)->text(), box(2)->text(), box(3)->text(), box(4)->text()});
-    rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Label"));
+    rt::Printer printer(program.App.Title, QStringLiteral("Label"));
     {
         rt::HourglassGuard hourglass;
         label.print(printer);
