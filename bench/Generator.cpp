@@ -172,6 +172,11 @@ shelvex::BookRecord book(Dice &dice, int number, const QStringList &categories)
     QString notes = comments(dice);
     QString publisher = dice.pick(publishers);
     plantGarden(dice, title, notes, publisher);
+    // Whole lines only, as the Comments box stores them: a line break is never cut in two.
+    while (notes.size() > shelvex::BookRecord::CommentsWidth) {
+        const qsizetype lastBreak = notes.lastIndexOf(QStringLiteral("\r\n"));
+        notes.truncate(lastBreak > 0 ? lastBreak : shelvex::BookRecord::CommentsWidth);
+    }
 
     b.Title = title;
     b.Author = dice.pick(surnames) + QStringLiteral(", ") + dice.pick(givenNames);

@@ -17,7 +17,7 @@ namespace catalog {
 
 namespace {
 
-constexpr quint32 LightGrey = 0xC0C0C0;
+using namespace rt::colour;
 constexpr int PictureSize = 28; // fits above the caption of a 750-twip button
 
 // The entry buttons of each frame, left column top to bottom, then the right column.
@@ -91,7 +91,7 @@ void frmMainPage::buildControls()
 
     picVarrowInfo = new rt::Surface(QStringLiteral("picVarrowInfo"), this);
     rt::place(picVarrowInfo, 2100, 105, 5055, 750);
-    rt::setBackColor(picVarrowInfo, 0x000000);
+    rt::setBackColor(picVarrowInfo, Black);
     picVarrowInfo->setFocusPolicy(Qt::StrongFocus); // it takes the focus on the welcome page
     picVarrowInfo->setAccessibleName(QStringLiteral("Varrow Software banner"));
     picVarrowInfo->setAccessibleDescription(QStringList{rt::vendor::Name, rt::vendor::PostalBox,
@@ -122,7 +122,7 @@ void frmMainPage::buildControls()
     txtInfo->setReadOnly(true);
     txtInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    rt::setBackColor(txtInfo, 0x00FFFF);
+    rt::setBackColor(txtInfo, Yellow);
     txtInfo->setFont(rt::formFont());
     txtInfo->setAccessibleName(QStringLiteral("Catalog page"));
 
@@ -131,7 +131,7 @@ void frmMainPage::buildControls()
         auto *frame = new rt::Frame(QStringLiteral("frmChoice(%1)").arg(g + 1), this);
         frame->setTitle(QString::fromLatin1(group.caption));
         frame->setFont(rt::formFont());
-        frame->setForeColor(0xFF0000);
+        frame->setForeColor(Blue);
         rt::place(frame, 6510, group.top, 2850, group.height);
         frmChoice[g + 1] = frame;
         for (int i = 0; i < 2 * group.rows; ++i) {
@@ -157,8 +157,8 @@ void frmMainPage::buildControls()
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200);
-    setWindowTitle(QStringLiteral("Varrow Software") + QStringLiteral(" Catalog {rev ") +
-                   m.App.revisionTag() + QStringLiteral("}"));
+    setWindowTitle(rt::vendor::Name + QStringLiteral(" Catalog {rev ") + m.App.revisionTag() +
+                   QStringLiteral("}"));
 }
 
 void frmMainPage::showEvent(QShowEvent *event)
@@ -178,7 +178,7 @@ void frmMainPage::Timer1_Timer()
     pic.setFontName(QStringLiteral("MS Sans Serif"));
     pic.setFontSize(10);
     pic.setFontBold(true);
-    pic.setForeColor(rt::bgr(0xFFFF00));
+    pic.setForeColor(rt::bgr(Cyan));
     pic.CurrentX = 100;
     pic.Print({rt::vendor::Name});
 
@@ -191,7 +191,7 @@ void frmMainPage::Timer1_Timer()
     // The contact lines on the right, each at the x that makes it end near the box's right
     // edge (measured, so that the long city line and the web address never meet).
     pic.setFontSize(8);
-    pic.setForeColor(rt::bgr(0xFF00FF));
+    pic.setForeColor(rt::bgr(Magenta));
     pic.CurrentY = 50;
     pic.CurrentX = rightEdgeX(pic, rt::vendor::Phone);
     pic.Print({rt::vendor::Phone});
@@ -276,7 +276,7 @@ void frmMainPage::closeEvent(QCloseEvent *event)
 
 void frmMainPage::cmdPrintPage_Click()
 {
-    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("Page"));
+    rt::Printer printer(m.App.Title, QStringLiteral("Page"));
     {
         rt::HourglassGuard hourglass;
         // In the first moments, before any page was shown, the page in the box is the welcome page.
@@ -288,7 +288,7 @@ void frmMainPage::cmdPrintPage_Click()
 void frmMainPage::cmdPrintOrderForm_Click()
 {
     rt::HourglassGuard hourglass;
-    rt::Printer printer(QStringLiteral("Catalog"), QStringLiteral("OrderForm"));
+    rt::Printer printer(m.App.Title, QStringLiteral("OrderForm"));
     PrintOrderForm(m, printer, CurrentPage.value_or(500));
     printer.EndDoc();
 }

@@ -1,6 +1,7 @@
 #include "AppRecord.h"
 
 #include "MsgBox.h"
+#include "Vendor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,8 +46,7 @@ QString AppRecord::revisionTag() const
 
 QSettings programSettings(const QString &program)
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varrow Software"),
-                     program);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, vendor::Name, program);
 }
 
 static bool usableRuntimeDir(const QString &path)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +232,16 @@ bool FormKeys::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (m_keyDown && m_keyDown(key->key(), key->modifiers()))
         return true;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() &&
+        !qobject_cast<QDialog *>(m_window)) {
+        // In a window that is no dialog, Enter presses the button that has the focus, as the
+        // old buttons took it (Qt's take only Space there). A dialog keeps Qt's rule: Enter
+        // is its Default button's, so it never prints or closes by a stray Enter.
+        if (auto *b = qobject_cast<CommandButton *>(w); b && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    }
     if (key->key() == Qt::Key_Escape) {
         for (CommandButton *b : m_window->findChildren<CommandButton *>())
             if (b->isCancel() && b->isVisible() && b->isEnabled()) {

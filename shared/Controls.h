@@ -82,7 +82,8 @@ private:
 };
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
-// first), Esc for the Cancel button and Enter for the Default button.
+// first), Esc for the Cancel button and Enter for the Default button (in a window that is
+// no dialog, for the button that has the focus).
 class FormKeys : public QObject
 {
     Q_OBJECT

@@ -42,6 +42,23 @@ inline QColor bgr(quint32 value)
 void setBackColor(QWidget *w, quint32 bgrValue);
 void setForeColor(QWidget *w, quint32 bgrValue);
 
+// The colours the windows use, by name (0x00BBGGRR).
+namespace colour {
+constexpr quint32 Black = 0x000000;
+constexpr quint32 White = 0xFFFFFF;
+constexpr quint32 Grey = 0x808080;
+constexpr quint32 LightGrey = 0xC0C0C0;
+constexpr quint32 Red = 0x0000FF;
+constexpr quint32 Green = 0x00FF00;
+constexpr quint32 LightGreen = 0x80FF80;
+constexpr quint32 Blue = 0xFF0000;
+constexpr quint32 Yellow = 0x00FFFF;
+constexpr quint32 LightYellow = 0x80FFFF;
+constexpr quint32 Cyan = 0xFFFF00;
+constexpr quint32 Magenta = 0xFF00FF;
+constexpr quint32 Purple = 0x800080;
+} // namespace colour
+
 // The old font names map to installed fonts once, at start-up; code keeps the old names.
 void installFontSubstitutions();
 // "MS Sans Serif" 8.25 and the like, with the old name kept.

@@ -37,7 +37,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmManual"));
     setModal(true);
-    rt::setBackColor(this, 0xC0C0C0);
+    rt::setBackColor(this, rt::colour::LightGrey);
     const QFont controlFont = rt::formFont();
 
     cmdPrintHelp = new rt::CommandButton(QStringLiteral("cmdPrintHelp"), QStringLiteral("&Print"), this);
@@ -61,7 +61,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
     comboHelpIndex->setObjectName(QStringLiteral("comboHelpIndex"));
     comboHelpIndex->setAccessibleName(QStringLiteral("Help Index"));
     rt::place(comboHelpIndex, 2100 - 1995, 420 - 210, 2850, 315);
-    rt::setBackColor(comboHelpIndex, 0xC0C0C0);
+    rt::setBackColor(comboHelpIndex, rt::colour::LightGrey);
     comboHelpIndex->setEditable(false);
     comboHelpIndex->setMaxVisibleItems(8);
 
@@ -159,7 +159,7 @@ void frmManual::cmdPrintHelp_Click()
     if (comboHelpIndex->currentIndex() < 0)
         return;
     const qint32 n = selectedNumber();
-    rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Help"));
+    rt::Printer printer(program.App.Title, QStringLiteral("Help"));
     printer.setFontName(QStringLiteral("MS Sans Serif"));
     printer.setFontBold(false);
     printer.setFontSize(10);

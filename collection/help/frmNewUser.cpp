@@ -12,7 +12,7 @@
 namespace shelvex {
 
 namespace {
-constexpr quint32 LightGreen = 0x80FF80;
+using namespace rt::colour;
 constexpr int OverviewBlock = 1000;
 } // namespace
 

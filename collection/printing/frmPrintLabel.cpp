@@ -18,8 +18,7 @@ namespace shelvex {
 namespace {
 constexpr int FormWidth = 4620;
 constexpr int FormHeight = 4065;
-constexpr quint32 LightGrey = 0xC0C0C0;
-constexpr quint32 Grey = 0x808080;
+using namespace rt::colour;
 constexpr int ButtonPicture = 28; // pixels; leaves room for the caption below
 
 // Where each box stands in Frame1 (twips), and what a screen reader calls it.
@@ -58,7 +57,7 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setGeometry(rt::twipsRect(525, 315, 4200 - 525, 15));
     Line1->setAutoFillBackground(true);
-    rt::setBackColor(Line1, 0x000000);
+    rt::setBackColor(Line1, Black);
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
     Frame1->setTitle(QStringLiteral(" 1x3\" Address Label "));
@@ -167,7 +166,7 @@ void frmPrintLabel::txtPrintLabel_Change(int /*Index*/)
 void frmPrintLabel::cmdPrintLabel_click()
 {
     const LabelPrintout label({box(1)->text(), box(2)->text(), box(3)->text(), box(4)->text()});
-    rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Label"));
+    rt::Printer printer(program.App.Title, QStringLiteral("Label"));
     {
         rt::HourglassGuard hourglass;
         label.print(printer);

@@ -110,7 +110,14 @@ bool CollectionLock::acquire(const QString &folder, const QString &program)
         }
         if (const int r = m_fs.flock(fd, LOCK_EX | LOCK_NB); r < 0) {
             if (r == -EWOULDBLOCK) {
-                m_holder = readHolder(m_fs, fd);
+                // The holder writes who it is just after it takes the lock: a file still
+                // empty is given a moment (at most a tenth of a second) before nothing is known.
+                for (int look = 0; look < 50; ++look) {
+                    m_holder = readHolder(m_fs, fd);
+                    if (m_holder->pid > 0 || !m_holder->program.isEmpty())
+                        break;
+                    ::usleep(2000);
+                }
             } else {
                 m_error = -r; // no locks on this file system (some network shares)
                 m_lockRefused = true;

@@ -10,9 +10,9 @@
 namespace shelvex {
 
 namespace {
-QSettings settings()
+QSettings settings(const basShelvex &program)
 {
-    return rt::programSettings(QStringLiteral("Shelvex"));
+    return rt::programSettings(program.App.Title);
 }
 
 // Asks once for the owner's name. OK stores the trimmed text, an empty one too, so the
@@ -28,7 +28,7 @@ QString askOwnerName(const basShelvex &program)
     if (rt::execModal(prompt) != QDialog::Accepted)
         return QString();
     const QString name = prompt.textValue().trimmed();
-    QSettings s = settings();
+    QSettings s = settings(program);
     s.setValue(QLatin1String(OwnerNameKey), name);
     s.sync();
     return name;
@@ -61,7 +61,7 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
                        DataFileName + QStringLiteral(", with nothing lost."),
                    rt::vbInformation, program.App.Title);
 
-    const QSettings stored = settings();
+    const QSettings stored = settings(program);
     if (stored.contains(QLatin1String(OwnerNameKey)))
         program.gOwnerName = stored.value(QLatin1String(OwnerNameKey)).toString();
     else

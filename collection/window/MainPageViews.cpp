@@ -1,11 +1,12 @@
 #include "MainPageViews.h"
 
 #include "DataStore.h"
+#include "Units.h"
 
 namespace shelvex {
 
 using rt::Set;
-using namespace colour;
+using namespace rt::colour;
 
 rt::ViewTable allItemsView(int n, bool readable)
 {

@@ -17,7 +17,7 @@ namespace shelvex {
 
 namespace {
 
-constexpr quint32 LightGrey = 0xC0C0C0;
+using namespace rt::colour;
 constexpr int ButtonPicture = 32; // pixels; leaves room for the caption below
 
 // A check box whose caption wraps onto more lines when the box is narrower than the caption,

@@ -28,7 +28,7 @@
 namespace shelvex {
 
 namespace {
-using namespace colour;
+using namespace rt::colour;
 
 constexpr int vbKeyF1 = 112;
 using rt::trimSpaces;

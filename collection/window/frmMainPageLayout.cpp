@@ -21,7 +21,7 @@
 namespace shelvex {
 
 namespace {
-using namespace colour;
+using namespace rt::colour;
 
 const QStringList &categories()
 {

@@ -16,10 +16,7 @@
 namespace shelvex {
 
 namespace {
-constexpr quint32 Black = 0x000000;
-constexpr quint32 Green = 0x00FF00;
-constexpr quint32 Red = 0x0000FF;
-constexpr quint32 Cyan = 0xFFFF00;
+using namespace rt::colour;
 } // namespace
 
 frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
@@ -46,8 +43,8 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
     rt::place(cmdContinue, 5670, 2415, 1380, 750);
     cmdContinue->setFont(rt::formFont());
     // A button face of its own, not the black of the window around it.
-    rt::setBackColor(cmdContinue, 0xC0C0C0);
-    rt::setForeColor(cmdContinue, 0x000000);
+    rt::setBackColor(cmdContinue, LightGrey);
+    rt::setForeColor(cmdContinue, Black);
     cmdContinue->setAutoFillBackground(false);
     cmdContinue->setPicture(rt::art::continueArrow(28));
     cmdContinue->setCursor(rt::art::buttonPointer());

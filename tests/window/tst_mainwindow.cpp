@@ -76,6 +76,8 @@ private slots:
     void quitAnsweredNoKeepsEverything_data();
     void quitAnsweredNoKeepsEverything();
     void quitAnsweredYesEndsAndRemovesAnEmptyFile();
+    void enterPressesTheButtonThatHasTheFocus_data();
+    void enterPressesTheButtonThatHasTheFocus();
     void titleBarCloseAsksNothingAndClosesEveryWindow();
     void fileErrorIsToldAndTheProgramGoesOn();
     void ownerPrompt_data();
@@ -405,6 +407,38 @@ void MainWindowTest::quitAnsweredNoKeepsEverything()
     QVERIFY(s.main);
     QVERIFY(s.main->isVisible());
     QCOMPARE(s.lines().size(), 2);
+    QCOMPARE(fixture::dataFile(), before);
+}
+
+void MainWindowTest::enterPressesTheButtonThatHasTheFocus_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on Quit") << "cmdQuit" << int(Qt::Key_Return);
+    QTest::newRow("Enter on Delete") << "cmdDeleteItem" << int(Qt::Key_Enter);
+    QTest::newRow("Return on Modify") << "cmdModifyItem" << int(Qt::Key_Return);
+}
+
+void MainWindowTest::enterPressesTheButtonThatHasTheFocus()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(int, key);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune});
+    const QByteArray before = fixture::dataFile();
+    s.open();
+    if (buttonName == QStringLiteral("cmdQuit"))
+        s.boxes.expectBox(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to quit?"), 36,
+                          rt::vbNo);
+    else if (buttonName == QStringLiteral("cmdDeleteItem"))
+        s.boxes.expectBox(QStringLiteral("Confirm"),
+                          QStringLiteral("Are you sure you want\r\nto delete this item?"), 292, rt::vbNo);
+    // A button reached by Tab is pressed by Enter as by Space, as the old buttons were.
+    rt::CommandButton *button = s.button(buttonName);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key(key));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(s.main->ModifyingItem, buttonName == QStringLiteral("cmdModifyItem"));
     QCOMPARE(fixture::dataFile(), before);
 }
 
