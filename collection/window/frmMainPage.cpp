@@ -386,7 +386,7 @@ void frmMainPage::cmdPrintList_Click()
         return;
     rt::Printer printer(m_program.App.Title, QStringLiteral("List"));
     rt::HourglassGuard hourglass;
-    list.print(printer, QDateTime::currentDateTime());
+    list.print(printer, &QDateTime::currentDateTime);
     printer.EndDoc(); // a failure is told to the user there; the window stays as it was
 }
 
