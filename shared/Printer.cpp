@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -107,6 +108,28 @@ bool paintPages(QPainter &painter, QPagedPaintDevice &device, const std::vector<
         }
     }
     return true;
+}
+
+// Qt hands a job to the print server without looking at the server's answer, so a queue
+// that rejects jobs would pass as printed. The CUPS library that Qt's print plugin has loaded
+// keeps the answer to this thread's last request: a refusal is told from there. Empty when the
+// job was accepted, or when no CUPS library is loaded.
+QString printServerRefusal()
+{
+    void *cups = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return {};
+    const auto lastError = reinterpret_cast<int (*)()>(::dlsym(cups, "cupsLastError"));
+    const auto lastErrorText = reinterpret_cast<const char *(*)()>(::dlsym(cups, "cupsLastErrorString"));
+    constexpr int firstFailure = 0x0400; // IPP status codes from client-error-bad-request on
+    QString refusal;
+    if (lastError && lastError() >= firstFailure) {
+        const char *text = lastErrorText ? lastErrorText() : nullptr;
+        refusal =
+            text && *text ? QString::fromUtf8(text) : QStringLiteral("The print server refused the job.");
+    }
+    ::dlclose(cups);
+    return refusal;
 }
 
 QString systemReason(int error)
@@ -288,11 +311,14 @@ bool Printer::EndDoc()
             ok = paintPages(painter, printer, m_pages);
             ok = painter.end() && ok;
         }
-        if (!ok || printer.printerState() == QPrinter::Error) {
+        ok = ok && printer.printerState() != QPrinter::Error;
+        const QString refusal = ok ? printServerRefusal() : QString();
+        if (!ok || !refusal.isEmpty()) {
             MsgBox(QStringLiteral("The printout could not be sent to the printer \"%1\".\r\n"
                                   "The printer did not accept the document; check that it is "
                                   "switched on and ready.")
-                       .arg(printer.printerName()),
+                           .arg(printer.printerName()) +
+                       (refusal.isEmpty() ? QString() : QStringLiteral("\r\n") + refusal),
                    vbCritical, m_program);
             return false;
         }

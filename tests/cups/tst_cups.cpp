@@ -32,6 +32,8 @@ namespace {
 
 const QString Cupsd = QStringLiteral("/usr/sbin/cupsd");
 const QString Lpadmin = QStringLiteral("/usr/sbin/lpadmin");
+const QString Cupsaccept = QStringLiteral("/usr/sbin/cupsaccept");
+const QString Cupsreject = QStringLiteral("/usr/sbin/cupsreject");
 const QString Backend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
 const QString Ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 // cups-pdf reads the configuration of queue cups-pdf:/NAME from here, nowhere else.
@@ -303,6 +305,7 @@ private slots:
     void cleanupTestCase();
     void printouts_data();
     void printouts();
+    void aQueueRejectingJobsIsTold();
 
 private:
     std::unique_ptr<PrivateCups> cups;
@@ -393,6 +396,32 @@ void CupsTest::printouts()
     QCOMPARE(textOf(job.sent), text);
     // ... and the queue printed it on as many pages.
     QCOMPARE(pagesOf(job.queuePdf), pages);
+}
+
+void CupsTest::aQueueRejectingJobsIsTold()
+{
+    // The server refuses the job: the user is told why, and the printout does not pass as printed.
+    QCOMPARE(run(Cupsreject, {cups->queue}).exitCode, 0);
+    const int jobs = int(cups->spooledDocuments().size());
+    bool ended = true;
+    {
+        rt::ModalScript script;
+        script.expectBoxMatching(QStringLiteral("Shelvex"),
+                                 QRegularExpression(QStringLiteral("^The printout could not be sent to the "
+                                                                   "printer \"%1\".*not accepting jobs")
+                                                        .arg(cups->queue),
+                                                    QRegularExpression::DotMatchesEverythingOption),
+                                 rt::vbCritical, rt::vbOK);
+        rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Label"));
+        LabelPrintout({"Dune", "Herbert, Frank", "Science Fiction", "Test Owner"}).print(printer);
+        ended = printer.EndDoc();
+        QVERIFY(!printer.pdfPath());
+        VERIFY_SCRIPT(script);
+        QVERIFY(script.allMet());
+    }
+    QCOMPARE(run(Cupsaccept, {cups->queue}).exitCode, 0);
+    QVERIFY(!ended);
+    QCOMPARE(cups->spooledDocuments().size(), jobs);
 }
 
 RT_TEST_MAIN(CupsTest)

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -500,6 +501,9 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
     // be quicker for the child than it was when measured.
     qint64 window = duration + duration / 4 + 20000;
 
+    // Sleeps as short as asked: the usual 50 us slack is longer than a whole change where the
+    // temporary folder is in memory (tmpfs), and every kill would come after it.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     int kills = 0, old = 0, changed = 0, rounds = 0;
     for (; kills < KillsEach && rounds < 4 * KillsEach; ++rounds) {
         prepareFile(before);

@@ -23,6 +23,21 @@ shelvex::BookRecord book(const QString &title, const QString &author, const QStr
     return record({title, author, category, QStringLiteral("Comments on ") + title});
 }
 
+QString listLine(const Book &book)
+{
+    return book.title.leftJustified(30, u' ', true) + QStringLiteral("  ") +
+           book.author.leftJustified(25, u' ', true) + QStringLiteral("  ") +
+           book.category.leftJustified(20, u' ', true);
+}
+
+QStringList listLines(std::initializer_list<Book> books)
+{
+    QStringList out;
+    for (const Book &b : books)
+        out << listLine(b);
+    return out;
+}
+
 std::vector<shelvex::BookRecord> numberedBooks(int n)
 {
     std::vector<shelvex::BookRecord> books;

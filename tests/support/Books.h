@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <vector>
@@ -26,6 +27,13 @@ struct Book
 inline const Book Hobbit{"The Hobbit", "Tolkien, J.R.R.", "Fiction"};
 inline const Book Dune{"Dune", "Herbert, Frank", "Science Fiction"};
 inline const Book Emma{"emma", "Austen, Jane", "Classic Literature"};
+// Fiction only in its Comments.
+inline const Book Zola{"Germinal", "Zola, Emile", "Classic Literature", "Read in French fiction class"};
+
+// The list's line for a book as the title order shows it: Title (30), Author (25) and
+// Category (20), two spaces apart; and the lines of several books, in the order given.
+QString listLine(const Book &book);
+QStringList listLines(std::initializer_list<Book> books);
 
 shelvex::BookRecord record(const Book &book);
 // A book with "Comments on <title>", so that a record's last field is checked too.

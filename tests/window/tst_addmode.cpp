@@ -36,6 +36,15 @@ QList<QWidget *> entryControls(const WindowSession &s)
     return out;
 }
 
+// Presses Add Item(s) and types the three fields a save needs, in tab order.
+void startEntry(WindowSession &s, const QString &title, const QString &author, const QString &category)
+{
+    s.click(QStringLiteral("cmdAddItem"));
+    s.typeInto(s.field(1), title);
+    s.typeInto(s.field(2), author);
+    s.typeInto(s.category(), category);
+}
+
 } // namespace
 
 class AddModeTest : public QObject
@@ -252,10 +261,7 @@ void AddModeTest::savingAppendsOneRecord()
         fixture::writeNumberedBooks(existing);
     const QByteArray before = fixture::dataFile();
     s.open();
-    s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), typed);
-    s.typeInto(s.field(2), QStringLiteral("  Frost, Robert "));
-    s.typeInto(s.category(), QStringLiteral("Poetry"));
+    startEntry(s, typed, QStringLiteral("  Frost, Robert "), QStringLiteral("Poetry"));
     s.typeInto(s.field(6), QStringLiteral("120"));
     s.clickInto(s.field(9));
     QTest::keyClicks(s.field(9), QStringLiteral("First line"));
@@ -289,10 +295,7 @@ void AddModeTest::cancelWritesNothing()
     fixture::writeDataFile({Hobbit, Dune});
     const QByteArray before = fixture::dataFile();
     s.open();
-    s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), QStringLiteral("Never saved"));
-    s.typeInto(s.field(2), QStringLiteral("Nobody"));
-    s.typeInto(s.category(), QStringLiteral("Other"));
+    startEntry(s, QStringLiteral("Never saved"), QStringLiteral("Nobody"), QStringLiteral("Other"));
     s.click(QStringLiteral("cmdAddCancel"));
     QCOMPARE(fixture::dataFile(), before);
     QVERIFY(!s.main->AddingItem);
@@ -366,10 +369,7 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
     fixture::writeDataFile({Hobbit});
     const QByteArray before = fixture::dataFile();
     s.open();
-    s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), QStringLiteral("Lost?"));
-    s.typeInto(s.field(2), QStringLiteral("Not lost"));
-    s.typeInto(s.category(), QStringLiteral("Other"));
+    startEntry(s, QStringLiteral("Lost?"), QStringLiteral("Not lost"), QStringLiteral("Other"));
     disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
                               QRegularExpression(QStringLiteral("Shelvex\\.Dat.*(space|No space)")), 16,
@@ -396,10 +396,7 @@ void AddModeTest::failedCloseAfterTheWriteIsToldButSavesOnce()
     WindowSession s(disk);
     fixture::writeDataFile({Hobbit});
     s.open();
-    s.click(QStringLiteral("cmdAddItem"));
-    s.typeInto(s.field(1), QStringLiteral("Dune"));
-    s.typeInto(s.field(2), QStringLiteral("Herbert"));
-    s.typeInto(s.category(), QStringLiteral("Other"));
+    startEntry(s, QStringLiteral("Dune"), QStringLiteral("Herbert"), QStringLiteral("Other"));
     disk.failCall(FaultyFileSystem::Op::Close, 1, EIO);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
                               16, rt::vbOK);

@@ -14,26 +14,11 @@ using fixture::Book;
 using fixture::Dune;
 using fixture::Emma;
 using fixture::Hobbit;
+using fixture::listLines;
+using fixture::Zola;
 using namespace shelvex;
 
 namespace {
-
-const Book Zola{"Germinal", "Zola, Emile", "Classic Literature", "Read in French fiction class"};
-
-QString line(const Book &b)
-{
-    return b.title.leftJustified(30, u' ', true) + QStringLiteral("  ") +
-           b.author.leftJustified(25, u' ', true) + QStringLiteral("  ") +
-           b.category.leftJustified(20, u' ', true);
-}
-
-QStringList lines(std::initializer_list<Book> books)
-{
-    QStringList out;
-    for (const Book &b : books)
-        out << line(b);
-    return out;
-}
 
 QString accessibleName(QWidget *w)
 {
@@ -244,7 +229,7 @@ void FindTest::optionsAreKeptOnlyWhenFindIsPressed()
     QVERIFY(!second.findEnabled);
     QVERIFY(second.ignoreCase);
     QVERIFY(second.includeComments);
-    QCOMPARE(s.lines(), lines({Dune}));
+    QCOMPARE(s.lines(), listLines({Dune}));
 
     // Confirmed: the next dialog shows the phrase, all selected, and the options of that search.
     s.click(QStringLiteral("cmdSeeAllItems"));
@@ -262,7 +247,7 @@ void FindTest::optionsAreKeptOnlyWhenFindIsPressed()
     QVERIFY(third.ignoreCase);
     QVERIFY(!third.includeComments);
     QCOMPARE(s.main->SearchText, QStringLiteral("Tolkien"));
-    QCOMPARE(s.lines(), lines({Hobbit}));
+    QCOMPARE(s.lines(), listLines({Hobbit}));
 }
 
 void FindTest::matches_data()
@@ -272,15 +257,15 @@ void FindTest::matches_data()
     QTest::addColumn<bool>("includeComments");
     QTest::addColumn<QStringList>("found");
     // Hobbit and Dune are Fiction and Science Fiction; Zola has fiction only in Comments.
-    QTest::newRow("fiction, capitals ignored") << "fiction" << true << false << lines({Dune, Hobbit});
+    QTest::newRow("fiction, capitals ignored") << "fiction" << true << false << listLines({Dune, Hobbit});
     QTest::newRow("fiction, capitals count") << "fiction" << false << false << QStringList();
-    QTest::newRow("Fiction, capitals count") << "Fiction" << false << false << lines({Dune, Hobbit});
+    QTest::newRow("Fiction, capitals count") << "Fiction" << false << false << listLines({Dune, Hobbit});
     QTest::newRow("a word only in Comments, left out") << "French" << true << false << QStringList();
-    QTest::newRow("a word only in Comments, included") << "French" << true << true << lines({Zola});
-    QTest::newRow("fiction with Comments too") << "fiction" << false << true << lines({Zola});
+    QTest::newRow("a word only in Comments, included") << "French" << true << true << listLines({Zola});
+    QTest::newRow("fiction with Comments too") << "fiction" << false << true << listLines({Zola});
     // Germinal has an l in its Title, Author and Category, and is listed once.
     QTest::newRow("in several fields, one line a book")
-        << "l" << false << false << lines({Emma, Zola, Hobbit});
+        << "l" << false << false << listLines({Emma, Zola, Hobbit});
 }
 
 void FindTest::matches()
@@ -323,7 +308,7 @@ void FindTest::resultsView()
         std::vector<BookRecord>{fixture::record(Hobbit), bridged, full, fixture::record(Emma)}));
     s.open();
     findItems(s, QStringLiteral("2nd       1965"));
-    QCOMPARE(s.lines(), lines({Dune}));
+    QCOMPARE(s.lines(), listLines({Dune}));
     s.click(QStringLiteral("cmdSeeAllItems"));
     findItems(s, QStringLiteral("Alphabet"));
     QCOMPARE(s.lines().size(), 1);
@@ -334,7 +319,7 @@ void FindTest::resultsView()
     // the caption.
     findItems(s, QStringLiteral("e"), {false, false});
     QCOMPARE(s.lines().size(), 4);
-    QCOMPARE(s.lines().mid(0, 3), lines({Dune, Emma, Hobbit}));
+    QCOMPARE(s.lines().mid(0, 3), listLines({Dune, Emma, Hobbit}));
     QVERIFY(s.lines().at(3).startsWith(QStringLiteral("xxxx")));
     QCOMPARE(s.selectedLine(), 0);
     QCOMPARE(s.main->LastListIndex, qint16(0));
@@ -394,7 +379,7 @@ void FindTest::keyboardOnly()
     QTest::keyClick(s.main, Qt::Key_F, Qt::AltModifier);
     VERIFY_SCRIPT(s.boxes);
     QVERIFY(!caseOption);
-    QCOMPARE(s.lines(), lines({Emma}));
+    QCOMPARE(s.lines(), listLines({Emma}));
     QCOMPARE(s.main->SearchText, QStringLiteral("Austen"));
     // The results have the focus: the arrow keys move through them.
     QVERIFY(QTest::qWaitForWindowActive(s.main));

@@ -16,12 +16,12 @@ using fixture::Book;
 using fixture::Dune;
 using fixture::Emma;
 using fixture::Hobbit;
+using fixture::Zola;
 using namespace shelvex;
 
 namespace {
 
 const QColor Magenta(255, 0, 255), Cyan(0, 255, 255);
-const Book Zola{"Germinal", "Zola, Emile", "Classic Literature", "Read in French fiction class"};
 const QString CancelFirst = QStringLiteral("&Cancel any Modifications");
 const QString CancelEdited = QStringLiteral("&Cancel, Do NOT Save Changes");
 
@@ -219,9 +219,7 @@ void ModifyTest::savingRewritesOnlyThatRecord()
     QVERIFY(s.button(QStringLiteral("cmdModifySave"))->isHidden());
     QVERIFY(s.button(QStringLiteral("cmdModifyCancel"))->isHidden());
     QCOMPARE(s.selectedLine(), index);
-    QVERIFY(s.lines().contains(QStringLiteral("Dune Messiah").leftJustified(30) + QStringLiteral("  ") +
-                               QStringLiteral("Herbert, Frank").leftJustified(25) + QStringLiteral("  ") +
-                               QStringLiteral("Science Fiction").leftJustified(20)));
+    QVERIFY(s.lines().contains(fixture::listLine({"Dune Messiah", "Herbert, Frank", "Science Fiction"})));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
     VERIFY_SCRIPT(s.boxes);
 }
