@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -47,15 +46,6 @@ QStringList textAt(const rt::PageModel &page, int column)
     return out;
 }
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Ends the document into the test's print folder and returns the PDF's text as pdftotext
 // -layout reads it, pages split at form feeds.
 QStringList endToPdfText(rt::Printer &printer)
@@ -65,9 +55,7 @@ QStringList endToPdfText(rt::Printer &printer)
     const QString path = *printer.pdfPath();
     if (const QString dir = qEnvironmentVariable("PRINTOUT_LOOK_DIR"); !dir.isEmpty())
         QFile::copy(path, dir + QLatin1Char('/') + QFileInfo(path).fileName());
-    QStringList pages =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
-            .split(u'\f');
+    QStringList pages = testenv::pdfText(path).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
