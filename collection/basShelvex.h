@@ -12,6 +12,18 @@
 
 namespace shelvex {
 
+// The manual's topics that windows open it at (gHelpTopic), each by the number of the first
+// line of its text block in shelvex.txt.
+namespace topic {
+constexpr qint16 MainScreen = 1100;
+constexpr qint16 AddingAnItem = 1200;
+constexpr qint16 ModifyingAnItem = 1300;
+constexpr qint16 DeletingAnItem = 1400;
+constexpr qint16 Finding = 1500;
+constexpr qint16 PrintingOptions = 1600;
+constexpr qint16 AboutVarrow = 1900;
+} // namespace topic
+
 struct basShelvex
 {
     basShelvex() = default;
@@ -26,7 +38,7 @@ struct basShelvex
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software")};
     QString gLineBreak; // CR LF, set by Main before anything uses it
     QString gOwnerName;
-    qint16 gHelpTopic = 1100;
+    qint16 gHelpTopic = topic::MainScreen;
     DataStore store; // gCurrentBook, gItemCount, gDataFileNumber
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };

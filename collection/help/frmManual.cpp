@@ -15,13 +15,13 @@ namespace shelvex {
 
 const frmManual::Topic frmManual::Topics[8] = {
     {"Overview", 1003}, // the new-user text without its greeting
-    {"The Main Screen", 1100},
-    {"Adding an Item", 1200},
-    {"Modifying an Item", 1300},
-    {"Deleting an Item", 1400},
-    {"Finding/Sub-Listing Item(s)", 1500},
-    {"Printing Options", 1600},
-    {"About Varrow Software", 1900},
+    {"The Main Screen", topic::MainScreen},
+    {"Adding an Item", topic::AddingAnItem},
+    {"Modifying an Item", topic::ModifyingAnItem},
+    {"Deleting an Item", topic::DeletingAnItem},
+    {"Finding/Sub-Listing Item(s)", topic::Finding},
+    {"Printing Options", topic::PrintingOptions},
+    {"About Varrow Software", topic::AboutVarrow},
 };
 
 namespace {

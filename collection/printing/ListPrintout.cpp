@@ -17,7 +17,7 @@ bool ListPrintout::confirm(const QString &lineBreak) const
                       rt::vbQuestion + rt::vbYesNo, QStringLiteral("Confirm")) == rt::vbYes;
 }
 
-void ListPrintout::printHeader(rt::Printer &printer, const QString &stamp) const
+void ListPrintout::printHeader(rt::Printer &printer, const Clock &clock) const
 {
     printer.PrintBlankLines(5);
     // A number prints with a space for its sign: two spaces stand between "Page" and it.
@@ -25,22 +25,20 @@ void ListPrintout::printHeader(rt::Printer &printer, const QString &stamp) const
     printer.Print({rt::Tab{Column}, m_content.owner});
     printer.PrintBlankLines(3);
     printer.Print({rt::Tab{Column}, rt::trimSpaces(m_content.viewName)});
-    printer.Print({rt::Tab{Column}, stamp});
+    printer.Print({rt::Tab{Column}, printStamp(clock())});
     printer.Print({rt::Tab{Column}, QString(RuleWidth, u'-')});
 }
 
-void ListPrintout::print(rt::Printer &printer, const QDateTime &now) const
+void ListPrintout::print(rt::Printer &printer, const Clock &clock) const
 {
     printer.setFontName(QStringLiteral("FixedSys"));
     printer.setFontBold(false);
     printer.setFontSize(10);
-    // One date and time on every page, as the list was when printing began.
-    const QString stamp = printStamp(now);
     const QStringList &lines = m_content.lines;
     const qsizetype ListCount = lines.size();
     qsizetype next = 0;
     int onPage = 0;
-    printHeader(printer, stamp);
+    printHeader(printer, clock);
     while (next < ListCount) {
         ++onPage;
         printer.Print({rt::Tab{Column}, lines.at(next)});
@@ -50,7 +48,7 @@ void ListPrintout::print(rt::Printer &printer, const QDateTime &now) const
         if (onPage == LinesPerPage) {
             onPage = 0;
             printer.NewPage();
-            printHeader(printer, stamp);
+            printHeader(printer, clock);
         }
     }
     printer.Print({rt::Tab{Column}, QString(RuleWidth, u'-')});

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rt {
 class Printer;
 }
@@ -39,13 +41,19 @@ public:
     // The question before a list of more than 10 lines; true when the list is to be printed.
     bool confirm(const QString &lineBreak) const;
     // Sets the font and prints every page onto the printer; the caller shows the hourglass
-    // and ends the document.
-    void print(rt::Printer &printer, const QDateTime &now) const;
+    // and ends the document. Each page's header reads the clock as it is printed.
+    using Clock = std::function<QDateTime()>;
+    void print(rt::Printer &printer, const Clock &clock) const;
+    // The same with the clock standing at `now`.
+    void print(rt::Printer &printer, const QDateTime &now) const
+    {
+        print(printer, [now] { return now; });
+    }
 
     const Content &content() const { return m_content; }
 
 private:
-    void printHeader(rt::Printer &printer, const QString &stamp) const;
+    void printHeader(rt::Printer &printer, const Clock &clock) const;
 
     Content m_content;
 };

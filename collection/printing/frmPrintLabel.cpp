@@ -129,7 +129,7 @@ void frmPrintLabel::Form_Load(const QString &title, const QString &author, const
 {
     rt::setFormSize(this, FormWidth, FormHeight, rt::Border::FixedDialog);
     background = rt::art::shelves(size());
-    program.gHelpTopic = 1600; // "Printing Options"
+    program.gHelpTopic = topic::PrintingOptions;
     cmdPrintLabel->setText(QStringLiteral("&Print"));
     cmdCancel->setText(QStringLiteral("&Return"));
     cmdCancel->setToolTip(QStringLiteral("Forget printing"));
@@ -186,7 +186,7 @@ void frmPrintLabel::cmdhelp_click()
 void frmPrintLabel::cmdCancel_click()
 {
     done(QDialog::Rejected);
-    program.gHelpTopic = 1100;
+    program.gHelpTopic = topic::MainScreen;
 }
 
 void frmPrintLabel::reject()

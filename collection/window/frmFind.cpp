@@ -139,7 +139,7 @@ void frmFind::buildControls()
 void frmFind::Form_Load()
 {
     rt::setFormSize(this, 4305, 3750, rt::Border::FixedDialog);
-    m_program.gHelpTopic = 1500; // "Finding/Sub-Listing Item(s)"
+    m_program.gHelpTopic = topic::Finding;
     const QString &br = m_program.gLineBreak;
     lblFind->setText(QStringLiteral(" ") + br + QStringLiteral("Enter a word or phrase") + br +
                      QStringLiteral("(whole or partial)") + br + QStringLiteral("to search for--"));
@@ -188,7 +188,7 @@ void frmFind::cmdFind_Click()
 void frmFind::cmdCancel_click()
 {
     txtSearchPhrase->setText(QString()); // its Change disables Find
-    m_program.gHelpTopic = 1100;
+    m_program.gHelpTopic = topic::MainScreen;
     hide();
 }
 
@@ -209,7 +209,7 @@ void frmFind::showEvent(QShowEvent *event)
 
 void frmFind::cmdhelp_click()
 {
-    frmManual manual(m_program, this); // opens at gHelpTopic, which Form_Load set to 1500
+    frmManual manual(m_program, this); // opens at gHelpTopic, which Form_Load set to topic::Finding
     rt::execModal(manual);
 }
 

@@ -183,7 +183,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     DataStore &store = m_program.store;
     const QPointer<QWidget> hadFocus = QApplication::focusWidget();
     ListMode = 1;
-    m_program.gHelpTopic = 1100;
+    m_program.gHelpTopic = topic::MainScreen;
     ClearFields();
     lstBoxLines->clear();
     bool readable = true;
@@ -386,7 +386,7 @@ void frmMainPage::cmdPrintList_Click()
         return;
     rt::Printer printer(m_program.App.Title, QStringLiteral("List"));
     rt::HourglassGuard hourglass;
-    list.print(printer, QDateTime::currentDateTime());
+    list.print(printer, &QDateTime::currentDateTime);
     printer.EndDoc(); // a failure is told to the user there; the window stays as it was
 }
 
@@ -399,7 +399,7 @@ void frmMainPage::cmdPrintItem_Click()
             .print(printer, QDateTime::currentDateTime());
         printer.EndDoc();
     }
-    m_program.gHelpTopic = 1100;
+    m_program.gHelpTopic = topic::MainScreen;
 }
 
 void frmMainPage::cmdPrintLabel_click()
@@ -434,7 +434,7 @@ void frmMainPage::cmdAddItem_Click()
         return;
     }
     AddingItem = true;
-    m_program.gHelpTopic = 1200;
+    m_program.gHelpTopic = topic::AddingAnItem;
     applyView(addView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
@@ -601,7 +601,7 @@ void frmMainPage::cmdModifyItem_Click()
         return;
     }
     ModifyingItem = true;
-    m_program.gHelpTopic = 1300;
+    m_program.gHelpTopic = topic::ModifyingAnItem;
     applyView(modifyView());
     txtField[1].control->setFocus(Qt::OtherFocusReason);
 }
@@ -712,7 +712,7 @@ void frmMainPage::cmdDeleteItem_Click()
 void frmMainPage::cmdFindItems_Click()
 {
     DataStore &store = m_program.store;
-    m_program.gHelpTopic = 1100;
+    m_program.gHelpTopic = topic::MainScreen;
     bool includeComments = false; // a refresh searches without Comments,
     bool ignoreCase = false;      // and capitals count
     if (ListMode == 1) {

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -90,22 +89,6 @@ public:
 private:
     QSettings m_settings;
 };
-
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPageCount(const QString &path)
-{
-    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 } // namespace
 
@@ -353,10 +336,9 @@ void PrinterTest::pdfReadsBackWithItsColumns()
                  .match(pdf.fileName())
                  .hasMatch(),
              qPrintable(pdf.fileName()));
-    QCOMPARE(pdfPageCount(pdf.filePath()), 2);
+    QCOMPARE(testenv::pdfPageCount(pdf.filePath()), 2);
 
-    const QString text =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.filePath(), "-"});
+    const QString text = testenv::pdfText(pdf.filePath());
     const QStringList pagesText = text.split(QLatin1Char('\f'));
     QVERIFY(pagesText.size() >= 2);
     const QStringList first = pagesText[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -378,7 +360,7 @@ void PrinterTest::endDocWithNothingPrintedGivesOnePage()
     QVERIFY(printer.pdfPath().has_value());
     QVERIFY(QFileInfo(*printer.pdfPath()).size() > 0);
     if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        QCOMPARE(pdfPageCount(*printer.pdfPath()), 1);
+        QCOMPARE(testenv::pdfPageCount(*printer.pdfPath()), 1);
 }
 
 void PrinterTest::pdfNeverOverwritesAnEarlierPrintout()

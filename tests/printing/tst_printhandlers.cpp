@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QGroupBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -26,16 +25,6 @@ QStringList printedAt(int column)
             if (run.column == column)
                 out << run.text;
     return out;
-}
-
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(60000);
-    const auto m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAll()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace
@@ -175,7 +164,7 @@ void PrintHandlersTest::printList32000BooksInOnePass()
     const QStringList pdfs = QDir(testenv::printFolder()).entryList({QStringLiteral("Shelvex-List-*.pdf")});
     QCOMPARE(pdfs.size(), 1);
     if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        QCOMPARE(pdfPages(QDir(testenv::printFolder()).filePath(pdfs.first())), 800);
+        QCOMPARE(testenv::pdfPageCount(QDir(testenv::printFolder()).filePath(pdfs.first())), 800);
 }
 
 void PrintHandlersTest::printItemPrintsTheStoredRecord()

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -47,15 +46,6 @@ QStringList textAt(const rt::PageModel &page, int column)
     return out;
 }
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Ends the document into the test's print folder and returns the PDF's text as pdftotext
 // -layout reads it, pages split at form feeds.
 QStringList endToPdfText(rt::Printer &printer)
@@ -65,9 +55,7 @@ QStringList endToPdfText(rt::Printer &printer)
     const QString path = *printer.pdfPath();
     if (const QString dir = qEnvironmentVariable("PRINTOUT_LOOK_DIR"); !dir.isEmpty())
         QFile::copy(path, dir + QLatin1Char('/') + QFileInfo(path).fileName());
-    QStringList pages =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
-            .split(u'\f');
+    QStringList pages = testenv::pdfText(path).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -161,12 +149,14 @@ void PrintoutsTest::listPages()
     QFETCH(QList<int>, perPage);
     const ListPrintout::Content content = listOf(lines);
     rt::Printer printer(QStringLiteral("Shelvex"), QStringLiteral("List"));
-    ListPrintout(content).print(printer, When);
+    // A clock a minute later at each reading: every header reads it as it is printed.
+    int readings = 0;
+    ListPrintout(content).print(printer, [&readings] { return When.addSecs(60 * readings++); });
 
     const auto &pages = printer.pages();
     QCOMPARE(int(pages.size()), perPage.size());
+    QCOMPARE(readings, perPage.size());
     const QString rule(73, u'-');
-    const QString stamp = printStamp(When);
     int next = 0;
     for (int p = 0; p < perPage.size(); ++p) {
         const QStringList page = pages[size_t(p)].lines();
@@ -177,7 +167,7 @@ void PrintoutsTest::listPages()
         QCOMPARE(page.at(6), blanks(9) + "Test Owner");
         QCOMPARE(page.mid(7, 3), QStringList(3, QString()));
         QCOMPARE(page.at(10), blanks(9) + "List of All Items");
-        QCOMPARE(page.at(11), blanks(9) + stamp);
+        QCOMPARE(page.at(11), blanks(9) + printStamp(When.addSecs(60 * p)));
         QCOMPARE(page.at(12), blanks(9) + rule);
         // Then the list lines from line 14 on, in list order.
         for (int i = 0; i < perPage[p]; ++i)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,14 @@ private:
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// What a tool (pdftotext, pdfinfo) writes to standard output; empty when it does not finish
+// within a minute.
+QString runTool(const QString &tool, const QStringList &args);
+// A PDF's text as `pdftotext -layout` reads it, columns kept, each page ended by a form feed.
+QString pdfText(const QString &path);
+// A PDF's page count as pdfinfo tells it; -1 when it cannot.
+int pdfPageCount(const QString &path);
 
 } // namespace testenv
 
