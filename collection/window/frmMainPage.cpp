@@ -181,7 +181,9 @@ QString frmMainPage::FormatString(qint16 order) const
 void frmMainPage::cmdSeeAllItems_Click()
 {
     DataStore &store = m_program.store;
-    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
+    // The window's own: a box that just closed may not have given the window back its
+    // activation yet.
+    const QPointer<QWidget> hadFocus = focusWidget();
     ListMode = 1;
     m_program.gHelpTopic = topic::MainScreen;
     ClearFields();
@@ -218,8 +220,7 @@ void frmMainPage::cmdSeeAllItems_Click()
     applyView(allItemsView(n, readable));
     // The control that had the keyboard may be hidden now (the button just pressed) or locked
     // (a field of the entry that just ended): the list takes it, so the keys go on working.
-    if (hadFocus && hadFocus->window() == this &&
-        (!hadFocus->isVisible() || !hadFocus->isEnabled() || isEntryControl(hadFocus))) {
+    if (hadFocus && (!hadFocus->isVisible() || !hadFocus->isEnabled() || isEntryControl(hadFocus))) {
         QWidget *next = lstBox->isEnabled() ? static_cast<QWidget *>(lstBox) : cmdAddItem;
         if (!next->isEnabled())
             next = cmdQuit; // a collection that cannot be read

@@ -412,6 +412,9 @@ void ModifyTest::keysGoOnInTheListWhenAnEntryEnds_data()
     QTest::newRow("modify cancelled by Alt+C") << 1;
     QTest::newRow("adding cancelled by Alt+C") << 2;
     QTest::newRow("find results left by Alt+A") << 3;
+    // As when the rebuild follows a box (the refresh found nothing): the window gets its
+    // activation back only afterwards.
+    QTest::newRow("modify cancelled while the window is not active") << 4;
 }
 
 void ModifyTest::keysGoOnInTheListWhenAnEntryEnds()
@@ -437,11 +440,23 @@ void ModifyTest::keysGoOnInTheListWhenAnEntryEnds()
         QVERIFY(s.main->AddingItem);
         alt(Qt::Key_C);
         break;
-    default:
+    case 3:
         findItems(s, QStringLiteral("e"));
         QCOMPARE(s.main->ListMode, 2);
         alt(Qt::Key_A);
         break;
+    default: {
+        alt(Qt::Key_M);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        s.button(QStringLiteral("cmdModifyCancel"))->click(); // a click would activate the window
+        other.hide();
+        s.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.main));
+        break;
+    }
     }
     QCOMPARE(s.main->ListMode, 1);
     QVERIFY(!s.main->ModifyingItem && !s.main->AddingItem);
