@@ -429,11 +429,8 @@ QString categoryHint(const QString &lineBreak)
 
 void frmMainPage::cmdAddItem_Click()
 {
-    // A book that could only be refused at Save is not typed in first.
-    if (const MaybeError &readOnly = m_program.store.readOnly()) {
-        showFileError(m_program, *readOnly);
-        return;
-    }
+    if (refusedAsReadOnly())
+        return; // a book that could only be refused at Save is not typed in first
     AddingItem = true;
     m_program.gHelpTopic = topic::AddingAnItem;
     applyView(addView());
@@ -558,6 +555,14 @@ void frmMainPage::cmdAddCancel_Click()
 
 // ---- Modifying and deleting ---------------------------------------------------------
 
+bool frmMainPage::refusedAsReadOnly()
+{
+    const MaybeError &readOnly = m_program.store.readOnly();
+    if (readOnly)
+        showFileError(m_program, *readOnly);
+    return bool(readOnly);
+}
+
 MaybeError frmMainPage::stillShown(int n, bool &same)
 {
     DataStore &store = m_program.store;
@@ -596,11 +601,8 @@ void frmMainPage::cmdModifyItem_Click()
 {
     if (ListIndex() < 0)
         return; // no book selected to modify
-    // Edits that could only be refused at Save are not typed in first.
-    if (const MaybeError &readOnly = m_program.store.readOnly()) {
-        showFileError(m_program, *readOnly);
-        return;
-    }
+    if (refusedAsReadOnly())
+        return; // edits that could only be refused at Save are not typed in first
     ModifyingItem = true;
     m_program.gHelpTopic = topic::ModifyingAnItem;
     applyView(modifyView());
@@ -656,11 +658,8 @@ void frmMainPage::cmdDeleteItem_Click()
     DataStore &store = m_program.store;
     if (ListIndex() < 0)
         return; // no book selected to delete
-    // Refused before the user confirms what could not be done.
-    if (const MaybeError &readOnly = store.readOnly()) {
-        showFileError(m_program, *readOnly);
-        return;
-    }
+    if (refusedAsReadOnly())
+        return; // refused before the user confirms what could not be done
     if (rt::MsgBox(QStringLiteral("Are you sure you want") + m_program.gLineBreak +
                        QStringLiteral("to delete this item?"),
                    rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2,

@@ -160,6 +160,8 @@ private:
     void readEntry(BookRecord &book) const;
     // One of the ten entry controls (or a part of one).
     bool isEntryControl(const QWidget *w) const;
+    // Tells why a collection opened read-only cannot be changed, and says whether it was.
+    bool refusedAsReadOnly();
     // Whether record n of the open data file still holds the book the fields were loaded
     // from; false when another program has changed or shortened the file since.
     MaybeError stillShown(int n, bool &same);
