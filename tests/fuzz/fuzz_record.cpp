@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(recordBytes(book) == newBook);
 
     const size_t fileStart = 2 + RecordLength;
-    QByteArray file;
-    if (size > fileStart)
+    QByteArray file; // stays empty when there is no data file at all
+    if (size > fileStart && !noFile)
         file = QByteArray(bytes + fileStart,
                           qsizetype(std::min<size_t>(size - fileStart, 64 * RecordLength + 499)));
 
