@@ -10,8 +10,7 @@ int main(int argc, char *argv[])
 {
     rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    rt::installFontSubstitutions();
+    rt::setUpLook();
 
     catalog::basCatalog module;
     auto window = module.Main();

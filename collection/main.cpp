@@ -50,8 +50,7 @@ int main(int argc, char *argv[])
     shelvex::DataStore::ignoreFileSizeSignal();
     rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    rt::installFontSubstitutions();
+    rt::setUpLook();
 
     shelvex::basShelvex program;
     if (const auto problem = enterFolder(QApplication::arguments())) {

@@ -59,6 +59,12 @@ void setForeColor(QWidget *w, quint32 bgrValue)
     w->setPalette(p);
 }
 
+void setUpLook()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    installFontSubstitutions();
+}
+
 void installFontSubstitutions()
 {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

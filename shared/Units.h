@@ -61,6 +61,9 @@ constexpr quint32 Purple = 0x800080;
 
 // The old font names map to installed fonts once, at start-up; code keeps the old names.
 void installFontSubstitutions();
+// The programs' look, once QApplication exists: the Fusion style (native styles may ignore
+// the colours the windows set) and the old font names mapped.
+void setUpLook();
 // "MS Sans Serif" 8.25 and the like, with the old name kept.
 QFont oldFont(const QString &family, qreal points, bool bold = false);
 // The forms' own font, MS Sans Serif 8.25: bold on buttons and boxes, regular on labels.

@@ -76,7 +76,7 @@ void frmFind::buildControls()
 {
     setWindowTitle(QStringLiteral("Find Item(s)"));
     rt::setBackColor(this, LightGrey);
-    const QFont font = rt::oldFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+    const QFont font = rt::formFont();
     setFont(font);
 
     lblFind = new QLabel(this);

@@ -49,6 +49,7 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
     cmdContinue->setPicture(rt::art::continueArrow(28));
     cmdContinue->setCursor(rt::art::buttonPointer());
     cmdContinue->setClick([this] { cmdContinue_Click(); });
+    new rt::FormKeys(this); // Enter presses Continue, which has the focus, as Space does
 
     Form_Load();
 }

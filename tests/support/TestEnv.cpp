@@ -59,8 +59,7 @@ void prepareProcess(const char *testName)
 
 void setUpApplication()
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    rt::installFontSubstitutions();
+    rt::setUpLook();
 }
 
 void removeProcessFolders()

@@ -86,6 +86,7 @@ private slots:
     void interruptedDeleteIsRestoredAndTold_data();
     void interruptedDeleteIsRestoredAndTold();
     void titleScreenRowsAndContinue();
+    void enterOnTheTitleScreenContinues();
 };
 
 void MainWindowTest::firstStartWithNoDataFile()
@@ -678,6 +679,29 @@ void MainWindowTest::titleScreenRowsAndContinue()
     QVERIFY(main);
     QVERIFY(main->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(main));
+    delete main;
+    VERIFY_SCRIPT(boxes);
+}
+
+void MainWindowTest::enterOnTheTitleScreenContinues()
+{
+    testenv::WorkDir dir;
+    rt::ModalScript boxes;
+    basShelvex program;
+    rt::SingleInstance instance(program.App.Title);
+    QPointer<frmTitlePage> titlePage = Main(program, instance);
+    QVERIFY(titlePage);
+    QVERIFY(QTest::qWaitForWindowActive(titlePage));
+    auto *cont = titlePage->findChild<rt::CommandButton *>(QStringLiteral("cmdContinue"));
+    QCOMPARE(QApplication::focusWidget(), cont);
+    boxes.expectDialog(QStringLiteral("frmNewUser"), [](QDialog &d) { d.accept(); });
+    QTest::keyClick(cont, Qt::Key_Return);
+    QTRY_VERIFY(titlePage.isNull());
+    frmMainPage *main = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<frmMainPage *>(w))
+            main = m;
+    QVERIFY(main && main->isVisible());
     delete main;
     VERIFY_SCRIPT(boxes);
 }
