@@ -628,8 +628,7 @@ void CatalogTest::orderFormEndsWithThreeEmptyLines()
 
 void CatalogTest::orderFormPdfReadsBackInOrder()
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
     rt::ModalScript boxes;
     Started s;
@@ -642,10 +641,8 @@ void CatalogTest::orderFormPdfReadsBackInOrder()
     for (const QString &old : before)
         made.removeAll(old);
     QCOMPARE(made.size(), 1); // one click, one print job
-    QProcess p;
-    p.start(pdftotext, {QStringLiteral("-layout"), dir.filePath(made.first()), QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = testenv::pdfText(dir.filePath(made.first()));
+    QVERIFY(!text.isEmpty());
     const QStringList order{"Order form for",
                             s.m.text.LoadResString(12000),
                             "Send this form to",
