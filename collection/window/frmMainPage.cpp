@@ -303,8 +303,11 @@ void frmMainPage::ShowSelectedItem()
         showFileError(m_program, *err);
         return;
     }
-    if (changed && !m_rebuildingAsItIs) {
-        showCollectionAsItIs();
+    if (changed) {
+        if (!m_rebuildingAsItIs)
+            showCollectionAsItIs();
+        else
+            ClearFields(); // changed again while it was being listed: no book rather than another
         return;
     }
     const BookRecord &book = store.gCurrentBook;
