@@ -205,7 +205,7 @@ void frmMainPage::Timer1_Timer()
 
 void frmMainPage::ShowWelcome()
 {
-    CurrentPage = 500;
+    CurrentPage = WelcomePage;
     txtInfo->setPlainText(m.LoadTextBlock(*CurrentPage));
     txtInfo->repaint();
     cmdPrintOrderForm->setEnabled(false);
@@ -280,7 +280,7 @@ void frmMainPage::cmdPrintPage_Click()
     {
         rt::HourglassGuard hourglass;
         // In the first moments, before any page was shown, the page in the box is the welcome page.
-        PrintPage(m, printer, CurrentPage.value_or(500));
+        PrintPage(m, printer, CurrentPage.value_or(WelcomePage));
     }
     printer.EndDoc(); // a failure is told by the printer; the program goes on
 }
@@ -289,7 +289,7 @@ void frmMainPage::cmdPrintOrderForm_Click()
 {
     rt::HourglassGuard hourglass;
     rt::Printer printer(m.App.Title, QStringLiteral("OrderForm"));
-    PrintOrderForm(m, printer, CurrentPage.value_or(500));
+    PrintOrderForm(m, printer, CurrentPage.value_or(WelcomePage));
     printer.EndDoc();
 }
 

@@ -40,6 +40,7 @@ public:
 
     // The base number of the page shown; none until the welcome page was first shown.
     std::optional<qint16> CurrentPage;
+    static constexpr qint16 WelcomePage = 500;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -180,6 +180,20 @@ TextBox::TextBox(const QString &name, QWidget *parent) : FocusRaising(parent)
     });
 }
 
+// Qt runs the validator on a text set from code too, and ours would rewrite it.
+static void setTextUnvalidated(QLineEdit *edit, const QString &text)
+{
+    const QValidator *validator = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(text);
+    edit->setValidator(validator);
+}
+
+void TextBox::setText(const QString &text)
+{
+    setTextUnvalidated(this, text);
+}
+
 void TextBox::setBackColor(quint32 bgrValue)
 {
     setBase(this, bgrValue);
@@ -344,7 +358,7 @@ ComboBox::ComboBox(const QString &name, QWidget *parent) : FocusRaising(parent)
 void ComboBox::setText(const QString &text)
 {
     const QString before = currentText();
-    setEditText(text);
+    setTextUnvalidated(lineEdit(), text);
     if (currentText() != before)
         emit Change();
 }

@@ -77,7 +77,9 @@ public:
     explicit TextBox(const QString &name, QWidget *parent);
 
     QString text() const override { return QLineEdit::text(); }
-    void setText(const QString &text) override { QLineEdit::setText(text); }
+    // Shows the text as it is: what the user types or pastes is cleaned, what the program
+    // puts in (a stored field) is not, so an untouched field is written back byte for byte.
+    void setText(const QString &text) override;
     void setMaxLength(int length) override { QLineEdit::setMaxLength(length); }
     int maxLength() const override { return QLineEdit::maxLength(); }
     void setLocked(bool locked) { setReadOnly(locked); }

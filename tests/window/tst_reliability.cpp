@@ -27,22 +27,6 @@ namespace {
 
 using rt::trimSpaces;
 
-// A stored text as a one-line box shows it: each run of control characters as one space (a
-// line break or a tab would break the list's line and the printouts in two).
-QString shownInOneLine(const QString &stored)
-{
-    QString shown;
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const QChar c = stored.at(i);
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7F;
-        if (!control)
-            shown += c;
-        else if (i == 0 || !(stored.at(i - 1).unicode() < 0x20 || stored.at(i - 1).unicode() == 0x7F))
-            shown += u' ';
-    }
-    return shown;
-}
-
 // Starts the program as a user does: Main (which restores what an interrupted delete left),
 // the title screen, Continue, and the main window it opens.
 bool startProgram(WindowSession &s, rt::SingleInstance &instance)
@@ -264,10 +248,11 @@ void ReliabilityTest::badFileAtStartUp()
             QVERIFY(n >= 1 && n <= int(books.size()));
             const BookRecord &book = books[size_t(n - 1)];
             QCOMPARE(s.program.store.gCurrentBook, book);
-            QCOMPARE(s.main->fieldText(1), shownInOneLine(trimSpaces(book.Title)));
-            QCOMPARE(s.main->fieldText(2), shownInOneLine(trimSpaces(book.Author)));
-            QCOMPARE(s.category()->currentText(), shownInOneLine(trimSpaces(book.Category)));
-            QCOMPARE(s.main->fieldText(8), shownInOneLine(trimSpaces(book.Publisher)));
+            // Shown as stored, control bytes too: only what a user types or pastes is cleaned.
+            QCOMPARE(s.main->fieldText(1), trimSpaces(book.Title));
+            QCOMPARE(s.main->fieldText(2), trimSpaces(book.Author));
+            QCOMPARE(s.category()->currentText(), trimSpaces(book.Category));
+            QCOMPARE(s.main->fieldText(8), trimSpaces(book.Publisher));
         }
     }
     VERIFY_SCRIPT(s.boxes);

@@ -149,6 +149,7 @@ private slots:
     void damagedFileIsToldOnceAndKept();
     void readOnlyCollectionListsAndRefusesAdd();
     void pastedLinesInTitleAreStoredAsOne();
+    void storedControlCharactersStayWhenAnotherFieldIsModified();
 };
 
 // Two programs started as two logins would (each its own runtime folder, so the per-user
@@ -402,4 +403,24 @@ void SafetyTest::pastedLinesInTitleAreStoredAsOne()
 }
 
 RT_TEST_MAIN(SafetyTest)
+// A book an older version stored with a tab in its Title and Category is shown as it is, and
+// modifying another of its fields writes those two back byte for byte: only what the user
+// types or pastes is cleaned.
+void SafetyTest::storedControlCharactersStayWhenAnotherFieldIsModified()
+{
+    WindowSession s;
+    BookRecord odd = record(Hobbit);
+    odd.Title = QStringLiteral("Tab\there");
+    odd.Category = QStringLiteral("Fic\ttion");
+    writeDataFile(bytes(odd));
+    s.open();
+    QCOMPARE(s.main->fieldText(1), QStringLiteral("Tab\there"));
+    s.click(QStringLiteral("cmdModifyItem"));
+    s.typeInto(s.field(8), QStringLiteral("New publisher"));
+    s.click(QStringLiteral("cmdModifySave"));
+    BookRecord expected = odd;
+    expected.Publisher = QStringLiteral("New publisher");
+    QCOMPARE(dataFile(), bytes(expected));
+}
+
 #include "tst_safety.moc"
