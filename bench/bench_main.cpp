@@ -134,8 +134,7 @@ int main(int argc, char **argv)
     const QString scratch = prepareScratch();
     shelvex::DataStore::ignoreFileSizeSignal();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    rt::installFontSubstitutions();
+    rt::setUpLook();
 
     bench::addListFigures();
     bench::addPrintFigures();

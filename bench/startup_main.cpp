@@ -105,9 +105,9 @@ int main(int argc, char *argv[])
     const double mainMs = sinceStart();
 
     shelvex::DataStore::ignoreFileSizeSignal();
+    rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    rt::installFontSubstitutions();
+    rt::setUpLook();
     const double appMs = sinceStart();
 
     shelvex::basShelvex program;
