@@ -505,7 +505,7 @@ void FaultTest::killedAtRandomMomentsLeavesTheCollectionWhole()
     // temporary folder is in memory (tmpfs), and every kill would come after it.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     int kills = 0, old = 0, changed = 0, rounds = 0;
-    for (; kills < KillsEach && rounds < 4 * KillsEach; ++rounds) {
+    for (; kills < KillsEach && rounds < 10 * KillsEach; ++rounds) {
         prepareFile(before);
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
