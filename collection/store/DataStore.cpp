@@ -565,8 +565,6 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
 {
     restored = false;
-    if (m_readOnly)
-        return {}; // nothing can be moved; the program that holds the collection sees to it
     struct stat info;
     int r = m_fs.stat(m_dataPath.constData(), &info);
     if (r == 0 && info.st_size > 0)
@@ -578,6 +576,16 @@ MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
         return {};
     if (r < 0)
         return failure(FileAction::LookUp, m_files.temp, -r);
+    if (m_readOnly) {
+        // Nothing can be moved. A program holding the collection restored it when it started;
+        // on a medium nobody can write, the user must hear where the books are.
+        if (m_lock.holder() || info.st_size == 0)
+            return {};
+        return refusal(FileAction::Rename, m_files.temp,
+                       QStringLiteral("the books an interrupted delete left in it cannot be put back, "
+                                      "because %1. They are kept there")
+                           .arg(m_readOnly->reason));
+    }
     if (info.st_size == 0) {
         // The interrupted delete removed the last book: there is nothing to restore.
         if (const int u = m_fs.unlink(m_tempPath.constData()); u < 0)

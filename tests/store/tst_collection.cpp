@@ -42,6 +42,8 @@ private slots:
     void readOnly_data();
     void readOnly();
     void readOnlyMedium();
+    void leftoverOnAReadOnlyCollection_data();
+    void leftoverOnAReadOnlyCollection();
     void damagedFileIsKept_data();
     void damagedFileIsKept();
     void removalKeepsModeAndOwner_data();
@@ -216,6 +218,50 @@ void CollectionTest::readOnlyMedium()
     QVERIFY(store.WriteRecord(4).has_value());
     QVERIFY(!store.CloseDataFile());
     QCOMPARE(testenv::readFile(QStringLiteral("Shelvex.Dat")), three);
+}
+
+void CollectionTest::leftoverOnAReadOnlyCollection_data()
+{
+    QTest::addColumn<bool>("lockedByOther");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("read-only medium: told where the books are") << false << true;
+    QTest::newRow("another program holds it: it restored them") << true << false;
+}
+
+// A collection left only in TempFile.Dat by an older version's interrupted delete cannot be
+// put back where nothing can be written; the user hears where the books are, and both files
+// stay as they were.
+void CollectionTest::leftoverOnAReadOnlyCollection()
+{
+    QFETCH(bool, lockedByOther);
+    QFETCH(bool, told);
+    testenv::WorkDir dir;
+    const QByteArray three = bytes(numberedBooks(3));
+    testenv::writeFile(TempFileName, three);
+    CollectionLock other;
+    FaultyFileSystem fs;
+    if (lockedByOther)
+        QVERIFY(other.acquire(dir.path(), QStringLiteral("Other")));
+    else
+        fs.failCall(Op::Open, 1, EROFS);
+    DataStore store(fs);
+    store.OpenCollection(QStringLiteral("Shelvex"));
+    fs.reset();
+    QVERIFY(store.readOnly().has_value());
+    bool restored = true;
+    const MaybeError err = store.RecoverInterruptedDelete(restored);
+    QVERIFY(!restored);
+    QCOMPARE(err.has_value(), told);
+    if (told) {
+        QCOMPARE(err->action, FileAction::Rename);
+        QCOMPARE(err->file, TempFileName);
+        QVERIFY2(
+            err->message().contains(QStringLiteral("cannot be put back, because its folder cannot be "
+                                                   "written (Read-only file system). They are kept there")),
+            qPrintable(err->message()));
+    }
+    QCOMPARE(testenv::readFile(TempFileName), three);
+    QVERIFY(!dataFileExists());
 }
 
 void CollectionTest::damagedFileIsKept_data()
