@@ -30,14 +30,6 @@
 
 namespace {
 
-template <class T> T *topLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<T *>(w))
-            return t;
-    return nullptr;
-}
-
 void say(const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -115,7 +107,7 @@ int main(int argc, char **argv)
         if (title) {
             title->findChild<rt::CommandButton *>(QStringLiteral("cmdContinue"))->press();
             QApplication::processEvents();
-            shelvex::frmMainPage *main = topLevel<shelvex::frmMainPage>();
+            shelvex::frmMainPage *main = testenv::topLevel<shelvex::frmMainPage>();
             if (main) {
                 say(QStringLiteral("open"));
                 std::string go;

@@ -672,10 +672,7 @@ void MainWindowTest::titleScreenRowsAndContinue()
     boxes.expectDialog(QStringLiteral("frmNewUser"), [](QDialog &d) { d.accept(); });
     QTest::mouseClick(cont, Qt::LeftButton);
     QTRY_VERIFY(titlePage.isNull());
-    frmMainPage *main = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<frmMainPage *>(w))
-            main = m;
+    frmMainPage *main = testenv::topLevel<frmMainPage>();
     QVERIFY(main);
     QVERIFY(main->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(main));
@@ -697,10 +694,7 @@ void MainWindowTest::enterOnTheTitleScreenContinues()
     boxes.expectDialog(QStringLiteral("frmNewUser"), [](QDialog &d) { d.accept(); });
     QTest::keyClick(cont, Qt::Key_Return);
     QTRY_VERIFY(titlePage.isNull());
-    frmMainPage *main = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<frmMainPage *>(w))
-            main = m;
+    frmMainPage *main = testenv::topLevel<frmMainPage>();
     QVERIFY(main && main->isVisible());
     delete main;
     VERIFY_SCRIPT(boxes);
