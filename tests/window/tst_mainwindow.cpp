@@ -22,6 +22,8 @@ using fixture::Book;
 using fixture::Dune;
 using fixture::Emma;
 using fixture::Hobbit;
+Q_DECLARE_METATYPE(rt::ViewTable)
+
 using namespace shelvex;
 
 namespace {
@@ -197,18 +199,21 @@ void MainWindowTest::viewStates()
 // A misspelt control name in a view table would otherwise set nothing and go unnoticed.
 void MainWindowTest::everyViewNamesRealControls_data()
 {
-    QTest::addColumn<int>("books"); // -1: the add view
+    QTest::addColumn<rt::ViewTable>("view");
     for (int n : {0, 1, 2, 3, 4, int(MaxItems)})
-        QTest::newRow(qPrintable(QStringLiteral("all items, %1").arg(n))) << n;
-    QTest::newRow("add") << -1;
+        QTest::newRow(qPrintable(QStringLiteral("all items, %1").arg(n))) << allItemsView(n);
+    QTest::newRow("all items, unreadable") << allItemsView(0, false);
+    QTest::newRow("add") << addView();
+    QTest::newRow("modify") << modifyView();
+    QTest::newRow("find results") << findResultsView(QStringLiteral("garden"));
 }
 
 void MainWindowTest::everyViewNamesRealControls()
 {
-    QFETCH(int, books);
+    QFETCH(rt::ViewTable, view);
     WindowSession s;
     s.main = new frmMainPage(s.program);
-    QCOMPARE(rt::applyView(s.main, books < 0 ? addView() : allItemsView(books)), QStringList());
+    QCOMPARE(rt::applyView(s.main, view), QStringList());
 }
 
 void MainWindowTest::sortOrders_data()
