@@ -5,6 +5,7 @@
 #include "Books.h"
 #include "Controls.h"
 #include "MsgBox.h"
+#include "Printer.h"
 #include "TestEnv.h"
 #include "basShelvex.h"
 #include "frmMainPage.h"
@@ -128,6 +129,7 @@ public:
 
     testenv::WorkDir dir;
     rt::ModalScript boxes;
+    rt::PrintCapture printed; // what the window's printouts ended
     shelvex::basShelvex program;
     QPointer<shelvex::frmMainPage> main;
     bool overviewShown = false;
