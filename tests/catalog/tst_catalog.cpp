@@ -678,7 +678,6 @@ void CatalogTest::secondCopyIsRefused()
     basCatalog m;
     QVERIFY(!m.Main());
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName())); // no window was shown
 

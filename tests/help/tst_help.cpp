@@ -48,8 +48,7 @@ void openManual(basShelvex &program, std::function<void(frmManual &)> act)
                         [&act](QDialog &dialog) { act(static_cast<frmManual &>(dialog)); });
     frmManual manual(program, nullptr);
     rt::execModal(manual);
-    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
-    QVERIFY(script.allMet());
+    VERIFY_SCRIPT(script);
 }
 
 // What the text box shows, one entry per displayed paragraph (before wrapping).

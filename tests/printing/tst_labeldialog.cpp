@@ -69,7 +69,6 @@ public:
                             QStringLiteral("Fiction"), nullptr);
         rt::execModal(label);
         VERIFY_SCRIPT(script);
-        QVERIFY(script.allMet());
     }
     // The lines of the label printed last.
     QStringList printedLabel() const

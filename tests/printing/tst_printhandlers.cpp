@@ -133,7 +133,6 @@ void PrintHandlersTest::aFailingPrintIsToldAndTheWindowGoesOn()
     s.click(QStringLiteral("cmdPrintItem"));
     qputenv("SHELVEX_PRINT_DIR", folder);
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
     QCOMPARE(s.lines().size(), 2);
