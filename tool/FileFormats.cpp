@@ -1,6 +1,10 @@
 #include "FileFormats.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <csv.h>
 
@@ -154,45 +158,74 @@ QString jsonString(const QString &text)
     return out;
 }
 
-// The line on which each element of the array at `arrayDepth` starts: a scan that only follows
-// strings and nesting (the parse itself is QJsonDocument's).
-std::vector<int> elementLines(const QByteArray &bytes, int arrayDepth)
+// The key a JSON string names, its escapes decoded.
+QString decodedKey(const QByteArray &quoted)
 {
-    std::vector<int> lines;
+    const QJsonDocument key = QJsonDocument::fromJson('[' + quoted + ']');
+    return key.isArray() ? key.array().at(0).toString() : QString::fromUtf8(quoted);
+}
+
+// Each element of the array at `arrayDepth`: a scan that only follows strings and nesting (the
+// parse itself is QJsonDocument's).
+std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth)
+{
+    std::vector<ElementText> elements;
+    std::vector<std::pair<QString, int>> keys; // of the element's own object, with their lines
+    const int keyDepth = arrayDepth + 1;
     int depth = 0;
     int line = 1;
     bool inString = false;
     bool expectElement = false;
+    bool expectKey = false; // at keyDepth, the next string is a key
+    qsizetype stringStart = 0;
+    bool stringIsKey = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\n')
             ++line;
         if (inString) {
-            if (c == '\\')
+            if (c == '\\') {
                 ++i;
-            else if (c == '"')
+            } else if (c == '"') {
                 inString = false;
+                if (stringIsKey && !elements.empty()) {
+                    const QString key = decodedKey(bytes.mid(stringStart, i + 1 - stringStart));
+                    ElementText &element = elements.back();
+                    const auto seen = std::find_if(keys.cbegin(), keys.cend(),
+                                                   [&](const auto &k) { return k.first == key; });
+                    if (seen != keys.cend() && element.twice.isEmpty())
+                        element = {element.line, key, seen->second, line};
+                    keys.emplace_back(key, line);
+                }
+            }
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (depth == arrayDepth && expectElement && c != ']') {
-            lines.push_back(line);
+            elements.push_back({line, QString(), 0, 0});
+            keys.clear();
             expectElement = false;
         }
         if (c == '"') {
             inString = true;
+            stringStart = i;
+            stringIsKey = depth == keyDepth && expectKey;
+            expectKey = false;
         } else if (c == '[' || c == '{') {
             ++depth;
             if (depth == arrayDepth && c == '[')
                 expectElement = true;
+            expectKey = depth == keyDepth && c == '{';
         } else if (c == ']' || c == '}') {
             --depth;
         } else if (c == ',' && depth == arrayDepth) {
             expectElement = true;
+        } else if (c == ',' && depth == keyDepth) {
+            expectKey = true;
         }
     }
-    return lines;
+    return elements;
 }
 
 } // namespace
@@ -346,9 +379,9 @@ QByteArray writeGoodreads(const std::vector<QStringList> &books)
     return out;
 }
 
-std::vector<int> jsonElementLines(const QByteArray &bytes, bool wrapped)
+std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped)
 {
-    return elementLines(bytes, wrapped ? 2 : 1);
+    return elementTexts(bytes, wrapped ? 2 : 1);
 }
 
 } // namespace shelvex::tool

@@ -43,8 +43,17 @@ struct Table
 // A delimited file (UTF-8, no byte order mark) as its header and rows, or why it is not one.
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table);
 
-// The line on which each book of a JSON file starts: the elements of the top-level array, or
-// of the array inside the object the tool writes (`wrapped`).
-std::vector<int> jsonElementLines(const QByteArray &bytes, bool wrapped);
+// One book of a JSON file as the text shows it: the line it starts on, and the first key that
+// it gives twice (QJsonDocument silently keeps the last value of such a key).
+struct ElementText
+{
+    int line = 0;
+    QString twice;      // the key given twice, decoded; empty when none
+    int firstLine = 0;  // where it is given first
+    int secondLine = 0; // and again
+};
+// The books of a JSON file: the elements of the top-level array, or of the array inside the
+// object the tool writes (`wrapped`).
+std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped);
 
 } // namespace shelvex::tool

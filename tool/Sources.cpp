@@ -626,15 +626,26 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
     file.shape = wrapped                          ? QStringLiteral("the tool's own export (JSON)")
                  : file.source == Source::Calibre ? QStringLiteral("a calibre export (JSON)")
                                                   : QStringLiteral("a JSON file");
-    const std::vector<int> lines = jsonElementLines(bytes, wrapped);
-    const bool linesKnown = lines.size() == size_t(books.size());
+    const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
+    const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size(); ++b) {
-        const int line = linesKnown ? lines[size_t(b)] : 0;
+        const int line = linesKnown ? texts[size_t(b)].line : 0;
         const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
                                          : QStringLiteral("book %1").arg(b + 1);
         Row row{line, where, emptyFields(), {}, {}};
         if (!books[b].isObject()) {
             row.refused = QStringLiteral("not an object of the book's fields");
+            file.rows.push_back(std::move(row));
+            continue;
+        }
+        if (linesKnown && !texts[size_t(b)].twice.isEmpty()) {
+            const ElementText &text = texts[size_t(b)];
+            row.line = text.secondLine;
+            row.refused =
+                QStringLiteral("key \"%1\" appears twice, on line %2 and on line %3; give each field once")
+                    .arg(text.twice)
+                    .arg(text.firstLine)
+                    .arg(text.secondLine);
             file.rows.push_back(std::move(row));
             continue;
         }
