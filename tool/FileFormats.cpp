@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <csv.h>
 
 namespace shelvex::tool {
@@ -168,45 +170,83 @@ int lineAt(const QByteArray &bytes, qsizetype offset)
     return int(bytes.left(offset).count('\n')) + 1;
 }
 
-// The line on which each element of the top-level array starts: a scan that only follows
-// strings and nesting (the parse itself is QJsonDocument's).
-std::vector<int> elementLines(const QByteArray &bytes)
+// One element of the top-level array as the text shows it: the line it starts on, and the
+// first key that it gives twice (QJsonDocument silently keeps the last value of such a key).
+struct ElementText
 {
-    std::vector<int> lines;
+    int line = 0;
+    QString twice;      // the key given twice, decoded; empty when none
+    int firstLine = 0;  // where it is given first
+    int secondLine = 0; // and again
+};
+
+// The key a JSON string names, its escapes decoded.
+QString decodedKey(const QByteArray &quoted)
+{
+    const QJsonDocument key = QJsonDocument::fromJson('[' + quoted + ']');
+    return key.isArray() ? key.array().at(0).toString() : QString::fromUtf8(quoted);
+}
+
+// Each element of the top-level array: a scan that only follows strings and nesting (the
+// parse itself is QJsonDocument's).
+std::vector<ElementText> elementTexts(const QByteArray &bytes)
+{
+    std::vector<ElementText> elements;
+    std::vector<std::pair<QString, int>> keys; // of the element's own object, with their lines
     int depth = 0;
     int line = 1;
     bool inString = false;
     bool expectElement = false;
+    bool expectKey = false; // at depth 2, the next string is a key
+    qsizetype stringStart = 0;
+    bool stringIsKey = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\n')
             ++line;
         if (inString) {
-            if (c == '\\')
+            if (c == '\\') {
                 ++i;
-            else if (c == '"')
+            } else if (c == '"') {
                 inString = false;
+                if (stringIsKey && !elements.empty()) {
+                    const QString key = decodedKey(bytes.mid(stringStart, i + 1 - stringStart));
+                    ElementText &element = elements.back();
+                    const auto seen = std::find_if(keys.cbegin(), keys.cend(),
+                                                   [&](const auto &k) { return k.first == key; });
+                    if (seen != keys.cend() && element.twice.isEmpty())
+                        element = {element.line, key, seen->second, line};
+                    keys.emplace_back(key, line);
+                }
+            }
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (depth == 1 && expectElement && c != ']') {
-            lines.push_back(line);
+            elements.push_back({line, QString(), 0, 0});
+            keys.clear();
             expectElement = false;
         }
         if (c == '"') {
             inString = true;
+            stringStart = i;
+            stringIsKey = depth == 2 && expectKey;
+            expectKey = false;
         } else if (c == '[' || c == '{') {
             ++depth;
             if (depth == 1)
                 expectElement = true;
+            expectKey = depth == 2 && c == '{';
         } else if (c == ']' || c == '}') {
             --depth;
         } else if (c == ',' && depth == 1) {
             expectElement = true;
+        } else if (c == ',' && depth == 2) {
+            expectKey = true;
         }
     }
-    return lines;
+    return elements;
 }
 
 } // namespace
@@ -295,15 +335,25 @@ ReadResult readJson(const QByteArray &file)
         return result;
     }
     const QJsonArray books = document.array();
-    const std::vector<int> lines = elementLines(bytes);
-    const bool linesKnown = lines.size() == size_t(books.size());
+    const std::vector<ElementText> texts = elementTexts(bytes);
+    const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size(); ++b) {
-        const int line = linesKnown ? lines[size_t(b)] : 0;
+        const int line = linesKnown ? texts[size_t(b)].line : 0;
         const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
                                          : QStringLiteral("book %1").arg(b + 1);
         if (!books[b].isObject()) {
             result.errors.push_back(
                 {line, QStringLiteral("%1: not an object of the book's fields").arg(where)});
+            continue;
+        }
+        if (linesKnown && !texts[size_t(b)].twice.isEmpty()) {
+            const ElementText &text = texts[size_t(b)];
+            result.errors.push_back(
+                {text.secondLine, QStringLiteral("%1: key \"%2\" appears twice, on line %3 and "
+                                                 "on line %4; give each field once")
+                                      .arg(where, text.twice)
+                                      .arg(text.firstLine)
+                                      .arg(text.secondLine)});
             continue;
         }
         const QJsonObject object = books[b].toObject();

@@ -431,6 +431,19 @@ void ToolTest::jsonErrorsNameTheLine()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("line 3: not valid JSON")), qPrintable(r.err));
     QVERIFY(!dataFileExists());
+    // A key given twice (here once through an escape) is refused, not read as its last value;
+    // the same name in another book, or inside a value, is no duplicate.
+    testenv::writeFile(QStringLiteral("in.json"),
+                       "[\n  {\"Title\": \"A\", \"Author\": \"B\", \"Category\": \"C\"},\n"
+                       "  {\"Title\": \"Old\", \"Author\": \"Title\", \"Category\": \"C\",\n"
+                       "   \"Ti\\u0074le\": \"New\"}\n]\n");
+    r = runTool(args({"import", "in.json"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(
+                 QStringLiteral("line 3 (book 2): key \"Title\" appears twice, on line 3 and on line 4")),
+             qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("book 1")));
+    QVERIFY(!dataFileExists());
 }
 
 void ToolTest::readersSurviveMangledFiles()
