@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     rt::setUpLook();
 
     catalog::basCatalog module;
+    QApplication::setApplicationName(module.App.Title); // not the executable's "catalog"
     auto window = module.Main();
     if (!window)
         return 0; // another copy runs; it was told so

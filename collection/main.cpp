@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
     rt::setUpLook();
 
     shelvex::basShelvex program;
+    QApplication::setApplicationName(program.App.Title); // not the executable's "shelvex"
     if (const auto problem = enterFolder(QApplication::arguments())) {
         std::fprintf(stderr, "shelvex: %s\n",
                      qPrintable(QString(*problem).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
