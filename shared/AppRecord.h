@@ -66,8 +66,8 @@ private:
 };
 
 // App.PrevInstance as both programs answer it at their start: takes the lock, or, when
-// another copy holds it, tells the user "<title> is already loaded" in a "Terminating..."
-// box and returns false (the caller then ends the program).
+// another copy holds it, says so on standard error, tells the user "<title> is already
+// loaded" in a "Terminating..." box and returns false (the caller then ends the program).
 bool acquireOrRefuse(SingleInstance &instance, const QString &title, const QString &lineBreak);
 
 } // namespace rt

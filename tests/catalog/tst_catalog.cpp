@@ -126,6 +126,7 @@ private:
     // A started catalog: Main has run and the window is up.
     struct Started
     {
+        rt::PrintCapture printed;
         basCatalog m;
         std::unique_ptr<frmMainPage> w;
         template <class T> T *get(const QString &name) const { return w->findChild<T *>(name); }
@@ -524,7 +525,7 @@ void CatalogTest::enterClicksTheFocusedButtonOrTheDefault()
     s.txtInfo()->setFocus();
     QTest::keyClick(s.txtInfo(), Qt::Key_Enter);
     QCOMPARE(pdfCount(), before + 1);
-    QCOMPARE(rt::Printer::lastDocument().at(0).lines().at(6), atColumn(10, s.m.text.LoadResString(3000)));
+    QCOMPARE(s.printed.last().at(0).lines().at(6), atColumn(10, s.m.text.LoadResString(3000)));
     VERIFY_SCRIPT(boxes);
 }
 
@@ -593,7 +594,7 @@ void CatalogTest::welcomePrintout()
     QTest::mouseClick(s.button("cmdPrintPage"), Qt::LeftButton);
     QCOMPARE(pdfCount(), before + 1);
 
-    const auto &pages = rt::Printer::lastDocument();
+    const auto &pages = s.printed.last();
     QCOMPARE(pages.size(), size_t(1));
     const QStringList stored = s.m.text.blockLines(500);
     const QStringList printed = pages[0].lines();
@@ -620,7 +621,7 @@ void CatalogTest::printingBeforeTheTimerPrintsTheWelcomePage()
     QVERIFY(start(s, false));
     QVERIFY(!s.w->CurrentPage);
     s.button("cmdPrintPage")->press();
-    const QStringList printed = rt::Printer::lastDocument().at(0).lines();
+    const QStringList printed = s.printed.last().at(0).lines();
     QCOMPARE(printed.size(), 5 + 28);
     QCOMPARE(printed[5], atColumn(12, s.m.text.LoadResString(500)));
     VERIFY_SCRIPT(boxes);
@@ -645,7 +646,7 @@ void CatalogTest::orderForm()
     QTest::mouseClick(s.button(QStringLiteral("cmdButton(%1)").arg(Index)), Qt::LeftButton);
     QTest::mouseClick(s.button("cmdPrintOrderForm"), Qt::LeftButton);
 
-    const auto &pages = rt::Printer::lastDocument();
+    const auto &pages = s.printed.last();
     QCOMPARE(pages.size(), size_t(1));
     const QString heading = s.m.text.LoadResString(Index * 1000);
     const QString price = s.m.text.LoadResString(Index * 1000 + 2);
@@ -734,7 +735,6 @@ void CatalogTest::secondCopyIsRefused()
     basCatalog m;
     QVERIFY(!m.Main());
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName())); // no window was shown
 

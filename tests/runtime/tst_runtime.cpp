@@ -367,24 +367,22 @@ void RuntimeTest::copiesStartedAtOnceLeaveOneHolder()
             endAll(pids);
             QFAIL(qPrintable(at));
         }
-        // The other copy has met the lock by now: the guard says so when it has (the holder
-        // "locked", the other "refused"); the program, which says nothing, started with the
-        // holder and has had its time. It holds none.
+        // Then the other copy says it has met the lock: the guard says "locked" or "refused",
+        // the program tells the terminal it is already loaded before its box waits. It holds none.
         const bool guard = program == QStringLiteral(LOCKHOLDER);
+        const int other = pids[0] == owner ? 1 : 0;
         QStringList said;
         const auto reports = [&] {
             said.clear();
             for (int i = 0; i < 2; ++i)
                 said << QString::fromLatin1(
                     testenv::readFile(QStringLiteral("copy-%1.out").arg(i)).trimmed());
-            return !said.contains(QString());
+            return guard ? !said.contains(QString())
+                         : said[other].contains(QStringLiteral("is already loaded"));
         };
-        if (guard) {
-            while (!reports() && waited.elapsed() < 20000)
-                QTest::qWait(10);
-        } else {
-            QTest::qWait(150);
-        }
+        while (!reports() && waited.elapsed() < 20000)
+            QTest::qWait(5);
+        QVERIFY2(reports(), qPrintable(at + QStringLiteral(": the copies said ") + said.join(u',')));
         int holders = 0;
         for (pid_t pid : pids)
             holders += holdsOpen(pid, lock, deleted) ? 1 : 0;

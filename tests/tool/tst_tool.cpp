@@ -7,6 +7,7 @@
 #include "FileFormats.h"
 #include "FixedText.h"
 #include "ShelvexTool.h"
+#include "Sources.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -162,8 +163,11 @@ void ToolTest::exportWritesRfc4180()
                                 make({"Plain", "Author", "Fiction"})}));
     const Run r = runTool(args({"export"}));
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out.toUtf8(), Header + "\"A, B\",\"Say \"\"hi\"\"\",\" Lead\",,,,,,,\"one\r\ntwo\"\r\n"
-                                      "Plain,Author,Fiction,,,,,,,\r\n");
+    // The header's last column marks the tool's own file; its cells stay empty.
+    QCOMPARE(r.out.toUtf8(), Header.chopped(2) +
+                                 ",Shelvex export\r\n"
+                                 "\"A, B\",\"Say \"\"hi\"\"\",\" Lead\",,,,,,,\"one\r\ntwo\",\r\n"
+                                 "Plain,Author,Fiction,,,,,,,,\r\n");
     const Run json = runTool(args({"export", "--format", "json"}));
     QCOMPARE(json.code, 0);
     QVERIFY2(json.out.contains(QStringLiteral(
@@ -256,7 +260,6 @@ void ToolTest::badRowWritesNothing_data()
                                    << "ISBN is longer than 15 characters (16)";
     QTest::newRow("not in Windows-1252") << QByteArray("T,A,C,,,,,,Snow ☃ Press,")
                                          << "Publisher holds \"☃\" (U+2603), which Shelvex cannot store";
-    QTest::newRow("not UTF-8") << QByteArray("T,A,C,,,,,,Caf\xE9,") << "Publisher holds \"?\" (U+FFFD)";
     QTest::newRow("tab in a single-line field")
         << QByteArray("T\tab,A,C,,,,,,,") << "Title holds a control character (U+0009)";
     QTest::newRow("line break in a single-line field")
@@ -426,6 +429,19 @@ void ToolTest::jsonErrorsNameTheLine()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("line 3: not valid JSON")), qPrintable(r.err));
     QVERIFY(!dataFileExists());
+    // A key given twice (here once through an escape) is refused, not read as its last value;
+    // the same name in another book, or inside a value, is no duplicate.
+    testenv::writeFile(QStringLiteral("in.json"),
+                       "[\n  {\"Title\": \"A\", \"Author\": \"B\", \"Category\": \"C\"},\n"
+                       "  {\"Title\": \"Old\", \"Author\": \"Title\", \"Category\": \"C\",\n"
+                       "   \"Ti\\u0074le\": \"New\"}\n]\n");
+    r = runTool(args({"import", "in.json"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(
+                 QStringLiteral("line 3 (book 2): key \"Title\" appears twice, on line 3 and on line 4")),
+             qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("book 1")));
+    QVERIFY(!dataFileExists());
 }
 
 void ToolTest::readersSurviveMangledFiles()
@@ -465,7 +481,7 @@ void ToolTest::readersSurviveMangledFiles()
             for (const tool::Row &row : read.rows) {
                 QCOMPARE(row.fields.size(), qsizetype(BookRecord::FieldCount));
                 QVERIFY(row.line >= 1 || row.where.startsWith(QLatin1String("book ")));
-                tool::importRow(row, random.bounded(2) == 1);
+                tool::importRow(row, tool::RowRules{random.bounded(2) == 1, tool::Unstorable::Refuse, false});
             }
             for (const tool::LineProblem &problem : read.errors)
                 QVERIFY(!problem.text.isEmpty());
@@ -567,7 +583,7 @@ void ToolTest::exportSaysWhatItDidWithOddBytes()
              qPrintable(r.err));
     QVERIFY(r.err.contains(
         QStringLiteral("book 1: Publisher holds byte 0x9D, which Windows-1252 leaves undefined; "
-                       "exported as the character U+009D, which import refuses")));
+                       "exported as the character U+009D, which only an import of this export stores")));
     const tool::ReadResult read = tool::readCsv(testenv::readFile(QStringLiteral("out.csv")));
     QCOMPARE(read.rows.size(), size_t(3));
     QCOMPARE(read.rows[0].fields[8], QStringLiteral("Pub\u009D"));

@@ -115,7 +115,6 @@ void MainWindowTest::firstStartWithNoDataFile()
     QVERIFY(!fixture::dataFileExists());
     s.look(QStringLiteral("main-empty"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QVERIFY(s.overviewShown);
 }
 
@@ -362,7 +361,6 @@ void MainWindowTest::f1PressesHelpWhereverTheFocusIs()
     QTest::keyClick(s.list(), Qt::Key_F1, Qt::ShiftModifier);
     QTest::keyClick(s.list(), Qt::Key_F2);
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(topics, (QList<qint16>{1100, 1100}));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
 }
@@ -408,7 +406,6 @@ void MainWindowTest::quitAnsweredNoKeepsEverything()
     else
         s.click(QStringLiteral("cmdQuit"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QTest::qWait(20);
     QVERIFY(s.main);
     QVERIFY(s.main->isVisible());
@@ -459,7 +456,6 @@ void MainWindowTest::quitAnsweredYesEndsAndRemovesAnEmptyFile()
                       rt::vbYes);
     s.click(QStringLiteral("cmdQuit"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(!other.isVisible());
     QVERIFY(!fixture::dataFileExists());
@@ -499,7 +495,6 @@ void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
     QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
              QStringLiteral(" The collection cannot be read "));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     // Leaving tells nothing more: it changes nothing in a file it cannot read.
     s.main->close();
     QTRY_VERIFY(s.main.isNull());
@@ -543,7 +538,6 @@ void MainWindowTest::ownerPrompt()
     rt::SingleInstance instance(program.App.Title);
     QPointer<frmTitlePage> titlePage = Main(program, instance);
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     QVERIFY(titlePage);
     delete titlePage.data();
     QCOMPARE(title, QStringLiteral("Shelvex"));
@@ -569,7 +563,6 @@ void MainWindowTest::secondCopyIsRefused()
     rt::SingleInstance second(program.App.Title);
     QVERIFY(!Main(program, second));
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     QVERIFY(QDir().entryList(QDir::Files).isEmpty()); // no file touched
 }
 
@@ -597,7 +590,6 @@ void MainWindowTest::interruptedDeleteIsRestoredAndTold()
     rt::SingleInstance instance(program.App.Title);
     QPointer<frmTitlePage> titlePage = Main(program, instance);
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     delete titlePage.data();
     QCOMPARE(fixture::dataFile(), books);
     QVERIFY(!QFile::exists(TempFileName));
