@@ -205,10 +205,10 @@ void KeysTest::enterOnAButtonDoesWhatThatButtonDoes()
             helpShown = true;
             QVERIFY(hasKeyboard(manual));
             // And in the manual, Enter on the focused Print prints the topic.
-            const int ended = rt::Printer::documentsEnded();
+            const int ended = s.printed.count();
             dialogControl(manual, "cmdPrintHelp")->setFocus(Qt::TabFocusReason);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
+            QCOMPARE(s.printed.count(), ended + 1);
             QTest::keyClick(&manual, Qt::Key_Escape);
         });
         dialogControl(d, "cmdHelp")->setFocus(Qt::TabFocusReason);
@@ -227,7 +227,7 @@ void KeysTest::enterOnAButtonDoesWhatThatButtonDoes()
     int labels = 0;
     s.boxes.expectDialog(QStringLiteral("frmPrintLabel"), [&](QDialog &d) {
         QVERIFY(hasKeyboard(d));
-        const int ended = rt::Printer::documentsEnded();
+        const int ended = s.printed.count();
         QTest::keyClick(dialogControl(d, "txtPrintLabel(1)"), Qt::Key_Return); // the Default: prints
         s.boxes.expectDialog(QStringLiteral("frmManual"), [](QDialog &manual) { manual.reject(); });
         dialogControl(d, "cmdHelp")->setFocus(Qt::TabFocusReason);
@@ -235,7 +235,7 @@ void KeysTest::enterOnAButtonDoesWhatThatButtonDoes()
         QVERIFY(hasKeyboard(d));
         dialogControl(d, "cmdCancel")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        labels = rt::Printer::documentsEnded() - ended;
+        labels = s.printed.count() - ended;
         QVERIFY(!d.isVisible());
     });
     s.click(QStringLiteral("cmdPrintLabel"));
