@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     rt::setUpLook();
 
+    QApplication::setApplicationName(module.App.Title); // not the executable's "catalog"
     auto window = module.Main();
     if (!window)
         return 0; // another copy runs; it was told so

@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     rt::setUpLook();
 
+    QApplication::setApplicationName(program.App.Title); // not the executable's "shelvex"
     if (const auto problem = enterFolder(folder)) {
         std::fprintf(stderr, "shelvex: %s\n",
                      qPrintable(QString(*problem).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));

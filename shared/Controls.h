@@ -11,7 +11,19 @@ namespace rt {
 
 // The properties a view table or a handler sets on a control, named as the old controls
 // named them.
-enum class Prop { Visible, Enabled, Locked, TabStop, Caption, ForeColor, BackColor, TabIndex, Cancel, Default, Text };
+enum class Prop {
+    Visible,
+    Enabled,
+    Locked,
+    TabStop,
+    Caption,
+    ForeColor,
+    BackColor,
+    TabIndex,
+    Cancel,
+    Default,
+    Text
+};
 
 // A control of our own that handles some properties itself (a Change-raising text box,
 // a frame whose ForeColor colours only its caption). Anything it does not handle falls
@@ -82,8 +94,8 @@ private:
 };
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
-// first), Esc for the Cancel button and Enter for the Default button (in a window that is
-// no dialog, for the button that has the focus).
+// first), Esc for the Cancel button, and Enter for the button that has the focus or, from any
+// other control, for the Default button (QPushButton::setDefault) of any window, dialog or not.
 class FormKeys : public QObject
 {
     Q_OBJECT
@@ -96,6 +108,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's visible Default button, if it has one.
+    QPushButton *defaultButton() const;
+
     QWidget *m_window;
     KeyDown m_keyDown;
 };

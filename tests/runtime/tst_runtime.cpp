@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,6 +166,8 @@ private slots:
     void realBoxEnterAnswersThePreselectedButton_data();
     void realBoxEnterAnswersThePreselectedButton();
     void boxStraightAfterAnotherGivesTheFocusBackToo();
+    void realBoxTitle_data();
+    void realBoxTitle();
 
     void viewTableAppliesRowsInOrderToNamedControls();
     void viewTableTabIndexMovesOneControl();
@@ -309,6 +312,12 @@ void RuntimeTest::programsStartQuietlyWithoutXdgRuntimeDir()
     while (!holdsOpen(pid_t(copy.processId()), lock, deleted) && waited.elapsed() < 20000)
         QTest::qWait(20);
     QVERIFY2(holdsOpen(pid_t(copy.processId()), lock, deleted), qPrintable(lock));
+    // The lock names the process by its executable, whatever name the program gives itself:
+    // a copy that compared another name would take the lock of a running one.
+    const QList<QByteArray> holder = testenv::readFile(lock).split('\n');
+    QVERIFY(holder.size() > 2);
+    QCOMPARE(holder.at(0), QByteArray::number(copy.processId()));
+    QCOMPARE(QString::fromUtf8(holder.at(1)), QFileInfo(program).fileName());
     QTest::qWait(500);
     QCOMPARE(copy.state(), QProcess::Running);
     ::kill(pid_t(copy.processId()), SIGKILL);
@@ -626,6 +635,39 @@ void RuntimeTest::realBoxEnterAnswersThePreselectedButton()
                                            : (buttons & 0x70) == 32 ? QMessageBox::Question
                                                                     : QMessageBox::Information;
     QCOMPARE(icon, expectedIcon);
+}
+
+void RuntimeTest::realBoxTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("untitled") << QString() << QStringLiteral(" ");
+    QTest::newRow("titled") << QStringLiteral("Search Results") << QStringLiteral("Search Results");
+}
+
+// A box without a title shows a blank title bar, not the program's name (which Qt on X11 puts in
+// place of an empty title), while the scripting point sees the title the program gave.
+void RuntimeTest::realBoxTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    const QString savedName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Shelvex")); // as the program names itself
+    QString widgetTitle, windowTitle;
+    whenModal([&](QWidget *m) {
+        widgetTitle = m->windowTitle();
+        windowTitle = m->windowHandle() ? m->windowHandle()->title() : QStringLiteral("<no window>");
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    MsgBox(QStringLiteral("The database is now empty!"), vbInformation, title);
+    QCoreApplication::setApplicationName(savedName);
+    QCOMPARE(widgetTitle, shown);
+    QCOMPARE(windowTitle, shown);
+
+    ModalScript script;
+    script.expectBox(title, QStringLiteral("The database is now empty!"), vbInformation, vbOK);
+    MsgBox(QStringLiteral("The database is now empty!"), vbInformation, title);
+    VERIFY_SCRIPT(script);
 }
 
 void RuntimeTest::boxStraightAfterAnotherGivesTheFocusBackToo()
