@@ -90,8 +90,8 @@ private:
 };
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
-// first), Esc for the Cancel button and Enter for the Default button (in a window that is
-// no dialog, for the button that has the focus).
+// first), Esc for the Cancel button, and Enter for the button that has the focus or, from any
+// other control, for the Default button (QPushButton::setDefault) of any window, dialog or not.
 class FormKeys : public QObject
 {
     Q_OBJECT
@@ -104,6 +104,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's visible Default button, if it has one.
+    QPushButton *defaultButton() const;
+
     QWidget *m_window;
     KeyDown m_keyDown;
 };

@@ -543,8 +543,7 @@ void MainWindowTest::ownerPrompt()
     QVERIFY(titlePage);
     delete titlePage.data();
     QCOMPARE(title, QStringLiteral("Shelvex"));
-    QCOMPARE(label,
-             QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    QCOMPARE(label, QStringLiteral("Your name, printed on labels and lists:"));
     QCOMPARE(program.gOwnerName, owner);
     QSettings stored = ownerSettings();
     QCOMPARE(stored.contains(QStringLiteral("OwnerName")), ok);
