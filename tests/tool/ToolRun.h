@@ -20,9 +20,11 @@ struct Run
     QProcess::ExitStatus status = QProcess::NormalExit;
 };
 
-inline Run runProgram(const QString &program, const QStringList &arguments)
+inline Run runProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::currentPath());
     p.start(program, arguments);
     p.waitForFinished(60000);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -104,6 +105,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpMatchesTheReadme();
+    void ownerShowsAndSetsTheName();
+    void ownerSettingsThatCannotBeWritten();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -681,6 +684,12 @@ void ToolTest::badArguments_data()
     QTest::newRow("replace on export")
         << QStringList{"export", "--replace"} << "--replace is an option of import only";
     QTest::newRow("data without path") << QStringList{"check", "--data"} << "--data needs the path";
+    QTest::newRow("owner of a data file")
+        << QStringList{"owner", "--data", "x.dat", "Ada"} << "owner takes no --data or --format";
+    QTest::newRow("owner's name unquoted") << QStringList{"owner", "Ada", "Reader"}
+                                           << "owner takes one NAME, not 2; put a name with spaces in quotes";
+    QTest::newRow("owner's name of two lines")
+        << QStringList{"owner", "Ada\nReader"} << "a name is one line of text";
 }
 
 void ToolTest::badArguments()
@@ -702,11 +711,66 @@ void ToolTest::helpMatchesTheReadme()
     const QString readme = QString::fromUtf8(testenv::readFile(QStringLiteral(README_PATH)));
     QVERIFY2(readme.contains(r.out),
              "the README's shelvex-tool section shows `shelvex-tool --help` as it is");
-    for (const char *command : {"export", "import", "check"}) {
+    for (const char *command : {"export", "import", "check", "owner"}) {
         const Run help = runTool({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("Exit codes: 0 ")));
     }
+}
+
+// The owner's name as Shelvex reads it: the settings file of a user of its own, which holds a
+// print folder too.
+void ToolTest::ownerShowsAndSetsTheName()
+{
+    testenv::WorkDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const QString conf = dir.file(QStringLiteral("config/Varrow Software/Shelvex.conf"));
+
+    Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("no owner's name is set yet")), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QVERIFY(!QFile::exists(conf)); // showing writes nothing
+
+    QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+    testenv::writeFile(conf, "[General]\nPrintFolder=/tmp/prints\n");
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("  Ada Reader ")},
+                   env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("shelvex-tool: the owner's name is now \"Ada Reader\"\n"));
+    const QString written = QString::fromUtf8(testenv::readFile(conf));
+    QVERIFY2(written.contains(QStringLiteral("OwnerName=Ada Reader")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("PrintFolder=/tmp/prints")), qPrintable(written));
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Ada Reader\n"));
+
+    // An empty name is a name: Shelvex then prints none and does not ask again.
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QString()}, env);
+    QCOMPARE(r.code, 0);
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("\n"));
+
+    const Run help = runTool({QStringLiteral("owner"), QStringLiteral("--help")});
+    QCOMPARE(help.code, 0);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: shelvex-tool owner [NAME]\n")));
+}
+
+// A settings folder that cannot be made (its place is taken by a file): told, exit code 1.
+void ToolTest::ownerSettingsThatCannotBeWritten()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(dir.file(QStringLiteral("config")), "not a folder");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const Run r =
+        runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("Ada")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot write ")) &&
+                 r.err.contains(QStringLiteral("the owner's name is as it was")),
+             qPrintable(r.err));
 }
 
 int main(int argc, char **argv)
