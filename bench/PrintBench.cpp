@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace bench {
@@ -111,7 +112,9 @@ void addPrintFigures()
     f.name = QStringLiteral("print the whole list to PDF (cmdPrintList, Yes to the question)");
     f.floorName = QStringLiteral("the same lines and headers drawn straight onto a QPdfWriter + fsync");
     auto failures = std::make_shared<QStringList>();
-    f.ourRun = [failures](const Collection &) {
+    // The last run's printout only: a capture made afresh before each run.
+    auto printed = std::make_shared<std::optional<rt::PrintCapture>>();
+    f.ourRun = [failures, printed](const Collection &) {
         auto window = std::make_shared<BenchWindow>();
         auto script = std::shared_ptr<rt::ModalScript>(new rt::ModalScript, [failures](rt::ModalScript *s) {
             *failures = s->failures();
@@ -119,8 +122,10 @@ void addPrintFigures()
         });
         const QString question = QStringLiteral("You wish to print this list\r\nof %1 items?")
                                      .arg(window->page->lstBoxLines->ListCount());
-        return Timed{[script, question] {
+        return Timed{[script, question, printed] {
                          emptyPrintFolder();
+                         printed->reset();
+                         printed->emplace();
                          script->expectBox(QStringLiteral("Confirm"), question, rt::vbQuestion + rt::vbYesNo,
                                            rt::vbYes);
                      },
@@ -134,9 +139,10 @@ void addPrintFigures()
         const QString total = window.page->txtTotalItems->text();
         return Timed{emptyPrintFolder, [lines, total] { drawStraight(lines, total); }};
     };
-    f.detail = [failures](const Collection &) {
-        const auto &pages = rt::Printer::lastDocument();
-        QString text = QStringLiteral("the printout had %1 pages").arg(pages.size());
+    f.detail = [failures, printed](const Collection &) {
+        const size_t pages = *printed ? (*printed)->last().size() : 0;
+        printed->reset();
+        QString text = QStringLiteral("the printout had %1 pages").arg(pages);
         if (!failures->isEmpty())
             reportProblem(QStringLiteral("the list printout: ") + failures->join(QStringLiteral("; ")));
         if (!failures->isEmpty())

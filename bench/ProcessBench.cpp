@@ -1,10 +1,12 @@
-// The whole program as a process: start-up to the main window shown and filled, and the
-// process's peak resident memory with every book listed. Each run starts shelvex_startup
-// afresh, offscreen, in the scratch folder.
+// The whole program as a process: start-up to the main window shown and filled, the
+// process's peak resident memory with every book listed, and with the list then printed
+// twice. Each run starts shelvex_startup afresh, offscreen, in the scratch folder: a process's
+// peak only ever rises, so each case needs processes of its own.
 
 #include "Bench.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -28,7 +30,12 @@ struct ProcessRun
     double startupMs = 0;
     double peakMiB = 0;
     double mainMs = 0, appMs = 0, continueMs = 0; // main() entered, QApplication ready, Continue pressed
+    double printMs = 0;                           // the prints after the list was painted
 };
+
+// The list is printed this often in the print case: a second printout must not add the first's
+// memory to its own.
+constexpr int ListPrints = 2;
 
 QString startupProgram()
 {
@@ -38,7 +45,7 @@ QString startupProgram()
 // Started with posix_spawn, which does not copy this large process first as a fork would:
 // the clock starts at the spawn, so the time is the program's own, exec included. The
 // program's one line of results comes back through a pipe.
-std::optional<QString> spawnAndRead(const QByteArray &program)
+std::optional<QString> spawnAndRead(const QByteArray &program, const QByteArrayList &args)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -50,9 +57,12 @@ std::optional<QString> spawnAndRead(const QByteArray &program)
     clock_gettime(CLOCK_MONOTONIC, &t);
     ::setenv("SHELVEX_BENCH_T0", QByteArray::number(qint64(t.tv_sec) * 1000000000 + t.tv_nsec).constData(),
              1);
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    std::vector<char *> argv{const_cast<char *>(program.constData())};
+    for (const QByteArray &arg : args)
+        argv.push_back(const_cast<char *>(arg.constData()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     QByteArray text;
@@ -72,13 +82,21 @@ std::optional<QString> spawnAndRead(const QByteArray &program)
     return QString::fromLocal8Bit(text);
 }
 
-bool runOnce(ProcessRun &run)
+// One start, with the list printed `prints` times once it is painted.
+bool runOnce(ProcessRun &run, int prints)
 {
-    const auto out = spawnAndRead(QFile::encodeName(startupProgram()));
+    const auto out =
+        spawnAndRead(QFile::encodeName(startupProgram()),
+                     prints ? QByteArrayList{"--print-list", QByteArray::number(prints)} : QByteArrayList{});
+    // The printouts' PDFs go at once: 800 pages each at 32,000 books.
+    QDir folder(qEnvironmentVariable("SHELVEX_PRINT_DIR"));
+    for (const QString &name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        folder.remove(name);
     if (!out)
         return false;
-    static const QRegularExpression line(QStringLiteral(
-        R"(startup_ms=([\d.]+) peak_rss_kib=(\d+) main_ms=([\d.]+) app_ms=([\d.]+) continue_ms=([\d.]+))"));
+    static const QRegularExpression line(
+        QStringLiteral(R"(startup_ms=([\d.]+) peak_rss_kib=(\d+) main_ms=([\d.]+) app_ms=([\d.]+) )"
+                       R"(continue_ms=([\d.]+)(?: print_ms=([\d.]+))?)"));
     const auto m = line.match(*out);
     if (!m.hasMatch()) {
         std::fprintf(stderr, "shelvex_bench: no results from %s: %s\n", qPrintable(startupProgram()),
@@ -90,20 +108,22 @@ bool runOnce(ProcessRun &run)
     run.mainMs = m.captured(3).toDouble();
     run.appMs = m.captured(4).toDouble();
     run.continueMs = m.captured(5).toDouble();
+    run.printMs = m.captured(6).toDouble();
     return true;
 }
 
-// Both figures come from the same processes: the first asked starts them, the second reads.
-std::vector<ProcessRun> runsFor(const Collection &c, int runs)
+// The figures of one case come from the same processes: the first asked starts them, the
+// others read.
+std::vector<ProcessRun> runsFor(const Collection &c, int runs, int prints)
 {
-    static std::map<int, std::vector<ProcessRun>> done;
-    auto &list = done[c.books];
-    if (list.empty()) {
+    static std::map<std::pair<int, int>, std::vector<ProcessRun>> done;
+    auto &list = done[{c.books, prints}];
+    if (list.empty() && runs > 0) {
         ProcessRun warm; // the program's files in the page cache, as after any earlier start
-        runOnce(warm);
+        runOnce(warm, prints);
         for (int i = 0; i < runs; ++i) {
             ProcessRun r;
-            if (runOnce(r))
+            if (runOnce(r, prints))
                 list.push_back(r);
         }
     }
@@ -111,19 +131,19 @@ std::vector<ProcessRun> runsFor(const Collection &c, int runs)
 }
 
 // The samples of one value of the runs.
-Sampler valueOf(double ProcessRun::*field)
+Sampler valueOf(double ProcessRun::*field, int prints = 0)
 {
-    return [field](const Collection &c, int runs) {
+    return [field, prints](const Collection &c, int runs) {
         std::vector<double> v;
-        for (const ProcessRun &r : runsFor(c, runs))
+        for (const ProcessRun &r : runsFor(c, runs, prints))
             v.push_back(r.*field);
         return v;
     };
 }
 
-double medianOf(const Collection &c, double ProcessRun::*field)
+double medianOf(const Collection &c, double ProcessRun::*field, int prints = 0)
 {
-    return statsOf(valueOf(field)(c, 0)).median;
+    return statsOf(valueOf(field, prints)(c, 0)).median;
 }
 
 QString phases(const Collection &c)
@@ -159,6 +179,25 @@ void addProcessFigures()
         f.valueTarget = 64;
         f.growth = Growth::FixedAndLinear;
         f.unit = QStringLiteral("MiB");
+        addFigure(std::move(f));
+    }
+    {
+        Figure f;
+        f.key = QStringLiteral("printmem");
+        f.name = QStringLiteral("peak resident memory, every book listed and the list printed twice to PDF "
+                                "(whole process)");
+        f.ours = valueOf(&ProcessRun::peakMiB, ListPrints);
+        f.growth = Growth::FixedAndLinear;
+        f.unit = QStringLiteral("MiB");
+        f.runs = 5; // two 800-page printouts a run at 32,000 books
+        f.detail = [](const Collection &c) {
+            QString text = QStringLiteral("the %1 printouts took %2 ms (median)")
+                               .arg(ListPrints)
+                               .arg(medianOf(c, &ProcessRun::printMs, ListPrints), 0, 'f', 0);
+            if (const double listed = medianOf(c, &ProcessRun::peakMiB); listed > 0) // the memory figure ran
+                text += QStringLiteral("; listed only, not printed: %1 MiB").arg(listed, 0, 'f', 1);
+            return text;
+        };
         addFigure(std::move(f));
     }
 }

@@ -7,10 +7,16 @@
 // CLOCK_MONOTONIC nanoseconds), or from main() when it is not set. Run it offscreen, in a
 // folder holding Shelvex.Dat, with an owner name in the settings. SHELVEX_BENCH_SHOT names a
 // PNG file for a picture of the painted window.
+//
+//   shelvex_startup --print-list N: once the list is painted, prints it N times (cmdPrintList,
+//   Yes to the question) before the line is printed, which then adds print_ms=<the prints>;
+//   the peak memory is then that of the prints. Run it with SHELVEX_PRINT_DIR set.
 
 #include "AppRecord.h"
 #include "Controls.h"
+#include "ListPrintout.h"
 #include "Main.h"
+#include "MsgBox.h"
 #include "Surface.h"
 #include "Units.h"
 #include "frmMainPage.h"
@@ -23,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,12 +104,32 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// Prints the main window's list `times` times as a user does, Yes to each question; false,
+// with the reason on standard error, when a print did not go as a user's would.
+bool printList(shelvex::frmMainPage &main, int times)
+{
+    rt::ModalScript boxes;
+    const QString question =
+        QStringLiteral("You wish to print this list\r\nof %1 items?").arg(main.lstBoxLines->ListCount());
+    for (int i = 0; i < times; ++i) {
+        if (main.lstBoxLines->ListCount() > shelvex::ListPrintout::LinesWithoutQuestion)
+            boxes.expectBox(QStringLiteral("Confirm"), question, rt::vbQuestion + rt::vbYesNo, rt::vbYes);
+        main.cmdPrintList->press();
+    }
+    if (const QStringList failures = boxes.failures(); !failures.isEmpty()) {
+        std::fprintf(stderr, "shelvex_startup: the list printout: %s\n", qPrintable(failures.join(u';')));
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char *argv[])
 {
     const QByteArray t0 = qgetenv("SHELVEX_BENCH_T0");
     g_t0 = t0.isEmpty() ? nowMs() : t0.toDouble() / 1e6;
     runInFreshProcess();
     const double mainMs = sinceStart();
+    const int prints = argc == 3 && std::strcmp(argv[1], "--print-list") == 0 ? std::atoi(argv[2]) : 0;
 
     shelvex::DataStore::ignoreFileSizeSignal();
     rt::SingleInstance::useRuntimeFolderQuietly();
@@ -119,16 +146,23 @@ int main(int argc, char *argv[])
     }
 
     double continueMs = 0;
+    shelvex::frmMainPage *window = nullptr;
     const auto report = [&] {
         const double paintedMs = sinceStart();
-        const long peakKiB = peakResidentKiB();
         // SHELVEX_BENCH_SHOT=file.png: a picture of what was painted, to look at (untimed).
         if (const QString shot = qEnvironmentVariable("SHELVEX_BENCH_SHOT"); !shot.isEmpty())
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->objectName() == QLatin1String("frmMainPage"))
-                    w->grab().save(shot);
-        std::printf("startup_ms=%.3f peak_rss_kib=%ld main_ms=%.3f app_ms=%.3f continue_ms=%.3f\n", paintedMs,
+            window->grab().save(shot);
+        if (prints > 0 && !printList(*window, prints)) {
+            QCoreApplication::exit(6);
+            return;
+        }
+        const double printMs = sinceStart() - paintedMs;
+        const long peakKiB = peakResidentKiB();
+        std::printf("startup_ms=%.3f peak_rss_kib=%ld main_ms=%.3f app_ms=%.3f continue_ms=%.3f", paintedMs,
                     peakKiB, mainMs, appMs, continueMs);
+        if (prints > 0)
+            std::printf(" print_ms=%.3f", printMs);
+        std::printf("\n");
         std::fflush(stdout);
         QCoreApplication::exit(0);
     };
@@ -141,19 +175,19 @@ int main(int argc, char *argv[])
             return;
         }
         button->press(); // opens the main window, which fills its list, and closes the title screen
-        auto *main = qobject_cast<shelvex::frmMainPage *>([] {
+        window = qobject_cast<shelvex::frmMainPage *>([] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("frmMainPage"))
                     return w;
             return static_cast<QWidget *>(nullptr);
         }());
-        if (!main) {
+        if (!window) {
             std::fprintf(stderr, "shelvex_startup: no main window\n");
             QCoreApplication::exit(3);
             return;
         }
         new FirstPaint(
-            main->lstBox->viewport(), [main] { return main->lstBoxLines->ListCount() > 0; }, report);
+            window->lstBox->viewport(), [window] { return window->lstBoxLines->ListCount() > 0; }, report);
     };
     new FirstPaint(
         title->surface(), [] { return true; }, pressContinue);

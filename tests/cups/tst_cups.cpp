@@ -417,7 +417,6 @@ void CupsTest::aQueueRejectingJobsIsTold()
         ended = printer.EndDoc();
         QVERIFY(!printer.pdfPath());
         VERIFY_SCRIPT(script);
-        QVERIFY(script.allMet());
     }
     QCOMPARE(run(Cupsaccept, {cups->queue}).exitCode, 0);
     QVERIFY(!ended);

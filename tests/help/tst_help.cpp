@@ -48,8 +48,7 @@ void openManual(basShelvex &program, std::function<void(frmManual &)> act)
                         [&act](QDialog &dialog) { act(static_cast<frmManual &>(dialog)); });
     frmManual manual(program, nullptr);
     rt::execModal(manual);
-    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
-    QVERIFY(script.allMet());
+    VERIFY_SCRIPT(script);
 }
 
 // What the text box shows, one entry per displayed paragraph (before wrapping).
@@ -263,6 +262,7 @@ void HelpTest::printsTheSelectedTopicLineByLine()
     auto program = newProgram(qint16(helpTopic));
     const QDir print(testenv::printFolder());
     const int pdfsBefore = int(print.entryList({"*.pdf"}, QDir::Files).size());
+    rt::PrintCapture printouts;
     openManual(*program, [&](frmManual &manual) {
         if (key)
             QTest::keyClick(child<QComboBox>(manual, "comboHelpIndex"), Qt::Key(key));
@@ -272,7 +272,7 @@ void HelpTest::printsTheSelectedTopicLineByLine()
     });
     QVERIFY(!QApplication::overrideCursor()); // the hourglass is gone
 
-    const auto &pages = rt::Printer::lastDocument();
+    const auto &pages = printouts.last();
     QCOMPARE(int(pages.size()), 1);
     const auto lines = printedLines(pages.front());
     // Five blank lines, the title, three blank lines, then one printed line per stored line.
@@ -306,12 +306,13 @@ void HelpTest::printsEachContactLineOnItsOwnLine()
 {
     testenv::WorkDir dir;
     auto program = newProgram(1100);
+    rt::PrintCapture printed;
     openManual(*program, [&](frmManual &manual) {
         QTest::keyClick(child<QComboBox>(manual, "comboHelpIndex"), Qt::Key_End);
         QTest::mouseClick(child<QPushButton>(manual, "cmdPrintHelp"), Qt::LeftButton);
         QTest::keyClick(&manual, Qt::Key_Escape);
     });
-    const QStringList page = rt::Printer::lastDocument().front().lines();
+    const QStringList page = printed.last().front().lines();
     // The title "About Varrow Software" is on line 5; the stored lines start at line 9.
     auto lineOf = [&page](const QString &text) {
         for (int i = 9; i < page.size(); ++i)

@@ -107,6 +107,7 @@ private slots:
     void pageNumbersAcrossNewPage();
     void aFullPageGoesOnToTheNext();
     void endDocStartsTheNextDocumentAfresh();
+    void aCaptureKeepsOnlyWhatEndsWhileItIsNewest();
 
     void pdfReadsBackWithItsColumns();
     void endDocWithNothingPrintedGivesOnePage();
@@ -301,15 +302,46 @@ void PrinterTest::endDocStartsTheNextDocumentAfresh()
     printer.Print({"first"});
     printer.NewPage();
     printer.Print({"second"});
-    const int ended = Printer::documentsEnded();
+    PrintCapture printed;
     QVERIFY(printer.EndDoc());
-    QCOMPARE(Printer::documentsEnded(), ended + 1);
-    QCOMPARE(Printer::lastDocument().size(), size_t(2));
-    QCOMPARE(Printer::lastDocument()[1].lines(), QStringList{"second"});
+    QCOMPARE(printed.count(), 1);
+    QCOMPARE(printed.last().size(), size_t(2));
+    QCOMPARE(printed.last()[1].lines(), QStringList{"second"});
     QCOMPARE(printer.Page(), 1);
     printer.Print({"third"});
     QCOMPARE(printer.pages().size(), size_t(1));
     QCOMPARE(printer.pages()[0].lines(), QStringList{"third"});
+}
+
+void PrinterTest::aCaptureKeepsOnlyWhatEndsWhileItIsNewest()
+{
+    const auto endOne = [](const char *text) {
+        Printer printer(QStringLiteral("Shelvex"), QStringLiteral("Capture"));
+        useFixed(printer);
+        printer.Print({text});
+        QVERIFY(printer.EndDoc());
+    };
+    const auto texts = [](const PrintCapture &c) {
+        QStringList out;
+        for (const auto &document : c.documents())
+            out << document.front().lines();
+        return out;
+    };
+    endOne("before"); // no capture: nobody keeps it
+    PrintCapture outer;
+    QCOMPARE(outer.count(), 0);
+    QVERIFY(outer.last().empty());
+    endOne("outer 1");
+    {
+        PrintCapture inner;
+        QCOMPARE(PrintCapture::current(), &inner);
+        endOne("inner");
+        QCOMPARE(texts(inner), QStringList{"inner"});
+    }
+    QCOMPARE(PrintCapture::current(), &outer);
+    endOne("outer 2");
+    QCOMPARE(texts(outer), (QStringList{"outer 1", "outer 2"}));
+    QCOMPARE(outer.last().front().lines(), QStringList{"outer 2"});
 }
 
 void PrinterTest::pdfReadsBackWithItsColumns()

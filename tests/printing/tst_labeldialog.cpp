@@ -45,14 +45,6 @@ QStringList boxTexts(QWidget &dialog)
     return texts;
 }
 
-// The lines of the label printed last.
-QStringList printedLabel()
-{
-    if (rt::Printer::lastDocument().size() != 1)
-        return {QStringLiteral("not one page")};
-    return rt::Printer::lastDocument().front().lines();
-}
-
 const QString LongTitle = QStringLiteral("The Fellowship of the Ring, Being the First Part");
 
 class Program
@@ -77,9 +69,16 @@ public:
                             QStringLiteral("Fiction"), nullptr);
         rt::execModal(label);
         VERIFY_SCRIPT(script);
-        QVERIFY(script.allMet());
+    }
+    // The lines of the label printed last.
+    QStringList printedLabel() const
+    {
+        if (printed.last().size() != 1)
+            return {QStringLiteral("not one page")};
+        return printed.last().front().lines();
     }
     basShelvex program;
+    rt::PrintCapture printed;
 };
 
 } // namespace
@@ -263,7 +262,7 @@ void LabelDialogTest::aLongOwnerNameIsKeptWhole()
         QTest::keyClicks(box(d, 1), QStringLiteral("n"));
         QVERIFY2(!defaultText->isEnabled(), "every box holds its default again");
         QTest::mouseClick(button(d, "cmdPrintLabel"), Qt::LeftButton);
-        QCOMPARE(printedLabel().at(4), QStringLiteral("  Springfield Elementary School Library"));
+        QCOMPARE(p.printedLabel().at(4), QStringLiteral("  Springfield Elementary School Library"));
         d.cmdCancel_click();
     });
 }
@@ -272,11 +271,11 @@ void LabelDialogTest::printingPrintsTheBoxesAndOffersAnotherPrint()
 {
     Program p;
     p.open([&](frmPrintLabel &d) {
-        const int ended = rt::Printer::documentsEnded();
+        const int ended = p.printed.count();
         box(d, 2)->clear(); // an emptied box still prints its line
         QTest::mouseClick(button(d, "cmdPrintLabel"), Qt::LeftButton);
-        QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
-        const QStringList first = printedLabel();
+        QCOMPARE(p.printed.count(), ended + 1);
+        const QStringList first = p.printedLabel();
         QCOMPARE(first, (QStringList{"  The Fellowship of the Rin", "  ", "  Fiction", "  Property of--",
                                      "  Test Owner"}));
         QVERIFY(d.isVisible()); // the dialog stays for another print
@@ -287,13 +286,13 @@ void LabelDialogTest::printingPrintsTheBoxesAndOffersAnotherPrint()
 
         // Nothing edited in between: the same label again, as its own document.
         QTest::mouseClick(button(d, "cmdPrintLabel"), Qt::LeftButton);
-        QCOMPARE(rt::Printer::documentsEnded(), ended + 2);
-        QCOMPARE(printedLabel(), first);
+        QCOMPARE(p.printed.count(), ended + 2);
+        QCOMPARE(p.printedLabel(), first);
         // An edit shows in the next print.
         QTest::mouseClick(box(d, 3), Qt::LeftButton);
         QTest::keyClicks(box(d, 3), QStringLiteral(", Fantasy"));
         QTest::mouseClick(button(d, "cmdPrintLabel"), Qt::LeftButton);
-        QCOMPARE(printedLabel().at(2), QStringLiteral("  Fiction, Fantasy"));
+        QCOMPARE(p.printedLabel().at(2), QStringLiteral("  Fiction, Fantasy"));
         QTest::mouseClick(button(d, "cmdCancel"), Qt::LeftButton);
     });
     QCOMPARE(p.program.gHelpTopic, qint16(1100));
@@ -303,11 +302,11 @@ void LabelDialogTest::enterPrints()
 {
     Program p;
     p.open([&](frmPrintLabel &d) {
-        const int ended = rt::Printer::documentsEnded();
+        const int ended = p.printed.count();
         QTest::mouseClick(box(d, 1), Qt::LeftButton);
         QTest::keyClick(box(d, 1), Qt::Key_Return);
-        QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
-        QCOMPARE(printedLabel().first(), QStringLiteral("  The Fellowship of the Rin"));
+        QCOMPARE(p.printed.count(), ended + 1);
+        QCOMPARE(p.printedLabel().first(), QStringLiteral("  The Fellowship of the Rin"));
         d.cmdCancel_click();
     });
 }

@@ -16,11 +16,11 @@ QString blanks(int n)
     return QString(n, u' ');
 }
 
-// The texts printed at a column on every page of the last document, page after page.
-QStringList printedAt(int column)
+// The texts printed at a column on every page of the session's last document, page after page.
+QStringList printedAt(const WindowSession &s, int column)
 {
     QStringList out;
-    for (const rt::PageModel &page : rt::Printer::lastDocument())
+    for (const rt::PageModel &page : s.printed.last())
         for (const rt::TextRun &run : page.runs)
             if (run.column == column)
                 out << run.text;
@@ -61,7 +61,7 @@ void PrintHandlersTest::printListAsksAboveTenLines()
     WindowSession s;
     fixture::writeNumberedBooks(books);
     s.open();
-    const int ended = rt::Printer::documentsEnded();
+    const int ended = s.printed.count();
     const QByteArray before = fixture::dataFile();
     if (answer)
         s.boxes.expectBox(QStringLiteral("Confirm"),
@@ -69,7 +69,7 @@ void PrintHandlersTest::printListAsksAboveTenLines()
                           rt::vbQuestion + rt::vbYesNo, answer);
     s.click(QStringLiteral("cmdPrintList"));
     VERIFY_SCRIPT(s.boxes);
-    QCOMPARE(rt::Printer::documentsEnded(), ended + documents);
+    QCOMPARE(s.printed.count(), ended + documents);
     QCOMPARE(QApplication::overrideCursor(), nullptr); // the hourglass is down again
     // The printout changes nothing: the list, its selection and the file stay.
     QCOMPARE(s.lines().size(), books);
@@ -86,7 +86,7 @@ void PrintHandlersTest::printListPrintsTheListAsShown()
     QVERIFY(QFile::remove(DataFileName));
     s.click(QStringLiteral("cmdPrintList"));
     VERIFY_SCRIPT(s.boxes);
-    const QStringList printed = printedAt(10);
+    const QStringList printed = printedAt(s, 10);
     QCOMPARE(printed.size(), 5 + 3 + 2);
     QCOMPARE(printed.mid(0, 3), (QStringList{"Shelvex", "Test Owner", "List of All Items"}));
     QCOMPARE(printed.mid(5, 3), s.lines()); // in the list's order, with the spaces of its columns
@@ -108,7 +108,7 @@ void PrintHandlersTest::printListOfTheFindResults()
     QCOMPARE(s.main->ListMode, 2);
     s.click(QStringLiteral("cmdPrintList"));
     VERIFY_SCRIPT(s.boxes);
-    const QStringList printed = printedAt(10);
+    const QStringList printed = printedAt(s, 10);
     // The view's caption without its outer spaces, the matches as listed, their number.
     QCOMPARE(printed.at(2), QStringLiteral("Item(s) found containing: <tolkien>"));
     QCOMPARE(printed.mid(5, 2), s.lines());
@@ -133,15 +133,14 @@ void PrintHandlersTest::aFailingPrintIsToldAndTheWindowGoesOn()
     s.click(QStringLiteral("cmdPrintItem"));
     qputenv("SHELVEX_PRINT_DIR", folder);
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
     QCOMPARE(s.lines().size(), 2);
     // The next print works.
-    const int ended = rt::Printer::documentsEnded();
+    const int ended = s.printed.count();
     s.click(QStringLiteral("cmdPrintItem"));
     VERIFY_SCRIPT(s.boxes);
-    QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
+    QCOMPARE(s.printed.count(), ended + 1);
 }
 
 void PrintHandlersTest::printList32000BooksInOnePass()
@@ -154,11 +153,11 @@ void PrintHandlersTest::printList32000BooksInOnePass()
     s.boxes.expectBox(QStringLiteral("Confirm"),
                       QStringLiteral("You wish to print this list\r\nof 32000 items?"),
                       rt::vbQuestion + rt::vbYesNo, rt::vbYes);
-    const int ended = rt::Printer::documentsEnded();
+    const int ended = s.printed.count();
     s.click(QStringLiteral("cmdPrintList"));
     VERIFY_SCRIPT(s.boxes);
-    QCOMPARE(rt::Printer::documentsEnded(), ended + 1);
-    const auto &pages = rt::Printer::lastDocument();
+    QCOMPARE(s.printed.count(), ended + 1);
+    const auto &pages = s.printed.last();
     QCOMPARE(pages.size(), size_t(800));
     QCOMPARE(pages.back().lines().last(), blanks(9) + "# Items- 32000");
     const QStringList pdfs = QDir(testenv::printFolder()).entryList({QStringLiteral("Shelvex-List-*.pdf")});
@@ -183,10 +182,10 @@ void PrintHandlersTest::printItemPrintsTheStoredRecord()
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    const QStringList values = printedAt(29);
+    const QStringList values = printedAt(s, 29);
     QCOMPARE(values.at(0), QStringLiteral("The Hobbit"));
     QCOMPARE(values.at(2), QStringLiteral("  Fiction") + blanks(16)); // as stored, not as shown
-    QCOMPARE(printedAt(12).mid(printedAt(12).indexOf(QStringLiteral("Comments--")) + 1),
+    QCOMPARE(printedAt(s, 12).mid(printedAt(s, 12).indexOf(QStringLiteral("Comments--")) + 1),
              (QStringList{"Line one", "Line two"}));
 }
 
@@ -208,7 +207,7 @@ void PrintHandlersTest::printLabelOffersTheShownBook()
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(topicWhileOpen, 1600);
     QCOMPARE(offered, (QStringList{"The Lord of the Rings: Th", "Tolkien, J.R.R.", "Fiction", "Test Owner"}));
-    QCOMPARE(rt::Printer::lastDocument().front().lines(),
+    QCOMPARE(s.printed.last().front().lines(),
              (QStringList{"  The Lord of the Rings: Th", "  Tolkien, J.R.R.", "  Fiction", "  Property of--",
                           "  Test Owner"}));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));

@@ -129,7 +129,6 @@ void PrintoutsTest::listQuestion()
     const ListPrintout list(listOf(lines));
     QCOMPARE(list.confirm(QStringLiteral("\r\n")), prints);
     VERIFY_SCRIPT(script);
-    QVERIFY(script.allMet());
 }
 
 void PrintoutsTest::listPages_data()

@@ -57,6 +57,15 @@ void prepareProcess(const char *testName)
         perror("chdir");
 }
 
+QString complaints(const rt::ModalScript &script)
+{
+    QStringList lines = script.failures();
+    const QStringList shown = script.shown();
+    lines << (shown.isEmpty() ? QStringLiteral("no box was shown")
+                              : QStringLiteral("boxes shown:\n  ") + shown.join(QStringLiteral("\n  ")));
+    return lines.join(QLatin1Char('\n'));
+}
+
 void setUpApplication()
 {
     rt::setUpLook();

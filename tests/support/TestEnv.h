@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MsgBox.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -56,9 +58,9 @@ int pdfPageCount(const QString &path);
 
 } // namespace testenv
 
-// Fails the test with the script's complaints (unexpected, mismatched or missing windows).
-#define VERIFY_SCRIPT(script)                                                                                \
-    QVERIFY2((script).failures().isEmpty(), qPrintable((script).failures().join(QLatin1Char('\n'))))
+// Fails the test with the script's complaints (unexpected or mismatched windows, and the
+// expected ones never shown: every expectation met is part of passing), and the boxes shown.
+#define VERIFY_SCRIPT(script) QVERIFY2((script).failures().isEmpty(), qPrintable(testenv::complaints(script)))
 
 // main() for a GUI test: hermetic environment, Fusion style, the old fonts mapped.
 #define RT_TEST_MAIN(TestClass)                                                                              \
@@ -75,6 +77,8 @@ int pdfPageCount(const QString &path);
     }
 
 namespace testenv {
+// A script's failures, then every box it was shown.
+QString complaints(const rt::ModalScript &script);
 void setUpApplication();
 // Removes the folders prepareProcess made, so test runs leave nothing behind in /tmp.
 void removeProcessFolders();

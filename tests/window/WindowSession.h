@@ -5,6 +5,7 @@
 #include "Books.h"
 #include "Controls.h"
 #include "MsgBox.h"
+#include "Printer.h"
 #include "TestEnv.h"
 #include "basShelvex.h"
 #include "frmMainPage.h"
@@ -34,7 +35,7 @@ public:
         // A box or dialog nobody expected, or one expected but never shown, fails the test
         // even where the test did not look.
         if (const QStringList failures = boxes.failures(); !failures.isEmpty() && !QTest::currentTestFailed())
-            QTest::qFail(qPrintable(failures.join(QLatin1Char('\n'))), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(testenv::complaints(boxes)), __FILE__, __LINE__);
         delete main.data();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && !qobject_cast<QMenu *>(w))
@@ -128,6 +129,7 @@ public:
 
     testenv::WorkDir dir;
     rt::ModalScript boxes;
+    rt::PrintCapture printed; // what the window's printouts ended
     shelvex::basShelvex program;
     QPointer<shelvex::frmMainPage> main;
     bool overviewShown = false;

@@ -376,7 +376,6 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
                               rt::vbOK);
     s.click(QStringLiteral("cmdAddSave"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), before);
     QVERIFY(s.main->AddingItem);
     QCOMPARE(s.fieldShown(1), QStringLiteral("Lost?"));

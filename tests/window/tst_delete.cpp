@@ -97,7 +97,6 @@ void DeleteTest::deletingKeepsThePosition()
     else
         s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(titles(s), left);
     QCOMPARE(titleOf(s.lines().at(s.selectedLine())), shown);
     QCOMPARE(s.fieldShown(1), shown);
@@ -163,7 +162,6 @@ void DeleteTest::nothingRemoved()
     }
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), before);
     QVERIFY(!fixture::exists(TempFileName));
     QCOMPARE(titles(s), (QStringList{"Alpha", "Beta", "Gamma"}));
@@ -187,7 +185,6 @@ void DeleteTest::deletingTheOnlyBook()
     s.boxes.expectBox(QString(), QStringLiteral("The database is now empty!"), rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QVERIFY(!fixture::dataFileExists());
     QVERIFY(!fixture::exists(TempFileName));
     QVERIFY(s.lines().isEmpty());
@@ -226,7 +223,6 @@ void DeleteTest::deletingFromTheResultsRefreshesThem()
     s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(s.main->ListMode, 1);
     QCOMPARE(titles(s), (QStringList{"Delta"}));
     QCOMPARE(s.fieldShown(1), QStringLiteral("Delta"));
@@ -250,7 +246,6 @@ void DeleteTest::shorterFullListAfterTheResultsSelectsItsLastLine()
     s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     // Three books are left; line 3 no longer exists, so the last line is selected.
     QCOMPARE(s.main->ListMode, 1);
     QCOMPARE(titles(s), (QStringList{"Alpha", "Beta", "Delta"}));
@@ -273,7 +268,6 @@ void DeleteTest::bookChangedByAnotherProgramIsNotRemoved()
                               rt::vbExclamation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), theirs);
     QCOMPARE(titles(s), (QStringList{"Beta", "Gamma"}));
     QCOMPARE(s.fieldShown(1), titleOf(s.lines().at(s.selectedLine())));

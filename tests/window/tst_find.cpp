@@ -192,7 +192,6 @@ void FindTest::returnChangesNothing()
     });
     s.click(QStringLiteral("cmdFindItems"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(s.main->ListMode, 1);
     QCOMPARE(s.lines(), before);
     QCOMPARE(s.selectedLine(), 1);
@@ -283,7 +282,6 @@ void FindTest::matches()
         s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdFindItems"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     if (found.isEmpty()) {
         QCOMPARE(s.main->ListMode, 1);
         QCOMPARE(s.lines().size(), 4);
@@ -457,7 +455,6 @@ void FindTest::helpOpensTheFindingTopic()
     });
     s.click(QStringLiteral("cmdFindItems"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(topicInManual, qint16(1500));
 }
 
@@ -493,7 +490,6 @@ void FindTest::failedReadIsToldAndKeepsTheList()
                               16, rt::vbOK);
     s.click(QStringLiteral("cmdFindItems"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(s.main->ListMode, 1);
     QCOMPARE(s.lines(), before);
 }

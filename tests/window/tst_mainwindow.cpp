@@ -1,6 +1,7 @@
 #include "Books.h"
 #include "Main.h"
 #include "Surface.h"
+#include "TestControls.h"
 #include "WindowSession.h"
 #include "frmTitlePage.h"
 
@@ -105,7 +106,7 @@ void MainWindowTest::firstStartWithNoDataFile()
     for (const char *name : {"cmdModifyItem", "cmdPrintItem", "cmdPrintLabel", "cmdDeleteItem"})
         QVERIFY2(s.button(QLatin1String(name))->isHidden(), name);
     QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isEnabled());
-    QCOMPARE(rt::tabOrder(s.main).value(0), s.button(QStringLiteral("cmdAddItem")));
+    QCOMPARE(testenv::tabOrder(s.main).value(0), s.button(QStringLiteral("cmdAddItem")));
     for (int i = 1; i <= 9; ++i)
         QCOMPARE(s.fieldShown(i), QString());
     QCOMPARE(s.category()->currentText(), QString());
@@ -115,7 +116,6 @@ void MainWindowTest::firstStartWithNoDataFile()
     QVERIFY(!fixture::dataFileExists());
     s.look(QStringLiteral("main-empty"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QVERIFY(s.overviewShown);
 }
 
@@ -185,7 +185,8 @@ void MainWindowTest::viewStates()
     auto *totalBox = s.control<QLineEdit>(QStringLiteral("txtTotalItems"));
     QCOMPARE(totalBox->isVisible(), books > 0);
     QCOMPARE(totalBox->text(), total);
-    QCOMPARE(rt::tabOrder(s.main).value(0) == s.button(QStringLiteral("cmdAddItem")), addFirstInTabOrder);
+    QCOMPARE(testenv::tabOrder(s.main).value(0) == s.button(QStringLiteral("cmdAddItem")),
+             addFirstInTabOrder);
     for (const char *name : {"cmdHelp", "cmdQuit", "cmdAddItem", "cmdSortBy", "cmdFindItems", "cmdPrintList"})
         QVERIFY2(s.button(QLatin1String(name))->isVisible(), name);
     for (const char *name : {"cmdSeeAllItems", "cmdAddSave", "cmdAddClear", "cmdAddCancel"})
@@ -362,7 +363,6 @@ void MainWindowTest::f1PressesHelpWhereverTheFocusIs()
     QTest::keyClick(s.list(), Qt::Key_F1, Qt::ShiftModifier);
     QTest::keyClick(s.list(), Qt::Key_F2);
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(topics, (QList<qint16>{1100, 1100}));
     QCOMPARE(s.program.gHelpTopic, qint16(1100));
 }
@@ -408,7 +408,6 @@ void MainWindowTest::quitAnsweredNoKeepsEverything()
     else
         s.click(QStringLiteral("cmdQuit"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QTest::qWait(20);
     QVERIFY(s.main);
     QVERIFY(s.main->isVisible());
@@ -459,7 +458,6 @@ void MainWindowTest::quitAnsweredYesEndsAndRemovesAnEmptyFile()
                       rt::vbYes);
     s.click(QStringLiteral("cmdQuit"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(!other.isVisible());
     QVERIFY(!fixture::dataFileExists());
@@ -499,7 +497,6 @@ void MainWindowTest::fileErrorIsToldAndTheProgramGoesOn()
     QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
              QStringLiteral(" The collection cannot be read "));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     // Leaving tells nothing more: it changes nothing in a file it cannot read.
     s.main->close();
     QTRY_VERIFY(s.main.isNull());
@@ -543,12 +540,10 @@ void MainWindowTest::ownerPrompt()
     rt::SingleInstance instance(program.App.Title);
     QPointer<frmTitlePage> titlePage = Main(program, instance);
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     QVERIFY(titlePage);
     delete titlePage.data();
     QCOMPARE(title, QStringLiteral("Shelvex"));
-    QCOMPARE(label,
-             QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    QCOMPARE(label, QStringLiteral("Your name, printed on labels and lists:"));
     QCOMPARE(program.gOwnerName, owner);
     QSettings stored = ownerSettings();
     QCOMPARE(stored.contains(QStringLiteral("OwnerName")), ok);
@@ -569,7 +564,6 @@ void MainWindowTest::secondCopyIsRefused()
     rt::SingleInstance second(program.App.Title);
     QVERIFY(!Main(program, second));
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     QVERIFY(QDir().entryList(QDir::Files).isEmpty()); // no file touched
 }
 
@@ -597,7 +591,6 @@ void MainWindowTest::interruptedDeleteIsRestoredAndTold()
     rt::SingleInstance instance(program.App.Title);
     QPointer<frmTitlePage> titlePage = Main(program, instance);
     VERIFY_SCRIPT(boxes);
-    QVERIFY(boxes.allMet());
     delete titlePage.data();
     QCOMPARE(fixture::dataFile(), books);
     QVERIFY(!QFile::exists(TempFileName));

@@ -288,7 +288,6 @@ void ModifyTest::modifyingTheOnlyMatchAwayReturnsToAllItems()
     s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdModifySave"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(s.main->ListMode, 1);
     QCOMPARE(s.lines().size(), 4);
     QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame2"))->title(), QStringLiteral(" List of All Items "));
@@ -312,7 +311,6 @@ void ModifyTest::failedWriteIsToldAndKeepsTheEdits()
                               16, rt::vbOK);
     s.click(QStringLiteral("cmdModifySave"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), before);
     QVERIFY(s.main->ModifyingItem);
     QCOMPARE(s.fieldShown(1), QStringLiteral("Children of Dune"));
@@ -342,7 +340,6 @@ void ModifyTest::bookChangedByAnotherProgramIsNotOverwritten()
                               rt::vbExclamation, rt::vbOK);
     s.click(QStringLiteral("cmdModifySave"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), theirs);
     // The view is rebuilt from the file as it is now.
     QVERIFY(!s.main->ModifyingItem);
@@ -396,7 +393,6 @@ void ModifyTest::lockedCollectionRefusesModifyMode()
         rt::vbCritical, rt::vbOK);
     s.click(QStringLiteral("cmdModifyItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QVERIFY(!s.main->ModifyingItem);
     QVERIFY(s.list()->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdModifySave"))->isHidden());

@@ -232,7 +232,6 @@ void ReliabilityTest::badFileAtStartUp()
     rt::SingleInstance instance(s.program.App.Title);
     QVERIFY(startProgram(s, instance));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY2(s.boxes.allMet(), qPrintable(s.boxes.shown().join(QLatin1Char('\n'))));
 
     QCOMPARE(s.lines().size(), listed);
     QCOMPARE(s.button(QStringLiteral("cmdAddItem"))->isEnabled(), canAdd);
@@ -430,7 +429,6 @@ void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing()
     ::setrlimit(RLIMIT_FSIZE, &old);
     disk.reset();
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY2(s.boxes.allMet(), qPrintable(s.boxes.shown().join(QLatin1Char('\n'))));
     QVERIFY(s.main && s.main->isVisible());
     if (fault == Fault::Folder) {
         QVERIFY(QFileInfo(DataFileName).isDir());
@@ -467,7 +465,6 @@ void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing()
     begin();
     save();
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(s.lines().size(), change == Change::Add ? 4 : change == Change::Delete ? 2 : 3);
     verifyAgreement(s);
     QVERIFY(fixture::dataFile() != before);
@@ -520,7 +517,6 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
                                   rt::vbOK);
     s.clickLine(3); // The Hobbit, record 4 when the list was built
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     verifyAgreement(s);
     QCOMPARE(fixture::dataFile(), theirs);
     if (told) // the list is the file's now
@@ -537,7 +533,6 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
                               rt::vbOK);
     s.click(QStringLiteral("cmdModifySave"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), again);
     QVERIFY(!s.main->ModifyingItem);
     verifyAgreement(s);
@@ -549,7 +544,6 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
                               rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QCOMPARE(fixture::dataFile(), last);
     QCOMPARE(s.lines().size(), 5);
     verifyAgreement(s);

@@ -339,7 +339,6 @@ void SafetyTest::damagedFileIsToldOnceAndKept()
         16, rt::vbOK);
     s.open();
     VERIFY_SCRIPT(s.boxes);
-    QVERIFY(s.boxes.allMet());
     QVERIFY(s.lines().isEmpty());
     QVERIFY(!s.button(QStringLiteral("cmdAddItem"))->isEnabled());
     QCOMPARE(s.control<rt::Frame>(QStringLiteral("Frame2"))->title(),
@@ -375,7 +374,6 @@ void SafetyTest::readOnlyCollectionListsAndRefusesAdd()
         s.boxes.expectBox(QStringLiteral("Shelvex"), refusal, 16, rt::vbOK);
         s.click(QStringLiteral("cmdAddItem"));
         VERIFY_SCRIPT(s.boxes);
-        QVERIFY(s.boxes.allMet());
         QVERIFY(!s.main->AddingItem);
         QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isVisible());
     }

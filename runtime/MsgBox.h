@@ -85,7 +85,6 @@ public:
 
     // Everything that went wrong so far, and the expectations that were never met.
     QStringList failures() const;
-    bool allMet() const { return m_queue.empty(); }
     // Every box shown so far, as "title | prompt", for failure messages.
     QStringList shown() const { return m_shown; }
     // The pointer each box was shown with, in order.

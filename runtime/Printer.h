@@ -33,13 +33,6 @@ public:
     qreal pageWidth() const { return m_pageWidth; }
     qreal pageHeight() const { return m_pageHeight; }
 
-    // The pages of the last document any Printer of this process ended, for tests of
-    // printouts whose handlers make and end their own Printer.
-    static const std::vector<PageModel> &lastDocument();
-    // How many documents were ended in this process (a printout that was asked and
-    // declined ends none).
-    static int documentsEnded();
-
 protected:
     void addRun(TextRun run) override;
     void beforeText(qreal lineHeight) override;
@@ -55,6 +48,34 @@ private:
     qreal m_pageHeight = 0;
     bool m_ended = false;
     std::optional<QString> m_pdfPath;
+};
+
+// Keeps the documents that Printers end while it exists, for tests and the benchmark, which
+// read the printouts of handlers that make and end Printers of their own (as the scripting
+// point does for boxes). Without one, nothing keeps an ended document: a user who prints a long
+// list again and again holds no earlier printout in memory. Captures nest; the newest gets them.
+class PrintCapture
+{
+public:
+    PrintCapture();
+    ~PrintCapture();
+    PrintCapture(const PrintCapture &) = delete;
+    PrintCapture &operator=(const PrintCapture &) = delete;
+
+    static PrintCapture *current();
+
+    // How many documents were ended (a printout that was asked and declined ends none).
+    int count() const { return int(m_documents.size()); }
+    const std::vector<std::vector<PageModel>> &documents() const { return m_documents; }
+    // The pages of the last document ended; none when none was.
+    const std::vector<PageModel> &last() const;
+
+    // Used by Printer::EndDoc.
+    void keep(const std::vector<PageModel> &pages) { m_documents.push_back(pages); }
+
+private:
+    std::vector<std::vector<PageModel>> m_documents;
+    PrintCapture *m_previous = nullptr;
 };
 
 } // namespace rt

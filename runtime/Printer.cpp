@@ -79,17 +79,7 @@ QPageSize defaultPageSize(const Destination &d)
                                                                               : QPageSize(QPageSize::A4);
 }
 
-std::vector<PageModel> &lastEnded()
-{
-    static std::vector<PageModel> pages;
-    return pages;
-}
-
-int &endedCount()
-{
-    static int count = 0;
-    return count;
-}
+PrintCapture *g_capture = nullptr;
 
 // Draws the pages on a printer or PDF writer already begun by the painter; false when
 // the device refuses a new page.
@@ -258,16 +248,6 @@ std::optional<QString> Printer::pdfPath() const
     return m_pdfPath;
 }
 
-const std::vector<PageModel> &Printer::lastDocument()
-{
-    return lastEnded();
-}
-
-int Printer::documentsEnded()
-{
-    return endedCount();
-}
-
 void Printer::beforeText(qreal lineHeight)
 {
     startAgainAfterEndDoc();
@@ -291,8 +271,8 @@ bool Printer::EndDoc()
     m_pdfPath.reset();
     CurrentX = 0;
     CurrentY = 0;
-    lastEnded() = m_pages;
-    ++endedCount();
+    if (g_capture)
+        g_capture->keep(m_pages);
 
     const Destination d = chooseDestination(m_program);
     const QPageLayout layout(m_pageSize, QPageLayout::Portrait, pageMargins, QPageLayout::Point);
@@ -354,6 +334,27 @@ bool Printer::EndDoc()
                vbInformation, m_program);
     }
     return true;
+}
+
+PrintCapture::PrintCapture() : m_previous(g_capture)
+{
+    g_capture = this;
+}
+
+PrintCapture::~PrintCapture()
+{
+    g_capture = m_previous;
+}
+
+PrintCapture *PrintCapture::current()
+{
+    return g_capture;
+}
+
+const std::vector<PageModel> &PrintCapture::last() const
+{
+    static const std::vector<PageModel> none;
+    return m_documents.empty() ? none : m_documents.back();
 }
 
 } // namespace rt

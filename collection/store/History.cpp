@@ -1,0 +1,402 @@
+#include "History.h"
+
+#include "BookRecord.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+
+namespace shelvex {
+
+namespace {
+
+constexpr char HeaderMagic[8] = {'S', 'H', 'V', 'X', 'H', 'I', 'S', 'T'};
+constexpr quint32 SlotMagic = 0x45565853; // "SXVE" on disk
+constexpr qint64 DayMs = 24LL * 60 * 60 * 1000;
+constexpr int UserBytes = 32;
+constexpr int RecordBytes = BookRecord::Size;
+
+// Where each field of a slot lies.
+namespace slot {
+constexpr int Magic = 0, Kind = 4, Id = 8, FirstKept = 16, When = 24, Position = 32, Count = 36, Before = 40,
+              Uid = 44, Undoes = 48, Device = 56, Inode = 64, BackupInode = 72, BackupSize = 80,
+              BackupDigest = 88, User = 96, OldRecord = User + UserBytes, NewRecord = OldRecord + RecordBytes,
+              End = NewRecord + RecordBytes;
+constexpr int HasOld = 1, HasNew = 2; // flags, the byte after Kind
+} // namespace slot
+static_assert(slot::End + 4 <= History::SlotSize, "an entry fits its slot with its checksum");
+
+namespace head {
+constexpr int Magic = 0, Version = 8, SlotSize = 12, Capacity = 16, Newest = 24, FirstKept = 32,
+              Checksum = History::HeaderSector - 4;
+}
+
+std::optional<qint64> &testClock()
+{
+    static std::optional<qint64> clock;
+    return clock;
+}
+
+quint32 checksum(const char *bytes, int length)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes), uInt(length)));
+}
+
+template <typename T> void put(QByteArray &bytes, int at, T value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+template <typename T> T get(const char *bytes, int at)
+{
+    return qFromLittleEndian<T>(bytes + at);
+}
+
+int readFull(FileSystem &fs, int fd, char *into, qint64 length, qint64 offset, qint64 &got)
+{
+    got = 0;
+    while (got < length) {
+        const ssize_t n = fs.pread(fd, into + got, size_t(length - got), off_t(offset + got));
+        if (n < 0)
+            return int(-n);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return 0;
+}
+
+int writeFull(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            fs.pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0)
+            return int(-n);
+        if (n == 0)
+            return ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 HistoryClock::now()
+{
+    if (testClock())
+        return *testClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void HistoryClock::setForTests(std::optional<qint64> msSinceEpoch)
+{
+    testClock() = msSinceEpoch;
+}
+
+HistoryUser HistoryUser::current()
+{
+    HistoryUser user;
+    user.uid = quint32(::getuid());
+    struct passwd entry, *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        user.name = QString::fromLocal8Bit(found->pw_name);
+    else
+        user.name = QString::number(user.uid);
+    return user;
+}
+
+History::History(FileSystem &fs, int fd, qint64 base, const HistoryLimits &limits)
+    : m_fs(fs), m_fd(fd), m_base(base), m_limits(limits)
+{
+}
+
+QByteArray History::encode(const HistoryEntry &e, quint64 firstKept)
+{
+    QByteArray bytes(SlotSize, '\0');
+    put<quint32>(bytes, slot::Magic, SlotMagic);
+    bytes[slot::Kind] = char(e.kind);
+    bytes[slot::Kind + 1] = char((e.oldRecord.size() == RecordBytes ? slot::HasOld : 0) |
+                                 (e.newRecord.size() == RecordBytes ? slot::HasNew : 0));
+    put<quint64>(bytes, slot::Id, e.id);
+    put<quint64>(bytes, slot::FirstKept, firstKept);
+    put<qint64>(bytes, slot::When, e.when);
+    put<qint32>(bytes, slot::Position, e.position);
+    put<qint32>(bytes, slot::Count, e.count);
+    put<qint32>(bytes, slot::Before, e.before);
+    put<quint32>(bytes, slot::Uid, e.uid);
+    put<quint64>(bytes, slot::Undoes, e.undoes);
+    put<quint64>(bytes, slot::Device, e.device);
+    put<quint64>(bytes, slot::Inode, e.inode);
+    put<quint64>(bytes, slot::BackupInode, e.backupInode);
+    put<qint64>(bytes, slot::BackupSize, e.backupSize);
+    put<quint64>(bytes, slot::BackupDigest, e.backupDigest);
+    // A name cut to its field is cut between characters, not inside one.
+    QByteArray user = e.user.toUtf8();
+    for (QString name = e.user; user.size() > UserBytes; name.chop(1))
+        user = name.toUtf8();
+    std::memcpy(bytes.data() + slot::User, user.constData(), size_t(user.size()));
+    if (e.oldRecord.size() == RecordBytes)
+        std::memcpy(bytes.data() + slot::OldRecord, e.oldRecord.constData(), RecordBytes);
+    if (e.newRecord.size() == RecordBytes)
+        std::memcpy(bytes.data() + slot::NewRecord, e.newRecord.constData(), RecordBytes);
+    put<quint32>(bytes, SlotSize - 4, checksum(bytes.constData(), SlotSize - 4));
+    return bytes;
+}
+
+std::optional<HistoryEntry> History::decode(const char *bytes, quint64 *firstKept)
+{
+    if (get<quint32>(bytes, slot::Magic) != SlotMagic ||
+        get<quint32>(bytes, SlotSize - 4) != checksum(bytes, SlotSize - 4))
+        return std::nullopt;
+    const auto kind = quint8(bytes[slot::Kind]);
+    if (kind < quint8(ChangeKind::Added) || kind > quint8(ChangeKind::Replaced))
+        return std::nullopt;
+    HistoryEntry e;
+    e.kind = ChangeKind(kind);
+    e.id = get<quint64>(bytes, slot::Id);
+    if (e.id == 0)
+        return std::nullopt;
+    if (firstKept)
+        *firstKept = get<quint64>(bytes, slot::FirstKept);
+    e.when = get<qint64>(bytes, slot::When);
+    e.position = get<qint32>(bytes, slot::Position);
+    e.count = get<qint32>(bytes, slot::Count);
+    e.before = get<qint32>(bytes, slot::Before);
+    e.uid = get<quint32>(bytes, slot::Uid);
+    e.undoes = get<quint64>(bytes, slot::Undoes);
+    e.device = get<quint64>(bytes, slot::Device);
+    e.inode = get<quint64>(bytes, slot::Inode);
+    e.backupInode = get<quint64>(bytes, slot::BackupInode);
+    e.backupSize = get<qint64>(bytes, slot::BackupSize);
+    e.backupDigest = get<quint64>(bytes, slot::BackupDigest);
+    const char *user = bytes + slot::User;
+    e.user = QString::fromUtf8(user, qsizetype(strnlen(user, UserBytes)));
+    const int flags = quint8(bytes[slot::Kind + 1]);
+    if (flags & slot::HasOld)
+        e.oldRecord = QByteArray(bytes + slot::OldRecord, RecordBytes);
+    if (flags & slot::HasNew)
+        e.newRecord = QByteArray(bytes + slot::NewRecord, RecordBytes);
+    return e;
+}
+
+qint64 History::slotOffset(quint64 id) const
+{
+    return m_base + HeaderBytes + qint64((id - 1) % m_capacity) * SlotSize;
+}
+
+QByteArray History::header(quint64 newest, quint64 firstKept) const
+{
+    QByteArray bytes(HeaderSector, '\0');
+    std::memcpy(bytes.data() + head::Magic, HeaderMagic, sizeof HeaderMagic);
+    put<quint32>(bytes, head::Version, Version);
+    put<quint32>(bytes, head::SlotSize, SlotSize);
+    put<quint32>(bytes, head::Capacity, m_capacity);
+    put<quint64>(bytes, head::Newest, newest);
+    put<quint64>(bytes, head::FirstKept, firstKept);
+    put<quint32>(bytes, head::Checksum, checksum(bytes.constData(), head::Checksum));
+    return bytes;
+}
+
+int History::readSlot(quint64 id, std::optional<HistoryEntry> &entry, quint64 *firstKept)
+{
+    entry.reset();
+    char bytes[SlotSize];
+    qint64 got = 0;
+    if (const int e = readFull(m_fs, m_fd, bytes, SlotSize, slotOffset(id), got))
+        return e;
+    if (got == SlotSize) {
+        entry = decode(bytes, firstKept);
+        if (entry && entry->id != id)
+            entry.reset(); // an older lap's entry in the slot: not this one
+    }
+    return 0;
+}
+
+int History::load(const Happened &happened)
+{
+    m_loaded = true;
+    m_state = State::Empty;
+    m_why.clear();
+    m_newest = 0;
+    m_firstKept = 1;
+    m_capacity = m_limits.capacity;
+
+    char bytes[HeaderBytes];
+    qint64 got = 0;
+    if (const int e = readFull(m_fs, m_fd, bytes, HeaderBytes, m_base, got))
+        return e;
+    if (got == 0)
+        return 0; // nothing written yet
+    std::memset(bytes + got, 0, size_t(HeaderBytes - got));
+
+    // The sound header copy with the newest entry.
+    bool anyHeader = false, allZero = true;
+    quint64 newest = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        const char *h = bytes + copy * HeaderSector;
+        allZero = allZero && std::all_of(h, h + HeaderSector, [](char c) { return c == 0; });
+        if (std::memcmp(h + head::Magic, HeaderMagic, sizeof HeaderMagic) != 0 ||
+            get<quint32>(h, head::Checksum) != checksum(h, head::Checksum))
+            continue;
+        if (get<quint32>(h, head::Version) != Version || get<quint32>(h, head::SlotSize) != SlotSize ||
+            get<quint32>(h, head::Capacity) == 0) {
+            m_state = State::Damaged;
+            m_why = QStringLiteral("it is of a version this Shelvex does not know (%1)")
+                        .arg(get<quint32>(h, head::Version));
+            return 0;
+        }
+        if (!anyHeader || get<quint64>(h, head::Newest) > newest) {
+            newest = get<quint64>(h, head::Newest);
+            m_capacity = get<quint32>(h, head::Capacity);
+        }
+        anyHeader = true;
+    }
+    if (!anyHeader && !allZero) {
+        m_state = State::Damaged;
+        m_why = QStringLiteral("its header is damaged");
+        return 0;
+    }
+    // No header yet: the first write's header may be lost while its slot is kept.
+
+    // The header of the newest write may have been lost with the slot kept, or the slot torn
+    // with the header kept: the slot decides.
+    std::optional<HistoryEntry> entry;
+    quint64 kept = 1;
+    if (const int e = readSlot(newest + 1, entry, &kept))
+        return e;
+    if (entry) {
+        ++newest;
+    } else if (newest > 0) {
+        if (const int e = readSlot(newest, entry, &kept))
+            return e;
+        if (!entry && --newest > 0) {
+            if (const int e = readSlot(newest, entry, &kept))
+                return e;
+            if (!entry) {
+                m_state = State::Damaged;
+                m_why = QStringLiteral("its entry %1 is damaged").arg(newest);
+                return 0;
+            }
+        }
+    }
+    // A change that never reached the collection is no change: its entry is left out.
+    if (entry && happened && !happened(*entry)) {
+        --newest;
+        entry.reset();
+        if (newest > 0) {
+            if (const int e = readSlot(newest, entry, &kept))
+                return e;
+            if (!entry) {
+                m_state = State::Damaged;
+                m_why = QStringLiteral("its entry %1 is damaged").arg(newest);
+                return 0;
+            }
+        }
+    }
+    m_newest = newest;
+    m_firstKept = newest == 0 ? 1 : std::clamp<quint64>(kept, 1, newest);
+    m_state = newest == 0 ? State::Empty : State::Sound;
+    return 0;
+}
+
+int History::trim(quint64 newest, qint64 now, quint64 &firstKept)
+{
+    // The ring holds `capacity` entries; beyond the last keepCount, an entry goes once it is
+    // older than keepDays. Entries are dropped oldest first, never one that is younger.
+    if (newest >= m_capacity)
+        firstKept = std::max<quint64>(firstKept, newest - m_capacity + 1);
+    const qint64 cutoff = now - qint64(m_limits.keepDays) * DayMs;
+    while (firstKept + quint64(m_limits.keepCount) <= newest) {
+        std::optional<HistoryEntry> oldest;
+        if (const int e = readSlot(firstKept, oldest, nullptr))
+            return e;
+        if (!oldest) {
+            m_state = State::Damaged;
+            m_why = QStringLiteral("its entry %1 is damaged").arg(firstKept);
+            return 0;
+        }
+        if (oldest->when >= cutoff)
+            break;
+        ++firstKept;
+    }
+    return 0;
+}
+
+int History::entries(qint64 now, std::vector<HistoryEntry> &out)
+{
+    out.clear();
+    if (!m_loaded)
+        if (const int e = load())
+            return e;
+    if (m_state != State::Sound)
+        return 0;
+    quint64 first = m_firstKept;
+    if (const int e = trim(m_newest, now, first))
+        return e;
+    if (m_state != State::Sound)
+        return 0;
+    out.reserve(size_t(m_newest - first + 1));
+    for (quint64 id = first; id <= m_newest; ++id) {
+        std::optional<HistoryEntry> entry;
+        if (const int e = readSlot(id, entry, nullptr))
+            return e;
+        if (!entry) {
+            out.clear();
+            m_state = State::Damaged;
+            m_why = QStringLiteral("its entry %1 is damaged").arg(id);
+            return 0;
+        }
+        out.push_back(std::move(*entry));
+    }
+    return 0;
+}
+
+int History::append(HistoryEntry &entry, qint64 now)
+{
+    if (!m_loaded)
+        if (const int e = load())
+            return e;
+    if (m_state == State::Damaged)
+        return 0;
+    const quint64 id = m_newest + 1;
+    quint64 firstKept = m_firstKept;
+    if (const int e = trim(id, now, firstKept))
+        return e;
+    if (m_state == State::Damaged)
+        return 0;
+    entry.id = id;
+    if (const int e = writeFull(m_fs, m_fd, encode(entry, firstKept), slotOffset(id)))
+        return e;
+    if (const int e = writeFull(m_fs, m_fd, header(id, firstKept), m_base + qint64(id % 2) * HeaderSector))
+        return e;
+    m_newest = id;
+    m_firstKept = firstKept;
+    m_state = State::Sound;
+    return 0;
+}
+
+int History::reset()
+{
+    m_capacity = m_limits.capacity;
+    if (const int r = m_fs.ftruncate(m_fd, off_t(m_base)); r < 0)
+        return -r;
+    m_loaded = true;
+    m_state = State::Empty;
+    m_why.clear();
+    m_newest = 0;
+    m_firstKept = 1;
+    return 0;
+}
+
+} // namespace shelvex
