@@ -3,6 +3,7 @@
 #include "BookRows.h"
 #include "DataStore.h"
 #include "FileFormats.h"
+#include "OwnerName.h"
 #include "Sources.h"
 
 #include <QFile>
@@ -25,6 +26,8 @@ constexpr int Failed = 1;   // nothing written (import), or findings (check)
 constexpr int Unusable = 2; // a wrong command line, or (check) a file that cannot be read
 
 const QString Program = QStringLiteral("shelvex-tool");
+// The program whose settings hold the owner's name.
+const QString Shelvex = QStringLiteral("Shelvex");
 
 QString exportHelp()
 {
@@ -83,11 +86,28 @@ QString checkHelp()
         "command line).\n");
 }
 
+QString ownerHelp()
+{
+    return QStringLiteral(
+        "Usage: shelvex-tool owner [NAME]\n"
+        "\n"
+        "Shows the owner's name, or sets it to NAME (put a name with spaces in quotes). It is\n"
+        "your name, one setting for you rather than for a collection, printed on the labels\n"
+        "and lists of every collection; Shelvex asks for it at its first start. A running\n"
+        "Shelvex shows a new name from its next start. An empty NAME (\"\") prints none.\n"
+        "\n"
+        "Example: shelvex-tool owner \"Ada Reader\"\n"
+        "\n"
+        "Exit codes: 0 shown or set, 1 no name is set yet or the settings cannot be written,\n"
+        "2 a wrong command line.\n");
+}
+
 struct Options
 {
     QString command;
     QString data;
-    QString file;
+    QString file; // or owner's NAME
+    bool fileGiven = false;
     QString format; // empty: from FILE's name
     bool replace = false;
     bool truncate = false;
@@ -135,6 +155,7 @@ private:
     int exportBooks(const Options &o);
     int importBooks(const Options &o);
     int check(const Options &o);
+    int owner(const Options &o);
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program + QStringLiteral(": ") + text + u'\n'); }
@@ -325,6 +346,9 @@ QString generalHelp()
         "  check\n"
         "      Says whether the data file is sound, and how many books each category holds.\n"
         "      Example: shelvex-tool check\n"
+        "  owner [NAME]\n"
+        "      Shows your name as labels and lists print it, or changes it to NAME.\n"
+        "      Example: shelvex-tool owner \"Ada Reader\"\n"
         "\n"
         "The format is CSV unless FILE ends in .json or --format says otherwise.\n"
         "shelvex-tool COMMAND --help tells more about a command and its exit codes.\n");
@@ -393,23 +417,33 @@ int Tool::run(const QStringList &arguments)
         }
     }
 
-    const QStringList commands = {QStringLiteral("export"), QStringLiteral("import"),
-                                  QStringLiteral("check")};
+    const QStringList commands = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("check"),
+                                  QStringLiteral("owner")};
     if (!o.command.isEmpty() && !commands.contains(o.command))
-        return usage(
-            QStringLiteral("unknown command %1 (the commands are export, import and check)").arg(o.command));
+        return usage(QStringLiteral("unknown command %1 (the commands are export, import, check and owner)")
+                         .arg(o.command));
     if (o.help) {
         print(m_out, o.command == QLatin1String("export")   ? exportHelp()
                      : o.command == QLatin1String("import") ? importHelp()
                      : o.command == QLatin1String("check")  ? checkHelp()
+                     : o.command == QLatin1String("owner")  ? ownerHelp()
                                                             : generalHelp());
         return Done;
     }
     if (o.command.isEmpty())
-        return usage(QStringLiteral("no command given (export, import or check)"));
+        return usage(QStringLiteral("no command given (export, import, check or owner)"));
+    if (o.command == QLatin1String("owner")) {
+        if (!o.data.isEmpty() || !o.format.isEmpty())
+            return usage(QStringLiteral("owner takes no --data or --format: the name is yours, the same on "
+                                        "every collection"));
+        if (files.size() > 1)
+            return usage(QStringLiteral("owner takes one NAME, not %1; put a name with spaces in quotes")
+                             .arg(files.size()));
+    }
     if (files.size() > 1)
         return usage(QStringLiteral("%1 takes one FILE, not %2").arg(o.command).arg(files.size()));
     o.file = files.value(0);
+    o.fileGiven = !files.isEmpty();
     if (o.replace)
         o.importOnly << QStringLiteral("--replace");
     if (o.truncate)
@@ -429,7 +463,34 @@ int Tool::run(const QStringList &arguments)
         return exportBooks(o);
     if (o.command == QLatin1String("import"))
         return importBooks(o);
+    if (o.command == QLatin1String("owner"))
+        return owner(o);
     return check(o);
+}
+
+int Tool::owner(const Options &o)
+{
+    if (!o.fileGiven) {
+        const auto name = storedOwnerName(Shelvex);
+        if (!name) {
+            say(QStringLiteral("no owner's name is set yet: Shelvex asks for it at its next start, or set it "
+                               "with: shelvex-tool owner NAME"));
+            return Failed;
+        }
+        print(m_out, *name + u'\n');
+        return Done;
+    }
+    for (QChar c : o.file)
+        if (c.category() == QChar::Other_Control)
+            return usage(QStringLiteral("a name is one line of text, without control characters"));
+    const auto stored = storeOwnerName(Shelvex, o.file);
+    if (!stored) {
+        say(QStringLiteral("cannot write %1; the owner's name is as it was").arg(ownerSettingsFile(Shelvex)));
+        return Failed;
+    }
+    say(stored->isEmpty() ? QStringLiteral("the owner's name is now empty: labels and lists print none")
+                          : QStringLiteral("the owner's name is now \"%1\"").arg(*stored));
+    return Done;
 }
 
 bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books)
@@ -452,12 +513,15 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
         say(error->message());
         return false;
     }
+    if (!store.recovery().isEmpty() && store.readOnly())
+        say(store.recovery());
     return true;
 }
 
 int Tool::exportBooks(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     qint64 size = 0;
     std::vector<BookRecord> books;
@@ -527,7 +591,11 @@ int Tool::importBooks(const Options &o)
                 "nothing was written; close the program that has the collection open and try again"));
             return Failed;
         }
+    } else {
+        store.ReadCollection();
     }
+    if (!store.recovery().isEmpty() && !store.readOnly())
+        say(store.recovery()); // completed (a dry run's reading says it is pending)
     const CollectionFiles &files = store.files();
 
     QFile input;
@@ -546,6 +614,7 @@ int Tool::importBooks(const Options &o)
 
     ReadOptions readOptions = o.read;
     readOptions.json = formatOf(o) == Format::Json;
+    readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 2u) | (o.defaultCategory.isEmpty() ? 0u : 4u);
     const SourceFile read = readSource(bytes, readOptions);
     if (!read.errors.empty()) {
         for (const LineProblem &p : read.errors)
@@ -768,6 +837,7 @@ int Tool::importBooks(const Options &o)
 int Tool::check(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     QStringList findings;
     const qint64 size = sizeOf(files.data);
@@ -821,6 +891,12 @@ int Tool::check(const Options &o)
     if (tempSize >= 0)
         findings << QStringLiteral("%1 is left over beside %2: a partial copy, which the next delete removes")
                         .arg(files.temp, files.data);
+    if (!store.recovery().isEmpty())
+        findings << store.recovery().chopped(1); // the books above are read as it will leave them
+    if (!books.empty() && books.back().Comments.text().endsWith(QChar(0)))
+        findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
+                                   "while it was saved); check the book and save it again")
+                        .arg(books.size());
     std::map<QString, int> categories;
     for (size_t b = 0; b < books.size(); ++b) {
         if (isMarked(books[b]))

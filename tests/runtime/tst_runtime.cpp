@@ -1,6 +1,8 @@
 #include "AppRecord.h"
+#include "CommandLine.h"
 #include "Controls.h"
 #include "MsgBox.h"
+#include "TestControls.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "ViewTable.h"
@@ -152,6 +154,10 @@ private slots:
     void copiesStartedAtOnceLeaveOneHolder_data();
     void copiesStartedAtOnceLeaveOneHolder();
     void settingsLiveInTheProgramsConfFile();
+    void commandLinePassesQtsOptionsOver_data();
+    void commandLinePassesQtsOptionsOver();
+    void programsAnswerTheCommandLineWithoutADisplay_data();
+    void programsAnswerTheCommandLineWithoutADisplay();
 
     void scriptAnswersAnExpectedBox();
     void scriptRecordsUnexpectedAndMismatchedBoxes();
@@ -409,6 +415,100 @@ void RuntimeTest::settingsLiveInTheProgramsConfFile()
              testenv::configFolder() + QStringLiteral("/Varrow Software/Catalog.conf"));
 }
 
+void RuntimeTest::commandLinePassesQtsOptionsOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("takesFolder");
+    QTest::addColumn<int>("exitCode");   // -1: the program goes on
+    QTest::addColumn<QString>("result"); // the argument, or a part of what is said
+    const bool folder = true;
+    QTest::newRow("nothing") << QStringList() << folder << -1 << QString();
+    QTest::newRow("a folder") << QStringList{"books"} << folder << -1 << "books";
+    QTest::newRow("Qt's options and their values")
+        << QStringList{"-platform", "xcb", "--style=fusion", "books", "-reverse", "-display", ":1"} << folder
+        << -1 << "books";
+    QTest::newRow("a folder named like an option, after --")
+        << QStringList{"--", "-platform"} << folder << -1 << "-platform";
+    QTest::newRow("help wins over a bad option after it")
+        << QStringList{"--help", "--bogus"} << folder << 0 << "Usage: shelvex [--help | --version] [FOLDER]";
+    QTest::newRow("version") << QStringList{"books", "-v"} << folder << 0 << "Shelvex 5.2.121\n";
+    QTest::newRow("unknown option") << QStringList{"--colour"} << folder << UsageError
+                                    << "shelvex: unknown option --colour\nTry \"shelvex --help\"";
+    QTest::newRow("a Qt option without its value")
+        << QStringList{"books", "-platform"} << folder << UsageError << "shelvex: -platform needs a value";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << folder << UsageError
+                                 << "shelvex: only one FOLDER can be given, not 2";
+    QTest::newRow("an argument to a program without one")
+        << QStringList{"a"} << !folder << UsageError << "shelvex: takes no arguments, not \"a\"";
+}
+
+// Qt's own options stay for QApplication to take; the program's are answered at once.
+void RuntimeTest::commandLinePassesQtsOptionsOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, takesFolder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    ProgramUsage usage{
+        QStringLiteral("shelvex"), QStringLiteral("Shelvex 5.2.121"), QStringLiteral("Keeps books."), {}, {}};
+    if (takesFolder) {
+        usage.argument = QStringLiteral("FOLDER");
+        usage.argumentHelp = QStringLiteral("The collection's folder.");
+    }
+    const CommandLine line = readCommandLine(arguments, usage);
+    QCOMPARE(line.exitCode.value_or(-1), exitCode);
+    if (exitCode < 0)
+        QCOMPARE(line.argument, result);
+    else
+        QVERIFY2(line.output.contains(result), qPrintable(line.output));
+}
+
+void RuntimeTest::programsAnswerTheCommandLineWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString shelvex = QStringLiteral(SHELVEX_PROGRAM), catalog = QStringLiteral(CATALOG_PROGRAM);
+    QTest::newRow("shelvex --help") << shelvex << QStringList{"--help"} << 0
+                                    << "Usage: shelvex [--help | --version] [FOLDER]" << QString();
+    QTest::newRow("shelvex --version") << shelvex << QStringList{"--version"} << 0 << "Shelvex 5.2.121\n"
+                                       << QString();
+    QTest::newRow("shelvex --bogus") << shelvex << QStringList{"--bogus"} << UsageError << QString()
+                                     << "shelvex: unknown option --bogus\n";
+    QTest::newRow("catalog -h") << catalog << QStringList{"-h"} << 0
+                                << "Usage: catalog [--help | --version]\n"
+                                << QString();
+    QTest::newRow("catalog -v") << catalog << QStringList{"-v"} << 0 << "Catalog 97.12.4\n" << QString();
+    QTest::newRow("catalog with an argument") << catalog << QStringList{"page"} << UsageError << QString()
+                                              << "catalog: takes no arguments, not \"page\"";
+}
+
+// Over ssh or in a script there is no display; Qt would abort at its start (exit 134), so the
+// programs answer these before it starts.
+void RuntimeTest::programsAnswerTheCommandLineWithoutADisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(program, arguments);
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromLocal8Bit(copy.readAllStandardOutput());
+    const QString warned = QString::fromLocal8Bit(copy.readAllStandardError());
+    QCOMPARE(copy.exitCode(), exitCode);
+    QVERIFY2(out.isEmpty() ? said.isEmpty() : said.contains(out), qPrintable(said));
+    QVERIFY2(err.isEmpty() ? warned.isEmpty() : warned.contains(err), qPrintable(warned));
+}
+
 void RuntimeTest::scriptAnswersAnExpectedBox()
 {
     ModalScript script;
@@ -646,7 +746,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
     window.show();
     QCOMPARE(applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}}), QStringList());
     QStringList names;
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
 
@@ -655,7 +755,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
                                  {QStringLiteral("a"), Set().tabIndex(2)}}),
              QStringList());
     names.clear();
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "d"}));
 }

@@ -9,51 +9,23 @@
 #include "ShelvexTool.h"
 #include "Sources.h"
 #include "TestEnv.h"
+#include "ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
 using namespace shelvex;
 using namespace fixture;
+using namespace toolrun;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.setWorkingDirectory(QDir::currentPath());
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-               QString::fromUtf8(p.readAllStandardError()), p.exitStatus()};
-}
-
-Run runTool(const QStringList &arguments)
-{
-    return runProgram(QStringLiteral(TOOL_PATH), arguments);
-}
-
 const QByteArray Header =
     "Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,Comments\r\n";
-
-BookRecord make(const QStringList &fields)
-{
-    BookRecord r;
-    for (int i = 0; i < fields.size(); ++i)
-        r.setField(i, fields[i]);
-    return r;
-}
 
 // Books that use every field: leading spaces in Category to ISBN, line breaks in Comments,
 // Windows-1252 letters beyond ASCII, fields filled to their width, commas and quotes.
@@ -73,12 +45,15 @@ std::vector<BookRecord> richBooks()
     return books;
 }
 
-QStringList args(std::initializer_list<const char *> list)
+// One record holding every byte value, the control bytes, the five Windows-1252 leaves
+// undefined, a Tab and a lone line feed in Comments among them: what a collection may hold
+// and its own export must bring back.
+QByteArray everyByteRecord()
 {
-    QStringList out;
-    for (const char *a : list)
-        out << QString::fromUtf8(a);
-    return out;
+    QByteArray record(RecordLength, ' ');
+    for (int i = 0; i < RecordLength; ++i)
+        record[i] = char(i < 256 ? i : 511 - i);
+    return record;
 }
 
 // A CSV of n books "Book 1" ..., with the rows given replacing the numbered ones.
@@ -130,6 +105,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpMatchesTheReadme();
+    void ownerShowsAndSetsTheName();
+    void ownerSettingsThatCannotBeWritten();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -143,7 +120,7 @@ void ToolTest::roundTripIsByteIdentical()
 {
     QFETCH(QString, file);
     testenv::WorkDir dir;
-    const QByteArray original = bytes(richBooks());
+    const QByteArray original = bytes(richBooks()) + everyByteRecord();
     writeDataFile(original);
 
     const Run exported = runTool({QStringLiteral("export"), file});
@@ -336,6 +313,9 @@ void ToolTest::truncateCutsAndSays()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("--truncate cut 2 fields of 1 book to their width")),
              qPrintable(r.err));
+    // Each cut is listed, before and after.
+    QVERIFY(r.err.contains(QStringLiteral("line 2: Title cut from \"%1\" to \"%2\"\n")
+                               .arg(QString(60, u't'), QString(50, u't'))));
     QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{
                              make({QString(50, u't'), "A", "C", "", "", "", "", "", "", QString(254, u'c')}),
                              make({"Ok", "A", "C"})}));
@@ -704,6 +684,12 @@ void ToolTest::badArguments_data()
     QTest::newRow("replace on export")
         << QStringList{"export", "--replace"} << "--replace is an option of import only";
     QTest::newRow("data without path") << QStringList{"check", "--data"} << "--data needs the path";
+    QTest::newRow("owner of a data file")
+        << QStringList{"owner", "--data", "x.dat", "Ada"} << "owner takes no --data or --format";
+    QTest::newRow("owner's name unquoted") << QStringList{"owner", "Ada", "Reader"}
+                                           << "owner takes one NAME, not 2; put a name with spaces in quotes";
+    QTest::newRow("owner's name of two lines")
+        << QStringList{"owner", "Ada\nReader"} << "a name is one line of text";
 }
 
 void ToolTest::badArguments()
@@ -725,11 +711,66 @@ void ToolTest::helpMatchesTheReadme()
     const QString readme = QString::fromUtf8(testenv::readFile(QStringLiteral(README_PATH)));
     QVERIFY2(readme.contains(r.out),
              "the README's shelvex-tool section shows `shelvex-tool --help` as it is");
-    for (const char *command : {"export", "import", "check"}) {
+    for (const char *command : {"export", "import", "check", "owner"}) {
         const Run help = runTool({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("Exit codes: 0 ")));
     }
+}
+
+// The owner's name as Shelvex reads it: the settings file of a user of its own, which holds a
+// print folder too.
+void ToolTest::ownerShowsAndSetsTheName()
+{
+    testenv::WorkDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const QString conf = dir.file(QStringLiteral("config/Varrow Software/Shelvex.conf"));
+
+    Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("no owner's name is set yet")), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QVERIFY(!QFile::exists(conf)); // showing writes nothing
+
+    QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+    testenv::writeFile(conf, "[General]\nPrintFolder=/tmp/prints\n");
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("  Ada Reader ")},
+                   env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("shelvex-tool: the owner's name is now \"Ada Reader\"\n"));
+    const QString written = QString::fromUtf8(testenv::readFile(conf));
+    QVERIFY2(written.contains(QStringLiteral("OwnerName=Ada Reader")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("PrintFolder=/tmp/prints")), qPrintable(written));
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Ada Reader\n"));
+
+    // An empty name is a name: Shelvex then prints none and does not ask again.
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QString()}, env);
+    QCOMPARE(r.code, 0);
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("\n"));
+
+    const Run help = runTool({QStringLiteral("owner"), QStringLiteral("--help")});
+    QCOMPARE(help.code, 0);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: shelvex-tool owner [NAME]\n")));
+}
+
+// A settings folder that cannot be made (its place is taken by a file): told, exit code 1.
+void ToolTest::ownerSettingsThatCannotBeWritten()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(dir.file(QStringLiteral("config")), "not a folder");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const Run r =
+        runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("Ada")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot write ")) &&
+                 r.err.contains(QStringLiteral("the owner's name is as it was")),
+             qPrintable(r.err));
 }
 
 int main(int argc, char **argv)

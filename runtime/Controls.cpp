@@ -21,11 +21,6 @@
 
 namespace rt {
 
-void setControlText(QWidget *control, const QString &text)
-{
-    setControlProperty(control, Prop::Text, text);
-}
-
 void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
 {
     if (auto *own = dynamic_cast<ViewTarget *>(control); own && own->applyProperty(prop, value))
@@ -85,18 +80,6 @@ void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
             b->setDefault(value.toBool());
         return;
     }
-}
-
-QList<QWidget *> tabOrder(QWidget *window)
-{
-    QList<QWidget *> order;
-    QWidget *w = window->nextInFocusChain();
-    while (w && w != window) {
-        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            order << w;
-        w = w->nextInFocusChain();
-    }
-    return order;
 }
 
 void setTabIndex(QWidget *control, int index)

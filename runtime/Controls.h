@@ -41,12 +41,8 @@ public:
 
 // Sets one property on any control, as the old runtime did.
 void setControlProperty(QWidget *control, Prop prop, const QVariant &value);
-// Text of a text box, combo box or label (Caption of buttons and frames).
-void setControlText(QWidget *control, const QString &text);
 // TabIndex n: the control moves to place n of its window's tab order, the rest keep their order.
 void setTabIndex(QWidget *control, int index);
-// The controls of the window in tab order, as TabIndex counts them.
-QList<QWidget *> tabOrder(QWidget *window);
 
 // A command button. Pressing it from code (the old "Value = True") runs its Click handler
 // at once and synchronously, even when the button is hidden or disabled; a user's click

@@ -1,12 +1,10 @@
 #include "AppRecord.h"
 
 #include "MsgBox.h"
-#include "Vendor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSettings>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -43,11 +41,6 @@ QString AppRecord::revisionTag() const
 {
     return formatNumber(Major, QStringLiteral("###.")) + formatNumber(Minor, QStringLiteral("###.")) +
            formatNumber(Revision, QStringLiteral("###"));
-}
-
-QSettings programSettings(const QString &program)
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, vendor::Name, program);
 }
 
 static bool usableRuntimeDir(const QString &path)
