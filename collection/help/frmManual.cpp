@@ -43,7 +43,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent),
     cmdPrintHelp->setPicture(rt::art::printer(ButtonPicture));
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
-    Frame1->setTitle(QStringLiteral(" Help Index "));
+    Frame1->setCaption(QStringLiteral(" Help Index "));
     rt::place(Frame1, 1995, 210, 3060, 645);
     {
         // The system's application-workspace colour: the palette's dark shade on this platform.

@@ -59,7 +59,7 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
     rt::setBackColor(Line1, Black);
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
-    Frame1->setTitle(QStringLiteral(" 1x3\" Address Label "));
+    Frame1->setCaption(QStringLiteral(" 1x3\" Address Label "));
     rt::place(Frame1, 210, 525, 2745, 2430);
     Frame1->setFont(rt::formFont());
     // The frame keeps its own light grey over the background picture, as the old frames did.

@@ -93,7 +93,7 @@ void frmFind::buildControls()
     connect(txtSearchPhrase, &rt::TextBox::Change, this, [this] { txtSearchPhrase_Change(); });
 
     Frame2 = new rt::Frame(QStringLiteral("Frame2"), this);
-    Frame2->setTitle(QStringLiteral(" Search Options "));
+    Frame2->setCaption(QStringLiteral(" Search Options "));
     rt::place(Frame2, 210, 1680, 2430, 1485);
     rt::setBackColor(Frame2, LightGrey);
     chkCaseOpt =
