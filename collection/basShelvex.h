@@ -6,6 +6,7 @@
 #include "AppRecord.h"
 #include "DataStore.h"
 #include "MsgBox.h"
+#include "ShelvexVersion.h"
 #include "TextResources.h"
 
 #include <QString>
@@ -31,9 +32,9 @@ struct basShelvex
     explicit basShelvex(FileSystem &fs) : store(fs) {}
 
     rt::AppRecord App{QStringLiteral("Shelvex"),
-                      5,
-                      2,
-                      121,
+                      version::Major,
+                      version::Minor,
+                      version::Revision,
                       QStringLiteral("For Books Collectors"),
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software")};
     QString gLineBreak; // CR LF, set by Main before anything uses it

@@ -513,12 +513,15 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
         say(error->message());
         return false;
     }
+    if (!store.recovery().isEmpty() && store.readOnly())
+        say(store.recovery());
     return true;
 }
 
 int Tool::exportBooks(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     qint64 size = 0;
     std::vector<BookRecord> books;
@@ -588,7 +591,11 @@ int Tool::importBooks(const Options &o)
                 "nothing was written; close the program that has the collection open and try again"));
             return Failed;
         }
+    } else {
+        store.ReadCollection();
     }
+    if (!store.recovery().isEmpty() && !store.readOnly())
+        say(store.recovery()); // completed (a dry run's reading says it is pending)
     const CollectionFiles &files = store.files();
 
     QFile input;
@@ -607,6 +614,7 @@ int Tool::importBooks(const Options &o)
 
     ReadOptions readOptions = o.read;
     readOptions.json = formatOf(o) == Format::Json;
+    readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 2u) | (o.defaultCategory.isEmpty() ? 0u : 4u);
     const SourceFile read = readSource(bytes, readOptions);
     if (!read.errors.empty()) {
         for (const LineProblem &p : read.errors)
@@ -829,6 +837,7 @@ int Tool::importBooks(const Options &o)
 int Tool::check(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     QStringList findings;
     const qint64 size = sizeOf(files.data);
@@ -882,6 +891,12 @@ int Tool::check(const Options &o)
     if (tempSize >= 0)
         findings << QStringLiteral("%1 is left over beside %2: a partial copy, which the next delete removes")
                         .arg(files.temp, files.data);
+    if (!store.recovery().isEmpty())
+        findings << store.recovery().chopped(1); // the books above are read as it will leave them
+    if (!books.empty() && books.back().Comments.text().endsWith(QChar(0)))
+        findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
+                                   "while it was saved); check the book and save it again")
+                        .arg(books.size());
     std::map<QString, int> categories;
     for (size_t b = 0; b < books.size(); ++b) {
         if (isMarked(books[b]))

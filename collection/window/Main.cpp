@@ -44,6 +44,9 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
                             : QStringLiteral(".")),
                    rt::vbExclamation, program.App.Title);
 
+    if (!program.store.recovery().isEmpty())
+        rt::MsgBox(program.store.recovery(), rt::vbInformation, program.App.Title);
+
     bool restored = false;
     if (auto err = program.store.RecoverInterruptedDelete(restored))
         showFileError(program, *err);
@@ -60,7 +63,6 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
 
     auto *title = new frmTitlePage(program);
     title->show();
-    title->activateWindow();
     return title;
 }
 

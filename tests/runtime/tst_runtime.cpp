@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Controls.h"
 #include "MsgBox.h"
+#include "TestControls.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "ViewTable.h"
@@ -745,7 +746,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
     window.show();
     QCOMPARE(applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}}), QStringList());
     QStringList names;
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
 
@@ -754,7 +755,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
                                  {QStringLiteral("a"), Set().tabIndex(2)}}),
              QStringList());
     names.clear();
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "d"}));
 }
