@@ -130,7 +130,7 @@ void frmMainPage::buildControls()
     for (int g = 0; g < 4; ++g) {
         const Group &group = Groups[g];
         auto *frame = new rt::Frame(QStringLiteral("frmChoice(%1)").arg(g + 1), this);
-        frame->setTitle(QString::fromLatin1(group.caption));
+        frame->setCaption(QString::fromLatin1(group.caption));
         frame->setFont(rt::formFont());
         frame->setForeColor(Blue);
         rt::place(frame, 6510, group.top, 2850, group.height);

@@ -384,7 +384,7 @@ void frmMainPage::cmdPrintList_Click()
     lines.reserve(lstBoxLines->ListCount());
     for (int i = 0; i < lstBoxLines->ListCount(); ++i)
         lines << lstBoxLines->List(i);
-    const ListPrintout list({m_program.App.Title, m_program.gOwnerName, Frame2->title(),
+    const ListPrintout list({m_program.App.Title, m_program.gOwnerName, Frame2->caption(),
                              txtTotalItems->text(), std::move(lines)});
     if (!list.confirm(m_program.gLineBreak))
         return;
