@@ -4,6 +4,7 @@
 // fresh one).
 
 #include "AppRecord.h"
+#include "CatalogVersion.h"
 #include "TextResources.h"
 
 #include <QString>
@@ -25,9 +26,9 @@ bool TwoEditions(int Index);
 struct basCatalog
 {
     rt::AppRecord App{QStringLiteral("Catalog"),
-                      97,
-                      12,
-                      4,
+                      version::Major,
+                      version::Minor,
+                      version::Revision,
                       QStringLiteral("Varrow Software Catalog"),
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software. All rights reserved.")};
     QString gLineBreak; // CR LF, set by Main before anything uses it

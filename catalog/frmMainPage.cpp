@@ -68,8 +68,9 @@ frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
     Timer1.setInterval(100);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    keys = new rt::FormKeys(
-        this, [this](int key, Qt::KeyboardModifiers shift) { return Form_KeyDown(key, shift); });
+    // Enter clicks the button that has the focus, else the Default button when it can be used:
+    // on the welcome page it does nothing.
+    new rt::FormKeys(this);
 }
 
 frmMainPage::~frmMainPage() = default;
@@ -224,22 +225,6 @@ void frmMainPage::cmdButton_Click(qint16 Index)
 void frmMainPage::cmdWelcome_Click()
 {
     ShowWelcome();
-}
-
-bool frmMainPage::Form_KeyDown(int key, Qt::KeyboardModifiers)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    // Enter clicks the button that has the focus, else the Default button when it can be
-    // used; on the welcome page it does nothing.
-    if (auto *focused = qobject_cast<QPushButton *>(focusWidget())) {
-        if (focused->isEnabled())
-            focused->click();
-        return true;
-    }
-    if (cmdPrintOrderForm->isDefault() && cmdPrintOrderForm->isEnabled() && cmdPrintOrderForm->isVisible())
-        cmdPrintOrderForm->press();
-    return true;
 }
 
 void frmMainPage::cmdQuit_Click()

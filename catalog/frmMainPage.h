@@ -11,7 +11,6 @@ class QPlainTextEdit;
 namespace rt {
 class CommandButton;
 class Frame;
-class FormKeys;
 class Surface;
 } // namespace rt
 
@@ -48,7 +47,6 @@ protected:
 
 private:
     void buildControls();
-    bool Form_KeyDown(int key, Qt::KeyboardModifiers shift);
     void unloadOtherForms();
 
     basCatalog &m;
@@ -62,7 +60,6 @@ private:
     std::array<rt::Frame *, 5> frmChoice{};          // 1 to 4
     std::array<rt::CommandButton *, 21> cmdButton{}; // 1 to 20
     QTimer Timer1;
-    rt::FormKeys *keys = nullptr;
     bool opened = false;
     bool unloadingByCode = false; // UnloadMode 1: cmdQuit_Click closes the windows
 };

@@ -1,5 +1,6 @@
 // Catalog: Varrow Software's product catalog.
 #include "AppRecord.h"
+#include "CommandLine.h"
 #include "Units.h"
 #include "basCatalog.h"
 #include "frmMainPage.h"
@@ -8,11 +9,22 @@
 
 int main(int argc, char *argv[])
 {
+    catalog::basCatalog module;
+    QString none;
+    const rt::ProgramUsage usage{QStringLiteral("shelvex-catalog"),
+                                 module.App.Title + u' ' + module.App.revisionTag(),
+                                 QStringLiteral("Catalog shows Varrow Software's product catalog and "
+                                                "prints a page of it or an order form."),
+                                 {},
+                                 {}};
+    if (const auto done = rt::answerCommandLine(argc, argv, usage, none))
+        return *done;
+
     rt::SingleInstance::useRuntimeFolderQuietly();
     QApplication app(argc, argv);
     rt::setUpLook();
 
-    catalog::basCatalog module;
+    QApplication::setApplicationName(module.App.Title); // not the executable's "catalog"
     auto window = module.Main();
     if (!window)
         return 0; // another copy runs; it was told so

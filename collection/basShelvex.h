@@ -7,6 +7,7 @@
 #include "ChangeHistory.h"
 #include "DataStore.h"
 #include "MsgBox.h"
+#include "ShelvexVersion.h"
 #include "TextResources.h"
 
 #include <QString>
@@ -34,9 +35,9 @@ struct basShelvex
     basShelvex &operator=(const basShelvex &) = delete;
 
     rt::AppRecord App{QStringLiteral("Shelvex"),
-                      5,
-                      2,
-                      121,
+                      version::Major,
+                      version::Minor,
+                      version::Revision,
                       QStringLiteral("For Books Collectors"),
                       QStringLiteral("Copyright \u00A9 1997 Varrow Software")};
     QString gLineBreak; // CR LF, set by Main before anything uses it

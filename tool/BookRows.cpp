@@ -31,21 +31,42 @@ QString storedLineBreaks(QString text)
     return text;
 }
 
-// The longest start of `text` that fits `width` stored characters, never half a CR LF.
+bool isBreak(QChar c)
+{
+    return c == u' ' || c == u'\r' || c == u'\n';
+}
+
+// The start of `text` that fits `width` stored characters: at a word boundary where one lies
+// in the last fifth of the width, never half a CR LF.
 QString cutToWidth(const QString &text, int width)
 {
-    QString cut = text.left(width);
-    if (cut.endsWith(u'\r') && text.size() > width && text[width] == u'\n')
+    qsizetype end = width;
+    if (!isBreak(text[width])) {
+        for (qsizetype at = width; at >= width - width / 5 && at > 0; --at) {
+            if (isBreak(text[at - 1]) && !isBreak(text[at])) {
+                end = at;
+                break;
+            }
+        }
+    }
+    QString cut = text.left(end);
+    while (!cut.isEmpty() && isBreak(cut.back()) && end < width) {
+        cut.chop(1); // the boundary's own spaces and line break go with the rest
+    }
+    if (cut.endsWith(u'\r') && text.size() > cut.size() && text[cut.size()] == u'\n')
         cut.chop(1);
     return cut;
 }
 
-QString codePoint(QChar c)
-{
-    return QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-}
-
 } // namespace
+
+QString codePointAt(const QString &text, qsizetype at)
+{
+    char32_t u = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        u = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+") + QString::number(uint(u), 16).toUpper().rightJustified(4, u'0');
+}
 
 QString withoutPad(const QString &text)
 {
@@ -111,66 +132,103 @@ QString describe(const OddCharacter &odd)
                          : QStringLiteral("%1 holds control byte %2").arg(columnNames()[odd.field], byte);
 }
 
-std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn)
+std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn,
+                                 const std::vector<ColumnFor> &map, bool ignoreUnknown)
 {
     fieldOfColumn.assign(size_t(names.size()), -1);
     std::vector<bool> seen(BookRecord::FieldCount, false);
+    QStringList unknown;
     for (qsizetype c = 0; c < names.size(); ++c) {
         const QString name = names[c].trimmed();
-        const auto found = std::find_if(columnNames().cbegin(), columnNames().cend(), [&](const QString &n) {
-            return n.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (found == columnNames().cend())
-            return QStringLiteral("unknown column \"%1\" (the columns are %2)")
-                .arg(names[c], columnNames().join(QStringLiteral(", ")));
-        const int field = int(found - columnNames().cbegin());
-        if (seen[field])
+        int field = -1;
+        for (const ColumnFor &m : map) {
+            if (m.column.compare(name, Qt::CaseInsensitive) == 0)
+                field = m.field;
+        }
+        if (field < 0) {
+            const auto found =
+                std::find_if(columnNames().cbegin(), columnNames().cend(),
+                             [&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+            if (found != columnNames().cend() &&
+                std::none_of(map.cbegin(), map.cend(),
+                             [&](const ColumnFor &m) { return m.field == found - columnNames().cbegin(); }))
+                field = int(found - columnNames().cbegin());
+        }
+        if (field < 0) {
+            if (name != QLatin1String(ExportMark) &&
+                name.compare(QLatin1String(ReasonColumn), Qt::CaseInsensitive) != 0 && !ignoreUnknown)
+                unknown << QStringLiteral("\"%1\"").arg(names[c]);
+            continue;
+        }
+        if (seen[size_t(field)])
             return QStringLiteral("column \"%1\" appears twice").arg(columnNames()[field]);
-        seen[field] = true;
+        seen[size_t(field)] = true;
         fieldOfColumn[size_t(c)] = field;
     }
+    if (!unknown.isEmpty())
+        return QStringLiteral(
+                   "unknown column%1 %2 (the columns are %3; --map FIELD=COLUMN names the column of a "
+                   "field, --ignore-unknown leaves the others out)")
+            .arg(unknown.size() == 1 ? "" : "s", unknown.join(QStringLiteral(", ")),
+                 columnNames().join(QStringLiteral(", ")));
+    for (const ColumnFor &m : map) {
+        if (!seen[size_t(m.field)])
+            return QStringLiteral("--map names column \"%1\" for %2, and there is no such column")
+                .arg(m.column, columnNames()[m.field]);
+    }
     for (int mandatory = 0; mandatory < MandatoryFields; ++mandatory) {
-        if (!seen[mandatory])
+        if (!seen[size_t(mandatory)])
             return QStringLiteral("no column \"%1\"").arg(columnNames()[mandatory]);
     }
     return {};
 }
 
-ImportedBook importRow(const Row &row, bool truncate)
+ImportedBook importRow(const Row &row, const RowRules &rules)
 {
     ImportedBook book;
+    if (!row.refused.isEmpty())
+        book.problems << row.refused;
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         const QString &name = columnNames()[f];
         QString text = f < row.fields.size() ? row.fields[f] : QString();
-        if (f == CommentsField)
+        if (f == CommentsField && !rules.asWritten)
             text = storedLineBreaks(text);
         text = withoutPad(text);
 
         if (f < MandatoryFields && text.isEmpty())
             book.problems << QStringLiteral("%1 is missing").arg(name);
+        const QString made = storable(text, rules.unstorable);
+        if (made != text) {
+            book.changed.push_back({f, text, made});
+            text = made;
+        }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             if (f == CommentsField && text.mid(i, 2) == LineBreak) {
                 ++i;
                 continue;
             }
-            if (isControl(c)) {
-                book.problems << QStringLiteral("%1 holds a control character (%2)").arg(name, codePoint(c));
+            if (isControl(c) && !rules.asWritten) {
+                book.problems
+                    << QStringLiteral("%1 holds a control character (%2)").arg(name, codePointAt(text, i));
                 break;
             }
-            if (!rt::cp1252CanEncode(c)) {
+            if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
                 book.problems << QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
                                      .arg(name,
-                                          c == QChar::ReplacementCharacter ? QStringLiteral("?") : QString(c),
-                                          codePoint(c));
+                                          c == QChar::ReplacementCharacter ? QStringLiteral("?")
+                                          : c.isHighSurrogate()            ? text.mid(i, 2)
+                                                                           : QString(c),
+                                          codePointAt(text, i));
                 break;
             }
         }
         const int width = BookRecord::Widths[size_t(f)];
         if (text.size() > width) {
-            if (truncate) {
-                text = cutToWidth(text, width);
-                ++book.cut;
+            if (rules.truncate) {
+                const QString cut = cutToWidth(text, width);
+                book.cut.push_back({f, text, cut});
+                text = cut;
             } else {
                 book.problems << (f == CommentsField
                                       ? QStringLiteral("%1 is longer than %2 characters (%3, a line break "

@@ -4,6 +4,7 @@
 // record, and the checks a row read from a file passes before it becomes a record.
 
 #include "BookRecord.h"
+#include "Unstorable.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,8 @@ struct Row
     int line = 0;
     QString where; // "line 12", or "line 12 (book 3)" where the line alone says less
     QStringList fields;
+    QStringList original; // a delimited file's cells, as the file has them
+    QString refused;      // why the reader could not take it as a book, if it could not
 };
 
 // Why a row or a file cannot be read, naming the line (0 where it is about no one line).
@@ -65,18 +68,55 @@ struct ReadResult
     std::vector<LineProblem> errors;
 };
 
-// The field of each column of a header (names matched ignoring case), or why not.
-std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn);
+// The last column of the tool's own CSV header (a key of its JSON), which marks its files.
+inline constexpr const char *ExportMark = "Shelvex export";
+// The column --skip-bad adds to the rows it refused; import leaves it out.
+inline constexpr const char *ReasonColumn = "Reason";
+
+// A field's column as the user names it: --map "Category=Exclusive Shelf".
+struct ColumnFor
+{
+    int field;
+    QString column;
+};
+
+// The field of each column of a header (names matched ignoring case, `map` naming others), -1
+// for a column left out (the mark, Reason, and with `ignoreUnknown` any other), or why not:
+// every unknown column is named at once.
+std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn,
+                                 const std::vector<ColumnFor> &map = {}, bool ignoreUnknown = false);
+
+// How a row becomes a record: what --truncate and --unstorable ask, and whether the file is
+// the tool's own export, whose every character is stored as written.
+struct RowRules
+{
+    bool truncate = false;
+    Unstorable unstorable = Unstorable::Refuse;
+    bool asWritten = false;
+};
+
+// A field the import stored other than the file has it.
+struct Change
+{
+    int field;
+    QString before;
+    QString after;
+};
 
 // A row made into a record as the window would store it: trailing spaces trimmed, Comments'
-// line breaks stored as CR LF. `problems` lists everything that keeps it out; `cut` counts
-// the fields --truncate shortened.
+// line breaks stored as CR LF (a file of the tool's own: as written). `problems` lists
+// everything that keeps it out; `changed` the characters made storable, `cut` the fields
+// --truncate shortened.
 struct ImportedBook
 {
     BookRecord record;
     QStringList problems;
-    int cut = 0;
+    std::vector<Change> changed;
+    std::vector<Change> cut;
 };
-ImportedBook importRow(const Row &row, bool truncate);
+ImportedBook importRow(const Row &row, const RowRules &rules);
+
+// "U+1F680": a character by its code point, a pair of UTF-16 halves as the one it makes.
+QString codePointAt(const QString &text, qsizetype at);
 
 } // namespace shelvex::tool

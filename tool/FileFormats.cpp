@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -14,19 +14,14 @@ namespace {
 
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-QByteArray withoutByteOrderMark(const QByteArray &bytes)
-{
-    return bytes.startsWith(ByteOrderMark) ? bytes.mid(ByteOrderMark.size()) : bytes;
-}
-
 // --- CSV -----------------------------------------------------------------------------------
 
 // A field in double quotes, its quotes doubled, where a reader could take it otherwise:
 // separators, quotes, line breaks, and spaces at either end (some readers trim them).
-QByteArray csvField(const QString &text)
+QByteArray csvField(const QString &text, char delimiter)
 {
     const QByteArray utf8 = text.toUtf8();
-    const bool plain = !utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\r') &&
+    const bool plain = !utf8.contains(delimiter) && !utf8.contains('"') && !utf8.contains('\r') &&
                        !utf8.contains('\n') && !utf8.startsWith(' ') && !utf8.endsWith(' ');
     if (plain)
         return utf8;
@@ -36,23 +31,20 @@ QByteArray csvField(const QString &text)
     return quoted;
 }
 
-QByteArray csvRow(const QStringList &fields)
+} // namespace
+
+QByteArray csvRow(const QStringList &fields, char delimiter)
 {
     QByteArray row;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            row += ',';
-        row += csvField(fields[i]);
+            row += delimiter;
+        row += csvField(fields[i], delimiter);
     }
     return row + "\r\n"; // RFC 4180 ends every row with CR LF
 }
 
-// One record as libcsv hands it over, with the line it starts on.
-struct CsvRecord
-{
-    int line = 0;
-    QStringList fields;
-};
+namespace {
 
 struct CsvReader
 {
@@ -82,11 +74,12 @@ int noSpace(unsigned char)
 
 // The file's records, fed to the parser a line at a time so that each is known by the line
 // it starts on. False with a message naming the line where the file is not CSV.
-bool parseCsv(const QByteArray &bytes, std::vector<CsvRecord> &records, QString &error)
+bool parseCsv(const QByteArray &bytes, char delimiter, std::vector<CsvRecord> &records, QString &error)
 {
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser, noSpace);
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     CsvReader reader;
     int line = 0;
     qsizetype at = 0;
@@ -105,11 +98,11 @@ bool parseCsv(const QByteArray &bytes, std::vector<CsvRecord> &records, QString 
         const size_t length = size_t(end - at);
         if (csv_parse(&parser, bytes.constData() + at, length, CsvReader::field, CsvReader::recordEnd,
                       &reader) != length) {
-            error =
-                QStringLiteral("line %1: not valid CSV: a double quote out of place (a field that holds "
-                               "commas, double quotes or line breaks goes in double quotes, its own double "
-                               "quotes doubled)")
-                    .arg(line);
+            error = QStringLiteral("line %1: not valid CSV: a double quote out of place (a field that holds "
+                                   "%2, double quotes or line breaks goes in double quotes, its own double "
+                                   "quotes doubled)")
+                        .arg(line)
+                        .arg(delimiterName(delimiter, true));
             ok = false;
             break;
         }
@@ -165,21 +158,6 @@ QString jsonString(const QString &text)
     return out;
 }
 
-int lineAt(const QByteArray &bytes, qsizetype offset)
-{
-    return int(bytes.left(offset).count('\n')) + 1;
-}
-
-// One element of the top-level array as the text shows it: the line it starts on, and the
-// first key that it gives twice (QJsonDocument silently keeps the last value of such a key).
-struct ElementText
-{
-    int line = 0;
-    QString twice;      // the key given twice, decoded; empty when none
-    int firstLine = 0;  // where it is given first
-    int secondLine = 0; // and again
-};
-
 // The key a JSON string names, its escapes decoded.
 QString decodedKey(const QByteArray &quoted)
 {
@@ -187,17 +165,18 @@ QString decodedKey(const QByteArray &quoted)
     return key.isArray() ? key.array().at(0).toString() : QString::fromUtf8(quoted);
 }
 
-// Each element of the top-level array: a scan that only follows strings and nesting (the
+// Each element of the array at `arrayDepth`: a scan that only follows strings and nesting (the
 // parse itself is QJsonDocument's).
-std::vector<ElementText> elementTexts(const QByteArray &bytes)
+std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth)
 {
     std::vector<ElementText> elements;
     std::vector<std::pair<QString, int>> keys; // of the element's own object, with their lines
+    const int keyDepth = arrayDepth + 1;
     int depth = 0;
     int line = 1;
     bool inString = false;
     bool expectElement = false;
-    bool expectKey = false; // at depth 2, the next string is a key
+    bool expectKey = false; // at keyDepth, the next string is a key
     qsizetype stringStart = 0;
     bool stringIsKey = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -223,7 +202,7 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes)
         }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
-        if (depth == 1 && expectElement && c != ']') {
+        if (depth == arrayDepth && expectElement && c != ']') {
             elements.push_back({line, QString(), 0, 0});
             keys.clear();
             expectElement = false;
@@ -231,18 +210,18 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes)
         if (c == '"') {
             inString = true;
             stringStart = i;
-            stringIsKey = depth == 2 && expectKey;
+            stringIsKey = depth == keyDepth && expectKey;
             expectKey = false;
         } else if (c == '[' || c == '{') {
             ++depth;
-            if (depth == 1)
+            if (depth == arrayDepth && c == '[')
                 expectElement = true;
-            expectKey = depth == 2 && c == '{';
+            expectKey = depth == keyDepth && c == '{';
         } else if (c == ']' || c == '}') {
             --depth;
-        } else if (c == ',' && depth == 1) {
+        } else if (c == ',' && depth == arrayDepth) {
             expectElement = true;
-        } else if (c == ',' && depth == 2) {
+        } else if (c == ',' && depth == keyDepth) {
             expectKey = true;
         }
     }
@@ -251,17 +230,65 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes)
 
 } // namespace
 
+QString delimiterName(char delimiter, bool plural)
+{
+    switch (delimiter) {
+    case '\t':
+        return plural ? QStringLiteral("tabs") : QStringLiteral("tab");
+    case ';':
+        return plural ? QStringLiteral("semicolons") : QStringLiteral("semicolon");
+    default:
+        return plural ? QStringLiteral("commas") : QStringLiteral("comma");
+    }
+}
+
+char guessDelimiter(const QByteArray &utf8)
+{
+    // The header's first line, outside double quotes: whichever of the three it holds most.
+    int tabs = 0, semicolons = 0, commas = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < utf8.size() && (quoted || (utf8[i] != '\n' && utf8[i] != '\r')); ++i) {
+        const char c = utf8[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '\t')
+            ++tabs;
+        else if (!quoted && c == ';')
+            ++semicolons;
+        else if (!quoted && c == ',')
+            ++commas;
+    }
+    if (tabs > 0 && tabs >= semicolons && tabs >= commas)
+        return '\t';
+    return semicolons > commas ? ';' : ',';
+}
+
+std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table)
+{
+    std::vector<CsvRecord> records;
+    QString error;
+    if (!parseCsv(utf8, delimiter, records, error))
+        return error;
+    if (records.empty())
+        return QStringLiteral("line 1: no header row");
+    table.headerLine = records.front().line;
+    table.header = records.front().fields;
+    records.erase(records.begin());
+    table.rows = std::move(records);
+    return {};
+}
+
 QByteArray writeCsv(const std::vector<QStringList> &books)
 {
-    QByteArray out = csvRow(columnNames());
+    QByteArray out = csvRow(columnNames() + QStringList{QString::fromLatin1(ExportMark)});
     for (const QStringList &book : books)
-        out += csvRow(book);
+        out += csvRow(book + QStringList{QString()});
     return out;
 }
 
 QByteArray writeJson(const std::vector<QStringList> &books)
 {
-    QString out = QStringLiteral("[");
+    QString out = QStringLiteral("{%1: 1, \"books\": [").arg(jsonString(QString::fromLatin1(ExportMark)));
     for (size_t b = 0; b < books.size(); ++b) {
         out += QLatin1String(b == 0 ? "\n  {" : ",\n  {");
         for (int f = 0; f < books[b].size(); ++f) {
@@ -271,117 +298,90 @@ QByteArray writeJson(const std::vector<QStringList> &books)
         }
         out += u'}';
     }
-    out += QLatin1String(books.empty() ? "]\n" : "\n]\n");
+    out += QLatin1String(books.empty() ? "]}\n" : "\n]}\n");
     return out.toUtf8();
 }
 
-ReadResult readCsv(const QByteArray &file)
+namespace {
+
+const QStringList &goodreadsHeader()
 {
-    ReadResult result;
-    const QByteArray bytes = withoutByteOrderMark(file);
-    std::vector<CsvRecord> records;
-    QString error;
-    if (!parseCsv(bytes, records, error)) {
-        result.errors.push_back({0, error});
-        return result;
-    }
-    if (records.empty()) {
-        result.errors.push_back(
-            {1, QStringLiteral("line 1: no header row (%1)").arg(columnNames().join(u','))});
-        return result;
-    }
-    std::vector<int> fieldOf;
-    if (auto bad = mapHeader(records.front().fields, fieldOf)) {
-        result.errors.push_back(
-            {records.front().line, QStringLiteral("line %1: %2").arg(records.front().line).arg(*bad)});
-        return result;
-    }
-    const qsizetype columns = records.front().fields.size();
-    for (size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord &record = records[r];
-        const QString where = QStringLiteral("line %1").arg(record.line);
-        if (record.fields.size() != columns) {
-            result.errors.push_back({record.line, QStringLiteral("%1: %2 fields where the header has %3")
-                                                      .arg(where)
-                                                      .arg(record.fields.size())
-                                                      .arg(columns)});
-            continue;
-        }
-        Row row{record.line, where, QStringList()};
-        for (int f = 0; f < BookRecord::FieldCount; ++f)
-            row.fields << QString();
-        for (qsizetype c = 0; c < columns; ++c)
-            row.fields[fieldOf[size_t(c)]] = record.fields[c];
-        result.rows.push_back(row);
-    }
-    return result;
+    static const QStringList header = QStringLiteral("Book Id,Title,Author,Author l-f,Additional "
+                                                     "Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,"
+                                                     "Binding,Number of Pages,Year Published,Original "
+                                                     "Publication Year,Date Read,Date Added,Bookshelves,"
+                                                     "Bookshelves with positions,Exclusive Shelf,My "
+                                                     "Review,Spoiler,Private Notes,Read Count,Owned Copies")
+                                          .split(u',');
+    return header;
 }
 
-ReadResult readJson(const QByteArray &file)
+// A category as one Goodreads shelf: lower case, a hyphen for each run of spaces and commas.
+QString shelfOf(const QString &category)
 {
-    ReadResult result;
-    const QByteArray bytes = withoutByteOrderMark(file);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        const int line = lineAt(bytes, parseError.offset);
-        result.errors.push_back(
-            {line, QStringLiteral("line %1: not valid JSON: %2").arg(line).arg(parseError.errorString())});
-        return result;
+    static const QRegularExpression gaps(QStringLiteral("[\\s,]+"));
+    return category.trimmed().toLower().replace(gaps, QStringLiteral("-"));
+}
+
+// Goodreads' spreadsheet guard around an ISBN.
+QString guarded(const QString &isbn)
+{
+    return QStringLiteral("=\"%1\"").arg(isbn);
+}
+
+// Comments as a Goodreads review: HTML, its line breaks as <br/>.
+QString reviewOf(QString comments)
+{
+    comments.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+    comments.replace(QLatin1String("\r\n"), QLatin1String("<br/>")).replace(u'\n', QLatin1String("<br/>"));
+    return comments;
+}
+
+} // namespace
+
+QByteArray writeGoodreads(const std::vector<QStringList> &books)
+{
+    enum { Title, Author, Category, Volume, Edition, CopyrightDate, Pages, Isbn, Publisher, Comments };
+    QByteArray out = csvRow(goodreadsHeader());
+    for (const QStringList &b : books) {
+        QString isbn = b[Isbn].trimmed();
+        isbn.remove(u'-').remove(u' ');
+        const QString shelf = shelfOf(b[Category]);
+        // Goodreads has no place for Volume or Edition. Every book goes on the exclusive shelf
+        // "to-read": the collection says what is owned, not what was read.
+        out += csvRow({QString(),
+                       b[Title].trimmed(),
+                       b[Author].trimmed(),
+                       QString(),
+                       QString(),
+                       guarded(isbn.size() == 10 ? isbn : QString()),
+                       guarded(isbn.size() == 13 ? isbn : QString()),
+                       QStringLiteral("0"),
+                       QString(),
+                       b[Publisher].trimmed(),
+                       QString(),
+                       b[Pages].trimmed(),
+                       b[CopyrightDate].trimmed(),
+                       QString(),
+                       QString(),
+                       QString(),
+                       shelf,
+                       shelf.isEmpty() ? QString() : shelf + QStringLiteral(" (#1)"),
+                       QStringLiteral("to-read"),
+                       reviewOf(b[Comments]),
+                       QString(),
+                       QString(),
+                       QStringLiteral("0"),
+                       QStringLiteral("1")});
     }
-    if (!document.isArray()) {
-        result.errors.push_back(
-            {1, QStringLiteral("line 1: not a JSON array of books ([{\"Title\": ...}, ...])")});
-        return result;
-    }
-    const QJsonArray books = document.array();
-    const std::vector<ElementText> texts = elementTexts(bytes);
-    const bool linesKnown = texts.size() == size_t(books.size());
-    for (qsizetype b = 0; b < books.size(); ++b) {
-        const int line = linesKnown ? texts[size_t(b)].line : 0;
-        const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
-                                         : QStringLiteral("book %1").arg(b + 1);
-        if (!books[b].isObject()) {
-            result.errors.push_back(
-                {line, QStringLiteral("%1: not an object of the book's fields").arg(where)});
-            continue;
-        }
-        if (linesKnown && !texts[size_t(b)].twice.isEmpty()) {
-            const ElementText &text = texts[size_t(b)];
-            result.errors.push_back(
-                {text.secondLine, QStringLiteral("%1: key \"%2\" appears twice, on line %3 and "
-                                                 "on line %4; give each field once")
-                                      .arg(where, text.twice)
-                                      .arg(text.firstLine)
-                                      .arg(text.secondLine)});
-            continue;
-        }
-        const QJsonObject object = books[b].toObject();
-        std::vector<int> fieldOf;
-        if (auto bad = mapHeader(object.keys(), fieldOf)) {
-            result.errors.push_back({line, QStringLiteral("%1: %2").arg(where, *bad)});
-            continue;
-        }
-        Row row{line, where, QStringList()};
-        for (int f = 0; f < BookRecord::FieldCount; ++f)
-            row.fields << QString();
-        QStringList notText;
-        const QStringList keys = object.keys();
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            const QJsonValue value = object.value(keys[k]);
-            if (value.isString())
-                row.fields[fieldOf[size_t(k)]] = value.toString();
-            else if (!value.isNull())
-                notText << keys[k];
-        }
-        if (!notText.isEmpty()) {
-            result.errors.push_back({line, QStringLiteral("%1: %2 must be text in double quotes")
-                                               .arg(where, notText.join(QStringLiteral(", ")))});
-            continue;
-        }
-        result.rows.push_back(row);
-    }
-    return result;
+    return out;
+}
+
+std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped)
+{
+    return elementTexts(bytes, wrapped ? 2 : 1);
 }
 
 } // namespace shelvex::tool

@@ -5,9 +5,12 @@
 #include "ChangeHistory.h"
 #include "FileFormats.h"
 #include "HistoryCommands.h"
+#include "OwnerName.h"
+#include "Sources.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -25,6 +28,8 @@ constexpr int Failed = 1;   // nothing written (import), or findings (check)
 constexpr int Unusable = 2; // a wrong command line, or (check) a file that cannot be read
 
 const QString Program = QStringLiteral("shelvex-tool");
+// The program whose settings hold the owner's name.
+const QString Shelvex = QStringLiteral("Shelvex");
 
 QString exportHelp()
 {
@@ -83,6 +88,22 @@ QString checkHelp()
         "command line).\n");
 }
 
+QString ownerHelp()
+{
+    return QStringLiteral(
+        "Usage: shelvex-tool owner [NAME]\n"
+        "\n"
+        "Shows the owner's name, or sets it to NAME (put a name with spaces in quotes). It is\n"
+        "your name, one setting for you rather than for a collection, printed on the labels\n"
+        "and lists of every collection; Shelvex asks for it at its first start. A running\n"
+        "Shelvex shows a new name from its next start. An empty NAME (\"\") prints none.\n"
+        "\n"
+        "Example: shelvex-tool owner \"Ada Reader\"\n"
+        "\n"
+        "Exit codes: 0 shown or set, 1 no name is set yet or the settings cannot be written,\n"
+        "2 a wrong command line.\n");
+}
+
 QString historyHelp()
 {
     return QStringLiteral(
@@ -124,14 +145,46 @@ struct Options
 {
     QString command;
     QString data;
-    QString file;
+    QString file; // or owner's NAME
+    bool fileGiven = false;
     QString format; // empty: from FILE's name
     bool replace = false;
     bool truncate = false;
     bool help = false;
-    std::optional<QString> since, book; // history
-    bool collection = false;            // restore
+    // import
+    ReadOptions read;
+    Unstorable unstorable = Unstorable::Refuse;
+    QString skipBad;
+    QString defaultCategory;
+    QString defaultAuthor;
+    bool dryRun = false;
+    bool skipDuplicates = false;
+    QStringList importOnly; // the import options given, for the check that they go with import
+    // export
+    bool toGoodreads = false;
+    bool bom = false;
+    // history, restore
+    std::optional<QString> since, book;
+    bool collection = false;
 };
+
+// --map "Category=Exclusive Shelf,Comments=My Review", or why not.
+std::optional<QString> parseMap(const QString &text, std::vector<ColumnFor> &map)
+{
+    for (const QString &pair : text.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const QString field = pair.left(eq).trimmed();
+        const auto found = std::find_if(columnNames().cbegin(), columnNames().cend(), [&](const QString &n) {
+            return n.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (eq < 0 || found == columnNames().cend() || pair.mid(eq + 1).trimmed().isEmpty())
+            return QStringLiteral(
+                       "--map takes FIELD=COLUMN pairs split by commas, FIELD one of %1 (not \"%2\")")
+                .arg(columnNames().join(QStringLiteral(", ")), pair);
+        map.push_back({int(found - columnNames().cbegin()), pair.mid(eq + 1).trimmed()});
+    }
+    return {};
+}
 
 class Tool
 {
@@ -144,6 +197,7 @@ private:
     int exportBooks(const Options &o);
     int importBooks(const Options &o);
     int check(const Options &o);
+    int owner(const Options &o);
     int historyCommand(const Options &o, const QStringList &arguments);
 
     // "shelvex-tool: text" on the error stream.
@@ -227,6 +281,93 @@ bool isMarked(const BookRecord &book)
     return book.Title.text() == QString::fromLatin1(DeleteMarker).leftJustified(BookRecord::TitleWidth);
 }
 
+const QStringList ImportValueOptions = {QStringLiteral("--from"),
+                                        QStringLiteral("--encoding"),
+                                        QStringLiteral("--delimiter"),
+                                        QStringLiteral("--map"),
+                                        QStringLiteral("--unstorable"),
+                                        QStringLiteral("--skip-bad"),
+                                        QStringLiteral("--default-category"),
+                                        QStringLiteral("--default-author")};
+const QStringList ImportFlags = {QStringLiteral("--ignore-unknown"), QStringLiteral("--dry-run"),
+                                 QStringLiteral("--skip-duplicates")};
+
+// One of the import options that take a value, or why its value will not do.
+std::optional<QString> importOption(Options &o, const QString &name, const QString &v)
+{
+    if (name == QLatin1String("--from")) {
+        const auto source = sourceNamed(v);
+        if (!source)
+            return QStringLiteral("--from is auto or one of %1")
+                .arg(sourceNames().join(QStringLiteral(", ")));
+        o.read.source = *source;
+    } else if (name == QLatin1String("--encoding")) {
+        if (v.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
+            v.compare(QLatin1String("cp1252"), Qt::CaseInsensitive) == 0)
+            o.read.encoding = Encoding::Windows1252;
+        else if (v.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+            o.read.encoding = Encoding::Utf8;
+        else if (v != QLatin1String("auto"))
+            return QStringLiteral("--encoding is auto, utf-8 or windows-1252");
+    } else if (name == QLatin1String("--delimiter")) {
+        const QString d = v == QLatin1String("tab") || v == QLatin1String("\\t") ? QStringLiteral("\t") : v;
+        if (d != QLatin1String(",") && d != QLatin1String(";") && d != QLatin1String("\t"))
+            return QStringLiteral("--delimiter is \",\", \";\" or tab");
+        o.read.delimiter = d[0].toLatin1();
+    } else if (name == QLatin1String("--map")) {
+        return parseMap(v, o.read.map);
+    } else if (name == QLatin1String("--unstorable")) {
+        if (v == QLatin1String("refuse"))
+            o.unstorable = Unstorable::Refuse;
+        else if (v == QLatin1String("transliterate"))
+            o.unstorable = Unstorable::Transliterate;
+        else if (v == QLatin1String("replace"))
+            o.unstorable = Unstorable::Replace;
+        else
+            return QStringLiteral("--unstorable is refuse, transliterate or replace");
+    } else if (name == QLatin1String("--skip-bad")) {
+        if (v.isEmpty())
+            return QStringLiteral("--skip-bad needs the FILE to write the refused rows to");
+        o.skipBad = v;
+    } else if (name == QLatin1String("--default-category")) {
+        o.defaultCategory = v.trimmed();
+    } else {
+        o.defaultAuthor = v.trimmed();
+    }
+    return {};
+}
+
+// What makes two books the same: the ISBN's digits, else Title and Author ignoring case and
+// spacing.
+QString isbnKey(const QString &isbn)
+{
+    QString key;
+    for (QChar c : isbn) {
+        if (c.isDigit() || c == u'X' || c == u'x')
+            key += c.toUpper();
+    }
+    return key.size() >= 10 ? key : QString();
+}
+
+QString nameKey(const QString &title, const QString &author)
+{
+    QString key = title + u'\x1f' + author;
+    key.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return key.toCaseFolded();
+}
+
+QString quoted(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
+    return u'"' + shown + u'"';
+}
+
+QString fieldsText(int n)
+{
+    return n == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(n);
+}
+
 } // namespace
 
 QString generalHelp()
@@ -255,6 +396,9 @@ QString generalHelp()
         "  restore ID | restore --collection\n"
         "      Brings back a deleted or changed book, or the collection an import replaced.\n"
         "      Example: shelvex-tool restore 12\n"
+        "  owner [NAME]\n"
+        "      Shows your name as labels and lists print it, or changes it to NAME.\n"
+        "      Example: shelvex-tool owner \"Ada Reader\"\n"
         "\n"
         "The format is CSV unless FILE ends in .json or --format says otherwise.\n"
         "shelvex-tool COMMAND --help tells more about a command and its exit codes.\n");
@@ -302,6 +446,26 @@ int Tool::run(const QStringList &arguments)
             o.replace = true;
         } else if (a == QLatin1String("--truncate")) {
             o.truncate = true;
+        } else if (const QString name = a.section(u'=', 0, 0); ImportValueOptions.contains(name)) {
+            QString v;
+            if (!value(name, v))
+                return usage(QStringLiteral("%1 needs a value").arg(name));
+            o.importOnly << name;
+            if (auto bad = importOption(o, name, v))
+                return usage(*bad);
+        } else if (ImportFlags.contains(a)) {
+            o.importOnly << a;
+            (a == QLatin1String("--ignore-unknown") ? o.read.ignoreUnknown
+             : a == QLatin1String("--dry-run")      ? o.dryRun
+                                                    : o.skipDuplicates) = true;
+        } else if (a == QLatin1String("--to") || a.startsWith(QLatin1String("--to="))) {
+            QString to;
+            if (!value(QStringLiteral("--to"), to) ||
+                (to != QLatin1String("goodreads") && to != QLatin1String("shelvex")))
+                return usage(QStringLiteral("--to is goodreads or shelvex"));
+            o.toGoodreads = to == QLatin1String("goodreads");
+        } else if (a == QLatin1String("--bom")) {
+            o.bom = true;
         } else if (a.startsWith(u'-') && a != QLatin1String("-")) {
             return usage(QStringLiteral("unknown option %1").arg(a));
         } else if (o.command.isEmpty()) {
@@ -312,34 +476,51 @@ int Tool::run(const QStringList &arguments)
     }
 
     const QStringList commands = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("check"),
-                                  QStringLiteral("history"), QStringLiteral("restore")};
+                                  QStringLiteral("history"), QStringLiteral("restore"), QStringLiteral("owner")};
     if (!o.command.isEmpty() && !commands.contains(o.command))
-        return usage(
-            QStringLiteral("unknown command %1 (the commands are export, import, check, history and restore)")
-                .arg(o.command));
+        return usage(QStringLiteral("unknown command %1 (the commands are export, import, check, history, restore "
+                                    "and owner)")
+                         .arg(o.command));
     if (o.help) {
         print(m_out, o.command == QLatin1String("export")   ? exportHelp()
                      : o.command == QLatin1String("import") ? importHelp()
-                     : o.command == QLatin1String("check")   ? checkHelp()
+                     : o.command == QLatin1String("check")  ? checkHelp()
+                     : o.command == QLatin1String("owner")  ? ownerHelp()
                      : o.command == QLatin1String("history") ? historyHelp()
                      : o.command == QLatin1String("restore") ? restoreHelp()
                                                              : generalHelp());
         return Done;
     }
     if (o.command.isEmpty())
-        return usage(QStringLiteral("no command given (export, import, check, history or restore)"));
+        return usage(QStringLiteral("no command given (export, import, check, history, restore or owner)"));
     if ((o.since || o.book) && o.command != QLatin1String("history"))
         return usage(QStringLiteral("%1 is an option of history only").arg(o.since ? "--since" : "--book"));
     if (o.collection && o.command != QLatin1String("restore"))
         return usage(QStringLiteral("--collection is an option of restore only"));
-    if ((o.replace || o.truncate) && o.command != QLatin1String("import"))
-        return usage(
-            QStringLiteral("%1 is an option of import only").arg(o.replace ? "--replace" : "--truncate"));
-    if (o.command == QLatin1String("history") || o.command == QLatin1String("restore"))
-        return historyCommand(o, files);
-    if (files.size() > 1)
+    if (o.command == QLatin1String("owner")) {
+        if (!o.data.isEmpty() || !o.format.isEmpty())
+            return usage(QStringLiteral("owner takes no --data or --format: the name is yours, the same on "
+                                        "every collection"));
+        if (files.size() > 1)
+            return usage(QStringLiteral("owner takes one NAME, not %1; put a name with spaces in quotes")
+                             .arg(files.size()));
+    }
+    if (files.size() > 1 && o.command != QLatin1String("history") && o.command != QLatin1String("restore"))
         return usage(QStringLiteral("%1 takes one FILE, not %2").arg(o.command).arg(files.size()));
     o.file = files.value(0);
+    o.fileGiven = !files.isEmpty();
+    if (o.replace)
+        o.importOnly << QStringLiteral("--replace");
+    if (o.truncate)
+        o.importOnly << QStringLiteral("--truncate");
+    if (!o.importOnly.isEmpty() && o.command != QLatin1String("import"))
+        return usage(QStringLiteral("%1 is an option of import only").arg(o.importOnly.front()));
+    if ((o.toGoodreads || o.bom) && o.command != QLatin1String("export"))
+        return usage(QStringLiteral("%1 is an option of export only").arg(o.bom ? "--bom" : "--to"));
+    if (o.toGoodreads && o.format == QLatin1String("json"))
+        return usage(QStringLiteral("--to goodreads writes CSV, not JSON"));
+    if (o.command == QLatin1String("history") || o.command == QLatin1String("restore"))
+        return historyCommand(o, files);
     if (o.command == QLatin1String("check") && (!o.format.isEmpty() || !o.file.isEmpty()))
         return usage(QStringLiteral("check takes no FILE and no --format; --data PATH names the data file"));
     if (o.command == QLatin1String("import") && o.file.isEmpty())
@@ -349,7 +530,34 @@ int Tool::run(const QStringList &arguments)
         return exportBooks(o);
     if (o.command == QLatin1String("import"))
         return importBooks(o);
+    if (o.command == QLatin1String("owner"))
+        return owner(o);
     return check(o);
+}
+
+int Tool::owner(const Options &o)
+{
+    if (!o.fileGiven) {
+        const auto name = storedOwnerName(Shelvex);
+        if (!name) {
+            say(QStringLiteral("no owner's name is set yet: Shelvex asks for it at its next start, or set it "
+                               "with: shelvex-tool owner NAME"));
+            return Failed;
+        }
+        print(m_out, *name + u'\n');
+        return Done;
+    }
+    for (QChar c : o.file)
+        if (c.category() == QChar::Other_Control)
+            return usage(QStringLiteral("a name is one line of text, without control characters"));
+    const auto stored = storeOwnerName(Shelvex, o.file);
+    if (!stored) {
+        say(QStringLiteral("cannot write %1; the owner's name is as it was").arg(ownerSettingsFile(Shelvex)));
+        return Failed;
+    }
+    say(stored->isEmpty() ? QStringLiteral("the owner's name is now empty: labels and lists print none")
+                          : QStringLiteral("the owner's name is now \"%1\"").arg(*stored));
+    return Done;
 }
 
 bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books)
@@ -372,12 +580,15 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
         say(error->message());
         return false;
     }
+    if (!store.recovery().isEmpty() && store.readOnly())
+        say(store.recovery());
     return true;
 }
 
 int Tool::exportBooks(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     qint64 size = 0;
     std::vector<BookRecord> books;
@@ -396,13 +607,18 @@ int Tool::exportBooks(const Options &o)
     rows.reserve(books.size());
     for (size_t b = 0; b < books.size(); ++b) {
         for (const OddCharacter &odd : oddCharacters(books[b]))
-            say(QStringLiteral("book %1: %2; exported as the character U+%3, which import refuses")
+            say(QStringLiteral("book %1: %2; exported as the character U+%3, which only an import of this "
+                               "export stores")
                     .arg(b + 1)
                     .arg(describe(odd))
                     .arg(QString::number(odd.character.unicode(), 16).toUpper().rightJustified(4, u'0')));
         rows.push_back(exportFields(books[b]));
     }
-    const QByteArray bytes = formatOf(o) == Format::Json ? writeJson(rows) : writeCsv(rows);
+    QByteArray bytes = o.toGoodreads                 ? writeGoodreads(rows)
+                       : formatOf(o) == Format::Json ? writeJson(rows)
+                                                     : writeCsv(rows);
+    if (o.bom)
+        bytes.prepend("\xEF\xBB\xBF");
 
     if (o.file.isEmpty() || o.file == QLatin1String("-")) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) != size_t(bytes.size()) ||
@@ -425,17 +641,30 @@ int Tool::exportBooks(const Options &o)
 
 int Tool::importBooks(const Options &o)
 {
-    // The collection is ours from here to the end: no program changes it meanwhile.
-    DataStore store(m_fs, filesOf(o));
-    ChangeHistory history(m_fs, store);
-    store.setHistory(&history);
-    store.OpenCollection(Program);
-    if (const MaybeError &busy = store.readOnly()) {
-        say(busy->message());
-        say(QStringLiteral(
-            "nothing was written; close the program that has the collection open and try again"));
+    // The rows --skip-bad keeps are never written over a file there already: said first.
+    if (!o.skipBad.isEmpty() && (QFileInfo::exists(o.skipBad) || QFileInfo(o.skipBad).isSymLink())) {
+        say(QStringLiteral("%1 is there already, and --skip-bad does not write over it; nothing was written")
+                .arg(o.skipBad));
         return Failed;
     }
+    // The collection is ours from here to the end: no program changes it meanwhile. A dry run
+    // only reads, as export does.
+    DataStore store(m_fs, filesOf(o));
+    ChangeHistory history(m_fs, store);
+    if (!o.dryRun) {
+        store.setHistory(&history);
+        store.OpenCollection(Program);
+        if (const MaybeError &busy = store.readOnly()) {
+            say(busy->message());
+            say(QStringLiteral(
+                "nothing was written; close the program that has the collection open and try again"));
+            return Failed;
+        }
+    } else {
+        store.ReadCollection();
+    }
+    if (!store.recovery().isEmpty() && !store.readOnly())
+        say(store.recovery()); // completed (a dry run's reading says it is pending)
     const CollectionFiles &files = store.files();
 
     QFile input;
@@ -452,29 +681,20 @@ int Tool::importBooks(const Options &o)
     }
     const QString source = fromStdin ? QStringLiteral("standard input") : o.file;
 
-    // Every row is checked before anything is written.
-    const ReadResult read = formatOf(o) == Format::Json ? readJson(bytes) : readCsv(bytes);
-    std::vector<LineProblem> rowProblems = read.errors;
-    std::vector<BookRecord> incoming;
-    incoming.reserve(read.rows.size());
-    int cutFields = 0, cutBooks = 0;
-    for (const Row &row : read.rows) {
-        ImportedBook book = importRow(row, o.truncate);
-        if (!book.problems.isEmpty())
-            rowProblems.push_back(
-                {row.line, row.where + QStringLiteral(": ") + book.problems.join(QStringLiteral("; "))});
-        cutFields += book.cut;
-        cutBooks += book.cut > 0 ? 1 : 0;
-        incoming.push_back(book.record);
+    ReadOptions readOptions = o.read;
+    readOptions.json = formatOf(o) == Format::Json;
+    const SourceFile read = readSource(bytes, readOptions);
+    if (!read.errors.empty()) {
+        for (const LineProblem &p : read.errors)
+            say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
+                    ? p.text
+                    : source + QStringLiteral(": ") + p.text);
+        say(QStringLiteral("nothing was written"));
+        return Failed;
     }
-    std::stable_sort(rowProblems.begin(), rowProblems.end(),
-                     [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-    QStringList problems;
-    for (const LineProblem &p : rowProblems)
-        problems << p.text;
-    const int badRows = int(problems.size());
-    if (problems.isEmpty() && incoming.empty())
-        problems << QStringLiteral("%1 holds no books").arg(source);
+    say(QStringLiteral("reading %1 as %2").arg(source, read.shape));
+    for (const QString &note : read.notes)
+        say(note);
 
     std::vector<BookRecord> books;
     qint64 size = 0;
@@ -484,6 +704,96 @@ int Tool::importBooks(const Options &o)
     } else {
         size = sizeOf(files.data);
     }
+
+    // The books already there, by what makes two the same.
+    std::map<QString, QString> known; // key -> "book 3" / "line 12"
+    for (size_t b = 0; b < books.size(); ++b) {
+        const QString where = QStringLiteral("already in the collection (book %1)").arg(b + 1);
+        const QString isbn = isbnKey(withoutPad(books[b].ISBN));
+        if (!isbn.isEmpty())
+            known.emplace(u'#' + isbn, where);
+        known.emplace(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), where);
+    }
+
+    // Every row is checked before anything is written.
+    const RowRules rules{o.truncate, o.unstorable, read.asWritten};
+    std::vector<LineProblem> refusals, report;
+    std::vector<const Row *> refusedRows;
+    QStringList refusedReasons;
+    std::vector<BookRecord> incoming;
+    incoming.reserve(read.rows.size());
+    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
+    for (const Row &original : read.rows) {
+        Row row = original;
+        const std::pair<int, const QString *> defaults[] = {{1, &o.defaultAuthor}, {2, &o.defaultCategory}};
+        for (const auto &[field, text] : defaults) {
+            if (!text->isEmpty() && withoutPad(row.fields[field]).isEmpty() && row.refused.isEmpty()) {
+                row.fields[field] = *text;
+                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
+                                                .arg(row.where, columnNames()[field], quoted(*text))});
+            }
+        }
+        ImportedBook book = importRow(row, rules);
+        for (const Change &c : book.changed)
+            report.push_back(
+                {row.line, QStringLiteral("%1: %2 %3 stored as %4")
+                               .arg(row.where, columnNames()[c.field], quoted(c.before), quoted(c.after))});
+        for (const Change &c : book.cut)
+            report.push_back(
+                {row.line, QStringLiteral("%1: %2 cut from %3 to %4")
+                               .arg(row.where, columnNames()[c.field], quoted(c.before), quoted(c.after))});
+        if (!book.problems.isEmpty()) {
+            const QString reason = book.problems.join(QStringLiteral("; "));
+            refusals.push_back({row.line, row.where + QStringLiteral(": ") + reason});
+            refusedRows.push_back(&original);
+            refusedReasons << reason;
+            continue;
+        }
+        changedFields += int(book.changed.size());
+        changedBooks += book.changed.empty() ? 0 : 1;
+        cutFields += int(book.cut.size());
+        cutBooks += book.cut.empty() ? 0 : 1;
+
+        const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
+        const QString isbn = isbnKey(withoutPad(book.record.ISBN));
+        const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
+        QString same;
+        for (const QString &key : keys) {
+            if (const auto it = known.find(key); !key.isEmpty() && it != known.end() && same.isEmpty())
+                same = it->second;
+        }
+        if (!same.isEmpty()) {
+            ++duplicates;
+            report.push_back(
+                {row.line,
+                 QStringLiteral("%1: %2 by %3 is %4; %5")
+                     .arg(row.where, quoted(title), author, same,
+                          o.skipDuplicates
+                              ? QStringLiteral("left out (--skip-duplicates)")
+                              : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
+            if (o.skipDuplicates) {
+                ++leftOut;
+                continue;
+            }
+        }
+        for (const QString &key : keys) {
+            if (!key.isEmpty())
+                known.emplace(key, QStringLiteral("also on %1").arg(row.where));
+        }
+        incoming.push_back(book.record);
+    }
+
+    QStringList problems;
+    const bool skipping = !o.skipBad.isEmpty();
+    if (!skipping) {
+        std::stable_sort(refusals.begin(), refusals.end(),
+                         [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+        for (const LineProblem &p : refusals)
+            problems << p.text;
+    }
+    const int badRows = int(refusals.size());
+    if (problems.isEmpty() && incoming.empty() && !(skipping && badRows > 0) && leftOut == 0)
+        problems << QStringLiteral("%1 holds no books").arg(source);
     if (interruptedDelete(files, size))
         problems << interruptedDeleteText(files);
     const size_t total = books.size() + incoming.size();
@@ -495,40 +805,108 @@ int Tool::importBooks(const Options &o)
     if (!problems.isEmpty()) {
         for (const QString &p : problems)
             say(p);
-        if (badRows > 0 && !read.rows.empty())
-            say(QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written")
+        if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
+                return p.contains(QLatin1String("which Shelvex cannot store"));
+            }))
+            say(QStringLiteral("--unstorable transliterate (or replace) makes such characters storable"));
+        if (badRows > 0 && !skipping)
+            say(QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written%4")
                     .arg(badRows)
-                    .arg(booksText(qsizetype(read.rows.size()) + qsizetype(read.errors.size())), source));
+                    .arg(booksText(qsizetype(read.rows.size())), source,
+                         o.dryRun ? QString() : QStringLiteral(" (--skip-bad FILE imports the others)")));
         else
             say(QStringLiteral("nothing was written"));
         return Failed;
     }
 
-    books.insert(books.end(), incoming.begin(), incoming.end());
-    bool replaced = false;
-    // The collection before the import stays beside it, to be put back by restore --collection.
-    history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
-    MaybeError stored = store.ReplaceAllRecords(books, replaced);
-    if (MaybeError settled = history.settleBackup(); settled && !stored)
-        stored = settled;
-    if (const QString notice = history.takeNotice(); !notice.isEmpty())
-        say(notice);
-    if (auto error = stored) {
-        say(error->message());
-        if (!replaced) {
-            say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
+    // What the import does, row by row.
+    if (skipping) {
+        for (const LineProblem &p : refusals)
+            report.push_back({p.line, p.text + QStringLiteral("; refused, kept in ") + o.skipBad});
+    }
+    std::stable_sort(report.begin(), report.end(),
+                     [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+    for (const LineProblem &p : report)
+        say(p.text);
+
+    QStringList summary;
+    if (changedFields > 0)
+        summary << QStringLiteral("--unstorable %1 changed %2 of %3")
+                       .arg(o.unstorable == Unstorable::Transliterate ? QStringLiteral("transliterate")
+                                                                      : QStringLiteral("replace"),
+                            fieldsText(changedFields), booksText(changedBooks));
+    if (cutFields > 0)
+        summary << QStringLiteral("--truncate cut %1 of %2 to their width")
+                       .arg(fieldsText(cutFields), booksText(cutBooks));
+    if (duplicates > 0)
+        summary << QStringLiteral("%1 already in the collection or twice in %2%3")
+                       .arg(booksText(duplicates), source,
+                            o.skipDuplicates ? QStringLiteral(", left out")
+                                             : QStringLiteral(", imported all the same"));
+
+    if (o.dryRun) {
+        for (const QString &line : summary)
+            say(QStringLiteral("dry run: ") + line);
+        say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
+                .arg(booksText(qsizetype(incoming.size())), source,
+                     badRows > 0 ? QStringLiteral(" and refuse %1").arg(booksText(badRows)) : QString()));
+        return Done;
+    }
+
+    // The refused rows are kept before the collection changes: a failure here loses nothing.
+    if (skipping && badRows > 0) {
+        QByteArray kept;
+        if (read.delimited) {
+            kept = csvRow(read.header + QStringList{QLatin1String(ReasonColumn)}, read.delimiter);
+            for (size_t r = 0; r < refusedRows.size(); ++r) {
+                QStringList cells = refusedRows[r]->original;
+                while (cells.size() < read.header.size())
+                    cells << QString();
+                kept += csvRow(cells + QStringList{refusedReasons[qsizetype(r)]}, read.delimiter);
+            }
+        } else {
+            kept = csvRow(columnNames() + QStringList{QLatin1String(ReasonColumn)});
+            for (size_t r = 0; r < refusedRows.size(); ++r)
+                kept += csvRow(refusedRows[r]->fields + QStringList{refusedReasons[qsizetype(r)]});
+        }
+        QFile out(o.skipBad);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(kept) != kept.size() ||
+            !out.flush()) {
+            say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.skipBad, out.errorString()));
+            out.close();
             return Failed;
         }
-        say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(files.data));
+        out.close();
     }
-    if (cutFields > 0)
-        say(QStringLiteral("--truncate cut %1 of %2 to their width")
-                .arg(cutFields == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(cutFields),
-                     booksText(cutBooks)));
+
+    if (!incoming.empty()) {
+        books.insert(books.end(), incoming.begin(), incoming.end());
+        bool replaced = false;
+        // The collection before the import stays beside it, to be put back by restore --collection.
+        history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
+        MaybeError stored = store.ReplaceAllRecords(books, replaced);
+        if (MaybeError settled = history.settleBackup(); settled && !stored)
+            stored = settled;
+        if (const QString notice = history.takeNotice(); !notice.isEmpty())
+            say(notice);
+        if (auto error = stored) {
+            say(error->message());
+            if (!replaced) {
+                say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
+                return Failed;
+            }
+            say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(files.data));
+        }
+    }
+    for (const QString &line : summary)
+        say(line);
+    if (skipping && badRows > 0)
+        say(QStringLiteral("%1 refused, written to %2 with the reason for each")
+                .arg(booksText(badRows), o.skipBad));
     say(QStringLiteral("imported %1 from %2; %3 now holds %4")
             .arg(booksText(qsizetype(incoming.size())), source, files.data,
                  booksText(qsizetype(books.size()))));
-    if (size > 0)
+    if (!incoming.empty() && QFileInfo::exists(history.backupPath()))
         say(QStringLiteral("the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
                            "--collection")
                 .arg(history.backupPath()));
@@ -547,7 +925,8 @@ int Tool::historyCommand(const Options &o, const QStringList &arguments)
         if (o.since) {
             h.since = parseSince(*o.since);
             if (!h.since)
-                return usage(QStringLiteral("--since %1 is not a DATE (2026-12-24, or 2026-12-24T18:30)").arg(*o.since));
+                return usage(
+                    QStringLiteral("--since %1 is not a DATE (2026-12-24, or 2026-12-24T18:30)").arg(*o.since));
         }
         h.book = o.book.value_or(QString());
         return listHistory(m_fs, h, m_out, m_err);
@@ -569,6 +948,7 @@ int Tool::historyCommand(const Options &o, const QStringList &arguments)
 int Tool::check(const Options &o)
 {
     DataStore store(m_fs, filesOf(o));
+    store.ReadCollection();
     const CollectionFiles &files = store.files();
     QStringList findings;
     const qint64 size = sizeOf(files.data);
@@ -622,6 +1002,12 @@ int Tool::check(const Options &o)
     if (tempSize >= 0)
         findings << QStringLiteral("%1 is left over beside %2: a partial copy, which the next delete removes")
                         .arg(files.temp, files.data);
+    if (!store.recovery().isEmpty())
+        findings << store.recovery().chopped(1); // the books above are read as it will leave them
+    if (!books.empty() && books.back().Comments.text().endsWith(QChar(0)))
+        findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
+                                   "while it was saved); check the book and save it again")
+                        .arg(books.size());
     std::map<QString, int> categories;
     for (size_t b = 0; b < books.size(); ++b) {
         if (isMarked(books[b]))

@@ -39,6 +39,7 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent)
     cmdContinue->setCursor(rt::art::buttonPointer());
     cmdContinue->setDefault(true);
     cmdContinue->setClick([this] { cmdContinue_Click(); });
+    new rt::FormKeys(this);
 
     Form_Initialize();
     Form_Load();

@@ -130,12 +130,13 @@ DataStore::Paths DataStore::paths() const
 {
     const QFileInfo link(m_files.data);
     if (!link.isSymLink())
-        return {m_dataPath, m_tempPath, m_folderPath};
+        return {m_dataPath, m_tempPath, m_folderPath, m_folderPath + '/' + JournalFile};
     const QFileInfo target(link.canonicalFilePath().isEmpty() ? link.symLinkTarget()
                                                               : link.canonicalFilePath());
     const QString folder = target.absolutePath();
     return {QFile::encodeName(target.absoluteFilePath()),
-            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder)};
+            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder),
+            QFile::encodeName(folder + QLatin1Char('/') + JournalFileName)};
 }
 
 QString DataStore::collectionFolder(const QString &dataFile)
@@ -149,6 +150,23 @@ QString DataStore::collectionFolder(const QString &dataFile)
 }
 
 void DataStore::OpenCollection(const QString &program)
+{
+    takeLock(program);
+    m_opened = !m_readOnly;
+    if (m_opened) {
+        if (auto err = recoverWrite()) {
+            m_readOnly =
+                refusal(FileAction::Change, collectionFolder(m_files.data),
+                        QStringLiteral("a write cut short could not be completed (%1)").arg(err->message()));
+            m_lock.release();
+            m_opened = false;
+        }
+    }
+    if (!m_opened)
+        recoverWrite(); // read-only: only seen completed
+}
+
+void DataStore::takeLock(const QString &program)
 {
     m_readOnly.reset();
     const QString folder = collectionFolder(m_files.data);
@@ -171,6 +189,128 @@ void DataStore::OpenCollection(const QString &program)
         cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
     else if (const int f = m_fs.access(m_dataPath.constData(), W_OK); f < 0 && f != -ENOENT)
         cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(m_files.data, reason(-f)));
+}
+
+void DataStore::ReadCollection()
+{
+    m_readOnly = refusal(FileAction::Change, collectionFolder(m_files.data),
+                         QStringLiteral("it is opened for reading only"));
+    m_opened = false;
+    recoverWrite();
+}
+
+QString DataStore::journalName() const
+{
+    return m_files.folder == QLatin1String(".") && !QFileInfo(m_files.data).isSymLink()
+               ? JournalFileName
+               : QFile::decodeName(paths().journal);
+}
+
+QString DataStore::recoveryText(const JournalIntent &intent, bool done) const
+{
+    const qint64 end = intent.offset + intent.newBytes.size();
+    const QString book = QStringLiteral("book %1").arg((end - 1) / RecordLength + 1);
+    const QString what = intent.sizeAfter() > intent.sizeBefore ? QStringLiteral("The adding of ") + book
+                                                                : QStringLiteral("A change to ") + book;
+    if (done)
+        return what +
+               QStringLiteral(" in %1 was cut short (by a crash or a power cut); it has been completed.")
+                   .arg(m_files.data);
+    return what +
+           QStringLiteral(" in %1 was cut short (by a crash or a power cut); it is shown completed, and "
+                          "recovery is pending until Shelvex can change the collection.")
+               .arg(m_files.data);
+}
+
+MaybeError DataStore::openJournal(const struct stat *data)
+{
+    if (m_journal.isOpen())
+        return {};
+    const Paths where = paths();
+    int r = m_journal.open(where.journal, true);
+    if (r == -ENOENT) {
+        r = m_journal.create(where.journal, where.folder, data);
+        if (r == -EEXIST)
+            r = m_journal.open(where.journal, true);
+    }
+    // Something planted in its place, another user's journal, or one not ours to read: a new
+    // one of our own, so that the next start may trust what it says.
+    if (r == -EINVAL || r == -EACCES || r == -EPERM ||
+        (r == 0 && (!m_journal.trusted(data) || !m_journal.headerValid())))
+        r = m_journal.replace(where.journal, where.folder, data);
+    if (r < 0)
+        return failure(FileAction::Open, journalName(), -r);
+    return {};
+}
+
+void DataStore::lookForPendingWrite(const struct stat &data)
+{
+    m_pending.reset();
+    Journal journal(m_fs);
+    if (journal.open(paths().journal, false) < 0 || !journal.trusted(&data))
+        return;
+    std::optional<JournalIntent> intent;
+    if (journal.readPending(intent) == 0 && intent && intent->isFor(data))
+        m_pending = intent;
+}
+
+MaybeError DataStore::recoverWrite()
+{
+    m_recovery.clear();
+    struct stat data;
+    const Paths where = paths();
+    if (const int r = m_fs.stat(where.data.constData(), &data); r < 0)
+        return r == -ENOENT ? MaybeError() : failure(FileAction::LookUp, m_files.data, -r);
+    if (m_readOnly) {
+        lookForPendingWrite(data);
+        if (m_pending)
+            m_recovery = recoveryText(*m_pending, false);
+        return {};
+    }
+    const int r = m_journal.open(where.journal, true);
+    if (r == -ENOENT || r == -EINVAL)
+        return {}; // none, or not a journal at all: the first write makes one
+    if (r < 0)
+        return failure(FileAction::Open, journalName(), -r);
+    std::optional<JournalIntent> intent;
+    if (!m_journal.trusted(&data) || !m_journal.headerValid())
+        return {}; // never applied; replaced at the first write
+    if (const int p = m_journal.readPending(intent); p < 0)
+        return failure(FileAction::Read, journalName(), -p);
+    if (!intent || !intent->isFor(data)) {
+        // No write in progress, or one for a file no longer there: nothing of it is used.
+        if (const int d = m_journal.settle(); d < 0)
+            return failure(FileAction::Sync, journalName(), -d);
+        return {};
+    }
+    // Completed, never undone: the new bytes are in the journal, and a history entry made
+    // with the intent then always matches what the file holds.
+    const int fd = m_fs.open(where.data.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0)
+        return failure(FileAction::Open, m_files.data, -fd);
+    QByteArray now(intent->newBytes.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    MaybeError err = readAll(m_fs, fd, now.data(), now.size(), intent->offset, got, m_files.data);
+    const bool whole =
+        !err && got == now.size() && now == intent->newBytes && data.st_size == intent->sizeAfter();
+    if (!err && !whole) {
+        err = writeAll(m_fs, fd, intent->newBytes.constData(), intent->newBytes.size(), intent->offset,
+                       m_files.data);
+        if (!err) {
+            if (const int s = m_fs.fsync(fd); s < 0)
+                err = failure(FileAction::Sync, m_files.data, -s);
+        }
+    }
+    m_fs.close(fd);
+    if (err)
+        return err;
+    if (const int d = m_journal.markDone(); d < 0)
+        return failure(FileAction::Write, journalName(), -d);
+    if (const int d = m_journal.sync(); d < 0)
+        return failure(FileAction::Sync, journalName(), -d);
+    if (!whole)
+        m_recovery = recoveryText(*intent, true);
+    return {};
 }
 
 void DataStore::ignoreFileSizeSignal()
@@ -201,6 +341,14 @@ MaybeError DataStore::openFile(int flags)
     }
     m_fd = fd;
     gDataFileNumber = 1; // the lowest free file number: the store opens one file at a time
+    if (m_readOnly) {
+        // What the journal holds may change while another program has the collection.
+        struct stat info;
+        m_pending.reset();
+        if (m_fs.fstat(fd, &info) == 0)
+            lookForPendingWrite(info);
+        m_recovery = m_pending ? recoveryText(*m_pending, false) : QString();
+    }
     MaybeError err = recount();
     if (!err && m_count == 0 && m_size > 0)
         err = refusal(FileAction::Damaged, QDir::current().absoluteFilePath(m_files.data),
@@ -226,6 +374,10 @@ MaybeError DataStore::recount()
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
         return failure(FileAction::Read, m_files.data, -r);
+    // Read-only, a pending write is seen completed: its size, and its bytes (readData).
+    m_overlay = m_readOnly && m_pending && m_pending->isFor(info);
+    if (m_overlay)
+        info.st_size = m_pending->sizeAfter();
     const int count = countOf(info.st_size);
     if (count < 0)
         return refusal(FileAction::Count, m_files.data,
@@ -311,7 +463,7 @@ MaybeError DataStore::ReadRecord(int n)
         return refusal(FileAction::Read, m_files.data, QStringLiteral("it has no record %1").arg(n));
     char bytes[RecordLength];
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes, RecordLength, qint64(n - 1) * RecordLength, got, m_files.data))
+    if (auto err = readData(bytes, RecordLength, qint64(n - 1) * RecordLength, got))
         return err;
     // A trailing part-record reads as its bytes padded with spaces.
     std::memset(bytes + got, ' ', size_t(RecordLength - got));
@@ -352,6 +504,28 @@ MaybeError DataStore::WriteRecord(int n)
     bytes.resize(pad + RecordLength);
     gCurrentBook.toBytes(bytes.data() + pad);
 
+    // The write goes into the journal, onto the disk, before it goes into the file: a power
+    // cut that tears the write in the file (a record crosses 512-byte sectors) then leaves
+    // what the next start needs to complete it.
+    JournalIntent intent;
+    intent.device = quint64(info.st_dev);
+    intent.inode = quint64(info.st_ino);
+    intent.sizeBefore = size;
+    intent.offset = offset - pad;
+    intent.oldBytes = pad > 0 ? QByteArray() : QByteArray(previous, got);
+    intent.newBytes = bytes;
+    const JournalChange change{JournalChange::Kind::Write, n, intent.offset, intent.oldBytes, bytes};
+    if (auto err = openJournal(&info))
+        return err;
+    if (const int j = m_journal.writeIntent(intent); j < 0)
+        return failure(FileAction::Write, journalName(), -j);
+    if (m_history) {
+        if (auto err = m_history->record(m_fs, m_journal.fd(), change))
+            return err;
+    }
+    if (const int j = m_journal.sync(); j < 0)
+        return failure(FileAction::Sync, journalName(), -j);
+
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
     if (!err) {
         if (const int s = m_fs.fsync(m_fd); s < 0)
@@ -363,14 +537,23 @@ MaybeError DataStore::WriteRecord(int n)
             err = failure(FileAction::Sync, m_files.data, -s); // its name in the folder
     }
     if (err) {
-        // Put the file back as it was: the old length, the replaced bytes.
+        // Put the file back as it was: the old length, the replaced bytes; the journal then
+        // holds no write in progress (should this not reach the disk, the next start
+        // completes the write: whole, never torn).
         if (size < offset + RecordLength)
             m_fs.ftruncate(m_fd, off_t(size));
         if (got > 0)
             writeAll(m_fs, m_fd, previous, got, offset, m_files.data);
         m_fs.fsync(m_fd);
+        m_journal.markDone();
+        if (m_history)
+            m_history->cancel(m_fs, m_journal.fd(), change);
+        m_journal.sync();
         return err;
     }
+    // Saved. The done mark needs no sync of its own: completing the write again changes nothing,
+    // and a whole-file replace settles the journal before it renames.
+    m_journal.markDone();
     m_size = std::max(size, offset + RecordLength);
     m_count = std::max(m_count, n);
     return {};
@@ -380,12 +563,31 @@ MaybeError DataStore::readWholeFile(QByteArray &bytes)
 {
     bytes = QByteArray(m_size, Qt::Uninitialized);
     qint64 got = 0;
-    if (auto err = readAll(m_fs, m_fd, bytes.data(), m_size, 0, got, m_files.data))
+    if (auto err = readData(bytes.data(), m_size, 0, got))
         return err;
     // A trailing part-record reads as its bytes padded with spaces; bytes the count does
     // not take in are not read.
     bytes.resize(got);
     bytes.resize(qint64(m_count) * RecordLength, ' ');
+    return {};
+}
+
+MaybeError DataStore::readData(char *bytes, qint64 length, qint64 offset, qint64 &got)
+{
+    if (auto err = readAll(m_fs, m_fd, bytes, length, offset, got, m_files.data))
+        return err;
+    if (!m_overlay)
+        return {};
+    // As the pending write's completion will leave the file.
+    const JournalIntent &w = *m_pending;
+    const qint64 from = std::max(offset, w.offset);
+    const qint64 to = std::min(offset + length, w.offset + qint64(w.newBytes.size()));
+    if (from < to) {
+        if (got < from - offset)
+            std::memset(bytes + got, ' ', size_t(from - offset - got));
+        std::memcpy(bytes + (from - offset), w.newBytes.constData() + (from - w.offset), size_t(to - from));
+        got = std::max(got, to - offset);
+    }
     return {};
 }
 
@@ -417,7 +619,7 @@ MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
         qint64 got = 0;
         // No read past the end that the size already tells.
         const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, length);
-        if (auto err = readAll(m_fs, m_fd, chunk.data(), inFile, offset, got, m_files.data)) {
+        if (auto err = readData(chunk.data(), inFile, offset, got)) {
             closeFile();
             return err;
         }
@@ -443,14 +645,39 @@ MaybeError DataStore::removeLeftoverTemp(const Paths &where)
     return {};
 }
 
+MaybeError DataStore::settleJournal(const JournalChange &change, const struct stat *old)
+{
+    if (!m_journal.isOpen()) {
+        struct stat info;
+        if (!m_history) {
+            const int l = m_fs.lstat(paths().journal.constData(), &info);
+            if (l == -ENOENT)
+                return {}; // no journal, and no history to start one
+            if (l < 0)
+                return failure(FileAction::LookUp, journalName(), -l);
+        }
+        if (auto err = openJournal(old))
+            return err;
+    }
+    if (m_history) {
+        if (auto err = m_history->record(m_fs, m_journal.fd(), change))
+            return err;
+    }
+    if (const int j = m_journal.settle(); j < 0)
+        return failure(FileAction::Sync, journalName(), -j);
+    return {};
+}
+
 MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, const struct stat *old,
-                                  bool &replaced)
+                                  const JournalChange &change, bool &replaced)
 {
     replaced = false;
     const QString folder = collectionFolder(m_files.data);
     if (bytes.isEmpty()) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.
+        if (auto err = settleJournal(change, old))
+            return err;
         if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old))
             return failure(FileAction::Delete, m_files.data, -u);
         replaced = true;
@@ -463,10 +690,24 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     // the rename, Shelvex.Dat is the collection as it was. The copy is made private first
     // and then given the old file's owner, group and mode, so a private collection never
     // shows, and a shared one stays shared. A new collection gets a new file's mode.
-    const int fd = m_fs.open(where.temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, old ? 0600 : 0666);
+    // Made exclusively, never through a link: another user of a shared folder may have put
+    // something of that name there since the leftover went.
+    const int fd = m_fs.open(where.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                             old ? 0600 : 0666);
+    if (fd == -EEXIST || fd == -ELOOP)
+        return refusal(FileAction::Open, m_files.temp,
+                       QStringLiteral("it appeared again just after the leftover was removed (another "
+                                      "program, or another user of the folder, made it); nothing was "
+                                      "changed. Remove it and try again"));
     if (fd < 0)
         return failure(FileAction::Open, m_files.temp, -fd);
+    struct stat written;
     MaybeError err;
+    if (const int f = m_fs.fstat(fd, &written); f < 0) {
+        m_fs.close(fd);
+        m_fs.unlink(where.temp.constData()); // just made, exclusively: ours
+        return failure(FileAction::LookUp, m_files.temp, -f);
+    }
     if (old) {
         if (m_fs.fchown(fd, old->st_uid, old->st_gid) < 0)
             m_fs.fchown(fd, uid_t(-1), old->st_gid); // not permitted: the group at least, where we belong
@@ -479,14 +720,31 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
         if (const int s = m_fs.fsync(fd); s < 0)
             err = failure(FileAction::Sync, m_files.temp, -s);
     }
+    // The name must still lead to the file written: not to one put in its place meanwhile.
+    struct stat named;
+    if (!err) {
+        const int l = m_fs.lstat(where.temp.constData(), &named);
+        if (l < 0)
+            err = failure(FileAction::LookUp, m_files.temp, -l);
+        else if (named.st_dev != written.st_dev || named.st_ino != written.st_ino)
+            err = refusal(FileAction::Rename, m_files.temp,
+                          QStringLiteral("it was replaced by another file while the books were written "
+                                         "to it (another user of the folder?); nothing was changed"));
+    }
     if (const int c = m_fs.close(fd); c < 0 && !err)
         err = failure(FileAction::Close, m_files.temp, -c);
+    if (!err)
+        err = settleJournal(change, old);
     if (!err) {
         if (const int m = m_fs.rename(where.temp.constData(), where.data.constData()); m < 0)
             err = failure(FileAction::Rename, m_files.temp, -m);
     }
     if (err) {
-        m_fs.unlink(where.temp.constData());
+        // Only our own file goes: a name someone else put there is left to them.
+        struct stat now;
+        if (m_fs.lstat(where.temp.constData(), &now) == 0 && now.st_dev == written.st_dev &&
+            now.st_ino == written.st_ino)
+            m_fs.unlink(where.temp.constData());
         return err;
     }
     replaced = true;
@@ -519,6 +777,8 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     if (err)
         return err;
 
+    const JournalChange change{JournalChange::Kind::Remove, r, qint64(r - 1) * RecordLength,
+                               bytes.mid(qint64(r - 1) * RecordLength, RecordLength), QByteArray()};
     // The kept records close up in place, in their order.
     char *base = bytes.data();
     qint64 end = 0;
@@ -533,7 +793,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     bytes.truncate(end);
 
     bool replaced = false;
-    err = replaceFile(where, bytes, &old, replaced);
+    err = replaceFile(where, bytes, &old, change, replaced);
     if (replaced)
         kept = int(end / RecordLength);
     return err;
@@ -559,7 +819,8 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
     QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
     for (size_t i = 0; i < records.size(); ++i)
         records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
-    return replaceFile(where, bytes, r == 0 ? &old : nullptr, replaced);
+    const JournalChange change{JournalChange::Kind::ReplaceAll, 0, 0, QByteArray(), QByteArray()};
+    return replaceFile(where, bytes, r == 0 ? &old : nullptr, change, replaced);
 }
 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored)

@@ -6,6 +6,7 @@
 #include "BookRecord.h"
 #include "CollectionLock.h"
 #include "FileSystem.h"
+#include "Journal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,30 @@ struct CollectionFiles
     static CollectionFiles forDataFile(const QString &path);
 };
 
+// A change as the history of changes is told of it, with the journal it goes into.
+struct JournalChange
+{
+    enum class Kind { Write, Remove, ReplaceAll };
+    Kind kind = Kind::Write;
+    int record = 0;      // from 1: the record written or removed; 0 for ReplaceAll
+    qint64 offset = 0;   // Write: where newBytes go (a part-record's padding first)
+    QByteArray oldBytes; // Write: the bytes replaced; Remove: the record removed
+    QByteArray newBytes; // Write: the bytes written
+};
+
+// The history of changes, kept from JournalHistoryOffset on in the journal: told of every
+// change before the journal's fsync that makes the change's intent durable, so that one
+// fsync covers both.
+class JournalHistory
+{
+public:
+    virtual ~JournalHistory() = default;
+    // Writes the change's entry (at JournalHistoryOffset or beyond; no fsync, no close).
+    virtual MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) = 0;
+    // The change failed and the data file was put back: its entry goes again (before the sync).
+    virtual void cancel(FileSystem &, int /*journalFd*/, const JournalChange &) {}
+};
+
 // The globals of the data file and the routines that open, close, count, read and write
 // it. Every operation opens the file, does its work and closes it again; nothing is held
 // open between two user actions. All file access goes through the FileSystem seam.
@@ -68,7 +93,11 @@ public:
     // file is created or deleted), and every routine that would write (WriteRecord, in
     // place or appending, RemoveRecord, RecoverInterruptedDelete) writes nothing and
     // returns readOnly(). A store never opened this way writes without a lock (tests).
+    // An interrupted write the journal holds is completed here and told by recovery().
     void OpenCollection(const QString &program);
+    // Opens the collection for reading only, as a program that only exports or checks it:
+    // no lock is taken, nothing is written, and a write cut short is seen completed.
+    void ReadCollection();
     // Why the collection cannot be changed, as the error every write returns (FileAction::
     // Change, "The collection in /x cannot be changed: it is in use by ..."); empty while it
     // can be changed.
@@ -78,6 +107,13 @@ public:
     // The folder the collection lives in: the working folder (the data file's folder), or
     // the folder of the file a linked Shelvex.Dat leads to.
     static QString collectionFolder(const QString &dataFile = DataFileName);
+    // What the journal told about a write cut short (a crash, a power cut), in one line:
+    // that it has been completed (by OpenCollection), or, where nothing may be written, that
+    // the collection is read as its completion will leave it and the completion is pending.
+    // Empty when there was none.
+    const QString &recovery() const { return m_recovery; }
+    // The history of changes to tell of each change (not owned; none: no history).
+    void setHistory(JournalHistory *history) { m_history = history; }
 
     BookRecord gCurrentBook;
     qint16 gItemCount = 0;
@@ -143,6 +179,7 @@ public:
     static int countOf(qint64 bytes);
 
 private:
+    void takeLock(const QString &program);
     MaybeError openFile(int flags);
     MaybeError recount();
     MaybeError closeFile();
@@ -153,9 +190,10 @@ private:
     // (a delete replaces that file, in its own folder, and keeps the link).
     struct Paths
     {
-        QByteArray data;   // the file to replace
-        QByteArray temp;   // TempFile.Dat beside it
-        QByteArray folder; // their folder
+        QByteArray data;    // the file to replace
+        QByteArray temp;    // TempFile.Dat beside it
+        QByteArray folder;  // their folder
+        QByteArray journal; // Shelvex.Jnl in it
     };
     Paths paths() const;
     // The two halves of every whole-file write: a leftover TempFile.Dat goes first; then the
@@ -164,13 +202,32 @@ private:
     // file's). `replaced`: the new contents are in place.
     MaybeError removeLeftoverTemp(const Paths &paths);
     MaybeError replaceFile(const Paths &paths, const QByteArray &bytes, const struct stat *old,
-                           bool &replaced);
+                           const JournalChange &change, bool &replaced);
+
+    // The journal kept open for writing (made, or replaced when another user's, at need).
+    MaybeError openJournal(const struct stat *data);
+    // A write the journal holds as in progress: completed (writable), or laid over what is
+    // read (not). Says so in m_recovery.
+    MaybeError recoverWrite();
+    void lookForPendingWrite(const struct stat &data);
+    // Reads of the open data file, with a pending write laid over them.
+    MaybeError readData(char *bytes, qint64 length, qint64 offset, qint64 &got);
+    // Before a whole-file replace: no write left in progress, and the history told, durably.
+    MaybeError settleJournal(const JournalChange &change, const struct stat *data);
+    QString journalName() const;
+    QString recoveryText(const JournalIntent &intent, bool done) const;
 
     FileSystem &m_fs;
     CollectionFiles m_files;
     QByteArray m_dataPath, m_tempPath, m_folderPath; // m_files, as the system takes them
     CollectionLock m_lock{m_fs};
     MaybeError m_readOnly;
+    bool m_opened = false; // by OpenCollection, with the lock: recovery was done there
+    Journal m_journal{m_fs};
+    JournalHistory *m_history = nullptr;
+    std::optional<JournalIntent> m_pending; // laid over reads (only where not completed)
+    bool m_overlay = false;                 // m_pending is for the open file
+    QString m_recovery;
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes
     int m_count = 0;   // records of the open file, with our own appends

@@ -24,7 +24,13 @@ public:
     virtual int close(int fd) = 0;
     virtual int rename(const char *from, const char *to) = 0;
     virtual int unlink(const char *path) = 0;
+    // A second name for a file (link(2): `to` is made, never followed; a link `from` is not followed).
+    virtual int link(const char *from, const char *to) = 0;
     virtual int stat(const char *path, struct stat *info) = 0;
+    // The name itself, a link not followed; and what a link (opened with O_PATH|O_NOFOLLOW,
+    // `path` "") says, without a terminating NUL.
+    virtual int lstat(const char *path, struct stat *info) = 0;
+    virtual ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) = 0;
     // fsync of the folder itself, so that a created, renamed or deleted name survives a crash.
     virtual int syncFolder(const char *path) = 0;
     // flock(2) and access(2): the collection's lock, and whether a file or folder may be written.

@@ -2,36 +2,28 @@
 
 #include "AppRecord.h"
 #include "MsgBox.h"
+#include "OwnerName.h"
 #include "frmTitlePage.h"
 
 #include <QInputDialog>
-#include <QSettings>
 
 namespace shelvex {
 
 namespace {
-QSettings settings(const basShelvex &program)
-{
-    return rt::programSettings(program.App.Title);
-}
-
-// Asks once for the owner's name. OK stores the trimmed text, an empty one too, so the
-// question is not repeated; Cancel stores nothing and the next start asks again.
+// Asks once for the owner's name, the user's own (one setting, shown on every collection).
+// OK stores the trimmed text, an empty one too, so the question is not repeated; Cancel
+// stores nothing and the next start asks again, as it does when the settings cannot be written.
 QString askOwnerName(const basShelvex &program)
 {
     QInputDialog prompt;
     prompt.setObjectName(QStringLiteral("ownerPrompt"));
     prompt.setWindowTitle(program.App.Title);
-    prompt.setLabelText(
-        QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    prompt.setLabelText(QStringLiteral("Your name, printed on labels and lists:"));
     prompt.setInputMode(QInputDialog::TextInput);
     if (rt::execModal(prompt) != QDialog::Accepted)
         return QString();
-    const QString name = prompt.textValue().trimmed();
-    QSettings s = settings(program);
-    s.setValue(QLatin1String(OwnerNameKey), name);
-    s.sync();
-    return name;
+    const QString name = prompt.textValue();
+    return storeOwnerName(program.App.Title, name).value_or(name.trimmed());
 }
 } // namespace
 
@@ -52,6 +44,9 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
                             : QStringLiteral(".")),
                    rt::vbExclamation, program.App.Title);
 
+    if (!program.store.recovery().isEmpty())
+        rt::MsgBox(program.store.recovery(), rt::vbInformation, program.App.Title);
+
     bool restored = false;
     if (auto err = program.store.RecoverInterruptedDelete(restored))
         showFileError(program, *err);
@@ -61,9 +56,8 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
                        DataFileName + QStringLiteral(", with nothing lost."),
                    rt::vbInformation, program.App.Title);
 
-    const QSettings stored = settings(program);
-    if (stored.contains(QLatin1String(OwnerNameKey)))
-        program.gOwnerName = stored.value(QLatin1String(OwnerNameKey)).toString();
+    if (const auto stored = storedOwnerName(program.App.Title))
+        program.gOwnerName = *stored;
     else
         program.gOwnerName = askOwnerName(program);
 

@@ -17,7 +17,4 @@ class frmTitlePage;
 // screen, which it returns; nullptr when the program must end at once.
 frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance);
 
-// The settings file's owner name: stored trimmed; asked for when none is stored.
-inline constexpr const char *OwnerNameKey = "OwnerName";
-
 } // namespace shelvex

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -108,6 +109,8 @@ private slots:
     void bannerRuns();
     void entryClickEnablesAndDefaultsTheOrderButton();
     void enterClicksTheFocusedButtonOrTheDefault();
+    void enterOnEveryControl_data();
+    void enterOnEveryControl();
 
     void welcomePrintout();
     void printingBeforeTheTimerPrintsTheWelcomePage();
@@ -523,6 +526,60 @@ void CatalogTest::enterClicksTheFocusedButtonOrTheDefault()
     QTest::keyClick(s.txtInfo(), Qt::Key_Enter);
     QCOMPARE(pdfCount(), before + 1);
     QCOMPARE(s.printed.last().at(0).lines().at(6), atColumn(10, s.m.text.LoadResString(3000)));
+    VERIFY_SCRIPT(boxes);
+}
+
+void CatalogTest::enterOnEveryControl_data()
+{
+    QTest::addColumn<QString>("entry");   // the entry button clicked first, "" none
+    QTest::addColumn<bool>("welcome");    // then back to the welcome page
+    QTest::addColumn<QString>("pressed"); // what Enter on a control that is no button presses
+    QTest::addColumn<int>("buttons");     // buttons that can hold the focus then
+    QTest::newRow("before any entry") << QString() << false << QString() << 23;
+    QTest::newRow("an entry's page") << QStringLiteral("cmdButton(7)") << false
+                                     << QStringLiteral("cmdPrintOrderForm") << 24;
+    // The order-form button stays the Default, disabled: Enter does nothing.
+    QTest::newRow("welcome page after an entry") << QStringLiteral("cmdButton(7)") << true << QString() << 23;
+}
+
+// Enter on a focused button presses that button, on any other control the Default button when
+// it can be used. Every button's handler is replaced by one that records its name.
+void CatalogTest::enterOnEveryControl()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, welcome);
+    QFETCH(QString, pressed);
+    QFETCH(int, buttons);
+    rt::ModalScript boxes;
+    Started s;
+    QVERIFY(start(s));
+    if (!entry.isEmpty())
+        QTest::mouseClick(s.button(entry), Qt::LeftButton);
+    if (welcome)
+        QTest::mouseClick(s.button(QStringLiteral("cmdWelcome")), Qt::LeftButton);
+    QStringList presses;
+    for (rt::CommandButton *b : s.w->findChildren<rt::CommandButton *>()) {
+        const QString name = b->objectName();
+        b->setClick([&presses, name] { presses << name; });
+    }
+    int buttonsMet = 0;
+    for (QWidget *control : s.w->findChildren<QWidget *>()) {
+        if (!control->isVisible() || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control);
+        const bool isButton = qobject_cast<QPushButton *>(control) != nullptr;
+        buttonsMet += isButton ? 1 : 0;
+        const QString expected = isButton ? control->objectName() : pressed;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            presses.clear();
+            QTest::keyClick(control, key);
+            QVERIFY2(presses == (expected.isEmpty() ? QStringList() : QStringList{expected}),
+                     qPrintable(QStringLiteral("Enter on %1 pressed [%2], not [%3]")
+                                    .arg(control->objectName(), presses.join(u','), expected)));
+        }
+    }
+    QCOMPARE(buttonsMet, buttons);
     VERIFY_SCRIPT(boxes);
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # "shelvex FOLDER" works in FOLDER; a folder it cannot use gets a message (on the standard
-# error too) instead of a crash, and the program waits for the message to be read.
+# error too) instead of a crash, and the program waits for the message to be read; two
+# folders are a wrong command line.
 # Usage: check-folder.sh SHELVEX
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
@@ -24,6 +25,9 @@ for case in "missing|$work/missing|No such file or directory" "file|$work/a file
     kill -0 "$pid" 2>/dev/null || fail "shelvex ended at once for $folder instead of showing the message"
 done
 
-start two "$shelvex" "$work/my books" "$work"
-wait_text "$work/two.err" "Only one folder can be given."
+# A wrong command line is told on the terminal, before any window: exit code 2.
+status=0
+"$shelvex" "$work/my books" "$work" >/dev/null 2>"$work/two.err" || status=$?
+[ "$status" -eq 2 ] || fail "two folders: exit code $status, not 2"
+grep -qF "only one FOLDER can be given" "$work/two.err" || fail "two folders: $(cat "$work/two.err")"
 echo "folder argument: used, refused with a message, never a crash"

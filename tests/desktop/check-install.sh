@@ -18,7 +18,7 @@ outside=$(cd "$work/root" && find . ! -type d | grep -v "^\.$prefix/" || true)
 while read -r file; do
     [ -f "$root/$file" ] || fail "not installed: $prefix/$file"
 done <"$here/installed-files.txt"
-for program in shelvex catalog shelvex-start shelvex-tool; do
+for program in shelvex shelvex-catalog shelvex-start shelvex-tool; do
     [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
 done
 
@@ -32,12 +32,36 @@ for entry in "$root"/share/applications/*.desktop; do
     [ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$entry: no icon $icon"
 done
 
-# The AppStream files: valid, each launching an installed menu entry.
+# The AppStream files: valid down to the pedantic hints, each launching an installed menu
+# entry. (An "I: cid-maybe-not-rdns" is all that is left: the ids are the reverse of the
+# vendor's domain, varrow.example, whose top level the checker does not know.)
 for meta in "$root"/share/metainfo/*.metainfo.xml; do
-    report=$(appstreamcli validate --no-net "$meta" 2>&1) || fail "appstreamcli validate $meta: $report"
+    report=$(appstreamcli validate --pedantic --no-net "$meta" 2>&1) || fail "appstreamcli validate $meta: $report"
+    hints=$(echo "$report" | grep -E '^ *[EWIP]: ' | grep -v '^ *I: .*cid-maybe-not-rdns' || true)
+    [ -z "$hints" ] || fail "appstreamcli validate --pedantic $meta: $hints"
     entry=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$meta")
     [ -f "$root/share/applications/$entry" ] || fail "$meta launches $entry, which is not installed"
 done
+
+# Each program's latest AppStream release is its version as --version tells it (on no
+# display), dated as the changelog's latest entry, which names that version; the entry is
+# Shelvex's version, which is the package's.
+changelog=$(gzip -dc "$root/share/doc/shelvex/changelog.gz" | sed -n '1,/^ -- /p')
+released=$(date -u -d "$(echo "$changelog" | sed -n 's/^ -- .*>  //p')" +%Y-%m-%d) ||
+    fail "the changelog's latest entry has no date"
+for pair in shelvex:example.varrow.shelvex shelvex-catalog:example.varrow.catalog; do
+    program=${pair%%:*}
+    meta="$root/share/metainfo/${pair#*:}.metainfo.xml"
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/$program" --version) ||
+        fail "$program --version failed: $said"
+    release=$(sed -n 's|.*<release version="\([^"]*\)" date="\([^"]*\)".*|\1 \2|p' "$meta" | head -n 1)
+    [ "$release" = "${said##* } $released" ] ||
+        fail "$meta's latest release is \"$release\", not \"${said##* } $released\" ($program --version: $said)"
+    echo "$changelog" | grep -qF "$said" || fail "the changelog's latest entry does not name $said"
+done
+package=$(echo "$changelog" | sed -n '1s/^shelvex (\([^)]*\)).*/\1/p')
+[ "Shelvex $package" = "$("$root/bin/shelvex" --version)" ] ||
+    fail "the changelog's latest entry is version $package, not Shelvex's $("$root/bin/shelvex" --version)"
 
 # Each picture is the size its folder says, and the scalable ones are SVG.
 for png in "$root"/share/icons/hicolor/*/apps/*.png; do
@@ -62,7 +86,7 @@ done
 
 # shelvex-tool's page names every command and option its --help names, and the exit codes.
 page=$(gzip -dc "$root/share/man/man1/shelvex-tool.1.gz" | sed 's/\\-/-/g')
-for command in "" export import check history restore; do
+for command in "" export import check history restore owner; do
     help=$("$root/bin/shelvex-tool" $command --help) || fail "shelvex-tool $command --help failed"
     for word in $(echo "$help" | grep -oE -- '--[a-z]+' | sort -u) $command; do
         echo "$page" | grep -qF -- "$word" || fail "the manual page of shelvex-tool lacks $word"

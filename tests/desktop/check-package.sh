@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the Debian package as a user would (cpack -G DEB) and checks its files and its control
-# fields, among them the dependencies dpkg-shlibdeps computed on Debian's Qt 6 libraries.
+# fields, among them the dependencies dpkg-shlibdeps computed on Debian's Qt 6 libraries, and
+# that lintian finds nothing.
 # Usage: check-package.sh BUILD_DIR VERSION
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
@@ -20,7 +21,7 @@ while read -r file; do
 done <"$here/installed-files.txt"
 outside=$(grep -v '^\./usr/' "$work/files" || true)
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
-for program in shelvex catalog shelvex-start shelvex-tool; do
+for program in shelvex shelvex-catalog shelvex-start shelvex-tool; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$work/contents" || fail "/usr/bin/$program is not executable"
 done
 
@@ -35,8 +36,16 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcsv3
     echo ", $depends" | grep -qF ", $library (>= " ||
         fail "Depends lacks a computed version of $library: $depends"
 done
-echo ", $depends," | grep -qF ", fonts-liberation," || fail "Depends lacks fonts-liberation: $depends"
+for font in fonts-liberation fonts-dejavu-core; do
+    echo ", $depends," | grep -qF ", $font," || fail "Depends lacks $font: $depends"
+done
 if echo "$depends" | grep -q "libqt6svg"; then
     fail "Depends names the icon drawer's library: $depends"
 fi
+# Lintian as a Debian maintainer runs it, every tag down to the pedantic and informational
+# ones: among them the hardening of the programs (fortified functions, bindnow, relro, PIE)
+# and their stripping.
+lintian --pedantic -I --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+tags=$(grep -E '^[EWIPX]: ' "$work/lintian" || true)
+[ -z "$tags" ] || fail "lintian: $tags"
 echo "$(basename "$deb"): Depends: $depends"

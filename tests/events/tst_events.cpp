@@ -1,5 +1,6 @@
 #include "Events.h"
 #include "MsgBox.h"
+#include "TestControls.h"
 #include "TestEnv.h"
 
 #include <QAbstractItemView>
@@ -82,7 +83,7 @@ bool activate(QWidget *window)
 
 void writeByCode(QWidget *w, const QString &text)
 {
-    setControlText(w, text);
+    testenv::setControlText(w, text);
 }
 
 void paste(QWidget *w, const QString &text)
@@ -429,7 +430,7 @@ void EventsTest::commentsStoredWithCrLf()
     QCOMPARE(box->text(), stored);
     QCOMPARE(form->count(QStringLiteral("txtField(9).Change")), 1);
     box->setText(stored);
-    setControlText(box, stored);
+    testenv::setControlText(box, stored);
     QCOMPARE(form->count(QStringLiteral("txtField(9).Change")), 1);
 }
 

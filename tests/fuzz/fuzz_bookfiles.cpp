@@ -1,13 +1,15 @@
 // Fuzz target: shelvex-tool's readers of exported books, CSV and JSON, and the import of what
 // they read, on any bytes a file to import may hold.
 //
-// Input: byte 0 chooses the format (bit 0: JSON) and whether import may cut long fields
-// (bit 1); the rest is the file.
+// Input: byte 0 chooses the format (bit 0: JSON), whether import may cut long fields
+// (bit 1), and whether the file is read as a source of any kind, recognised from its bytes
+// (bit 2), its unstorable characters transliterated (bit 3); the rest is the file.
 
 #include "FuzzCheck.h"
 
 #include "BookRows.h"
 #include "FileFormats.h"
+#include "Sources.h"
 
 #include <QtGlobal>
 
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool json = data[0] & 1;
     const bool truncate = data[0] & 2;
     const QByteArray file(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const RowRules rules{truncate, (data[0] & 8) ? Unstorable::Transliterate : Unstorable::Refuse, false};
+    if (data[0] & 4) {
+        for (const Row &row : readSource(file, ReadOptions()).rows)
+            FUZZ_CHECK(importRow(row, rules).record.Title.text().size() == BookRecord::TitleWidth);
+        return 0;
+    }
     const ReadResult read = json ? readJson(file) : readCsv(file);
     // A file that cannot be read gives errors and no rows.
     if (!read.errors.empty() && read.rows.empty())
@@ -40,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<QStringList> books;
     for (const Row &row : read.rows) {
         FUZZ_CHECK(row.fields.size() <= BookRecord::FieldCount);
-        const ImportedBook imported = importRow(row, truncate);
+        const ImportedBook imported = importRow(row, rules);
         if (imported.problems.isEmpty())
             books.push_back(exportFields(imported.record));
     }
@@ -51,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(again.errors.empty());
     FUZZ_CHECK(again.rows.size() == books.size());
     for (size_t i = 0; i < books.size(); ++i) {
-        const ImportedBook back = importRow(again.rows[i], false);
+        const ImportedBook back = importRow(again.rows[i], RowRules());
         FUZZ_CHECK(back.problems.isEmpty());
         FUZZ_CHECK(exportFields(back.record) == books[i]);
     }

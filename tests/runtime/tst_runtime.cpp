@@ -1,6 +1,8 @@
 #include "AppRecord.h"
+#include "CommandLine.h"
 #include "Controls.h"
 #include "MsgBox.h"
+#include "TestControls.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "ViewTable.h"
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,6 +154,10 @@ private slots:
     void copiesStartedAtOnceLeaveOneHolder_data();
     void copiesStartedAtOnceLeaveOneHolder();
     void settingsLiveInTheProgramsConfFile();
+    void commandLinePassesQtsOptionsOver_data();
+    void commandLinePassesQtsOptionsOver();
+    void programsAnswerTheCommandLineWithoutADisplay_data();
+    void programsAnswerTheCommandLineWithoutADisplay();
 
     void scriptAnswersAnExpectedBox();
     void scriptRecordsUnexpectedAndMismatchedBoxes();
@@ -160,6 +167,8 @@ private slots:
     void realBoxEnterAnswersThePreselectedButton_data();
     void realBoxEnterAnswersThePreselectedButton();
     void boxStraightAfterAnotherGivesTheFocusBackToo();
+    void realBoxTitle_data();
+    void realBoxTitle();
 
     void viewTableAppliesRowsInOrderToNamedControls();
     void viewTableTabIndexMovesOneControl();
@@ -304,6 +313,12 @@ void RuntimeTest::programsStartQuietlyWithoutXdgRuntimeDir()
     while (!holdsOpen(pid_t(copy.processId()), lock, deleted) && waited.elapsed() < 20000)
         QTest::qWait(20);
     QVERIFY2(holdsOpen(pid_t(copy.processId()), lock, deleted), qPrintable(lock));
+    // The lock names the process by its executable, whatever name the program gives itself:
+    // a copy that compared another name would take the lock of a running one.
+    const QList<QByteArray> holder = testenv::readFile(lock).split('\n');
+    QVERIFY(holder.size() > 2);
+    QCOMPARE(holder.at(0), QByteArray::number(copy.processId()));
+    QCOMPARE(QString::fromUtf8(holder.at(1)), QFileInfo(program).fileName());
     QTest::qWait(500);
     QCOMPARE(copy.state(), QProcess::Running);
     ::kill(pid_t(copy.processId()), SIGKILL);
@@ -358,24 +373,22 @@ void RuntimeTest::copiesStartedAtOnceLeaveOneHolder()
             endAll(pids);
             QFAIL(qPrintable(at));
         }
-        // The other copy has met the lock by now: the guard says so when it has (the holder
-        // "locked", the other "refused"); the program, which says nothing, started with the
-        // holder and has had its time. It holds none.
+        // Then the other copy says it has met the lock: the guard says "locked" or "refused",
+        // the program tells the terminal it is already loaded before its box waits. It holds none.
         const bool guard = program == QStringLiteral(LOCKHOLDER);
+        const int other = pids[0] == owner ? 1 : 0;
         QStringList said;
         const auto reports = [&] {
             said.clear();
             for (int i = 0; i < 2; ++i)
                 said << QString::fromLatin1(
                     testenv::readFile(QStringLiteral("copy-%1.out").arg(i)).trimmed());
-            return !said.contains(QString());
+            return guard ? !said.contains(QString())
+                         : said[other].contains(QStringLiteral("is already loaded"));
         };
-        if (guard) {
-            while (!reports() && waited.elapsed() < 20000)
-                QTest::qWait(10);
-        } else {
-            QTest::qWait(150);
-        }
+        while (!reports() && waited.elapsed() < 20000)
+            QTest::qWait(5);
+        QVERIFY2(reports(), qPrintable(at + QStringLiteral(": the copies said ") + said.join(u',')));
         int holders = 0;
         for (pid_t pid : pids)
             holders += holdsOpen(pid, lock, deleted) ? 1 : 0;
@@ -400,6 +413,100 @@ void RuntimeTest::settingsLiveInTheProgramsConfFile()
     QCOMPARE(settings.value(QStringLiteral("OwnerName")).toString(), QStringLiteral("Test Owner"));
     QCOMPARE(programSettings(QStringLiteral("Catalog")).fileName(),
              testenv::configFolder() + QStringLiteral("/Varrow Software/Catalog.conf"));
+}
+
+void RuntimeTest::commandLinePassesQtsOptionsOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("takesFolder");
+    QTest::addColumn<int>("exitCode");   // -1: the program goes on
+    QTest::addColumn<QString>("result"); // the argument, or a part of what is said
+    const bool folder = true;
+    QTest::newRow("nothing") << QStringList() << folder << -1 << QString();
+    QTest::newRow("a folder") << QStringList{"books"} << folder << -1 << "books";
+    QTest::newRow("Qt's options and their values")
+        << QStringList{"-platform", "xcb", "--style=fusion", "books", "-reverse", "-display", ":1"} << folder
+        << -1 << "books";
+    QTest::newRow("a folder named like an option, after --")
+        << QStringList{"--", "-platform"} << folder << -1 << "-platform";
+    QTest::newRow("help wins over a bad option after it")
+        << QStringList{"--help", "--bogus"} << folder << 0 << "Usage: shelvex [--help | --version] [FOLDER]";
+    QTest::newRow("version") << QStringList{"books", "-v"} << folder << 0 << "Shelvex 5.2.121\n";
+    QTest::newRow("unknown option") << QStringList{"--colour"} << folder << UsageError
+                                    << "shelvex: unknown option --colour\nTry \"shelvex --help\"";
+    QTest::newRow("a Qt option without its value")
+        << QStringList{"books", "-platform"} << folder << UsageError << "shelvex: -platform needs a value";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << folder << UsageError
+                                 << "shelvex: only one FOLDER can be given, not 2";
+    QTest::newRow("an argument to a program without one")
+        << QStringList{"a"} << !folder << UsageError << "shelvex: takes no arguments, not \"a\"";
+}
+
+// Qt's own options stay for QApplication to take; the program's are answered at once.
+void RuntimeTest::commandLinePassesQtsOptionsOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, takesFolder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    ProgramUsage usage{
+        QStringLiteral("shelvex"), QStringLiteral("Shelvex 5.2.121"), QStringLiteral("Keeps books."), {}, {}};
+    if (takesFolder) {
+        usage.argument = QStringLiteral("FOLDER");
+        usage.argumentHelp = QStringLiteral("The collection's folder.");
+    }
+    const CommandLine line = readCommandLine(arguments, usage);
+    QCOMPARE(line.exitCode.value_or(-1), exitCode);
+    if (exitCode < 0)
+        QCOMPARE(line.argument, result);
+    else
+        QVERIFY2(line.output.contains(result), qPrintable(line.output));
+}
+
+void RuntimeTest::programsAnswerTheCommandLineWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString shelvex = QStringLiteral(SHELVEX_PROGRAM), catalog = QStringLiteral(CATALOG_PROGRAM);
+    QTest::newRow("shelvex --help") << shelvex << QStringList{"--help"} << 0
+                                    << "Usage: shelvex [--help | --version] [FOLDER]" << QString();
+    QTest::newRow("shelvex --version") << shelvex << QStringList{"--version"} << 0 << "Shelvex 5.2.121\n"
+                                       << QString();
+    QTest::newRow("shelvex --bogus") << shelvex << QStringList{"--bogus"} << UsageError << QString()
+                                     << "shelvex: unknown option --bogus\n";
+    QTest::newRow("catalog -h") << catalog << QStringList{"-h"} << 0
+                                << "Usage: catalog [--help | --version]\n"
+                                << QString();
+    QTest::newRow("catalog -v") << catalog << QStringList{"-v"} << 0 << "Catalog 97.12.4\n" << QString();
+    QTest::newRow("catalog with an argument") << catalog << QStringList{"page"} << UsageError << QString()
+                                              << "catalog: takes no arguments, not \"page\"";
+}
+
+// Over ssh or in a script there is no display; Qt would abort at its start (exit 134), so the
+// programs answer these before it starts.
+void RuntimeTest::programsAnswerTheCommandLineWithoutADisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(program, arguments);
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromLocal8Bit(copy.readAllStandardOutput());
+    const QString warned = QString::fromLocal8Bit(copy.readAllStandardError());
+    QCOMPARE(copy.exitCode(), exitCode);
+    QVERIFY2(out.isEmpty() ? said.isEmpty() : said.contains(out), qPrintable(said));
+    QVERIFY2(err.isEmpty() ? warned.isEmpty() : warned.contains(err), qPrintable(warned));
 }
 
 void RuntimeTest::scriptAnswersAnExpectedBox()
@@ -531,6 +638,39 @@ void RuntimeTest::realBoxEnterAnswersThePreselectedButton()
     QCOMPARE(icon, expectedIcon);
 }
 
+void RuntimeTest::realBoxTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("untitled") << QString() << QStringLiteral(" ");
+    QTest::newRow("titled") << QStringLiteral("Search Results") << QStringLiteral("Search Results");
+}
+
+// A box without a title shows a blank title bar, not the program's name (which Qt on X11 puts in
+// place of an empty title), while the scripting point sees the title the program gave.
+void RuntimeTest::realBoxTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    const QString savedName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Shelvex")); // as the program names itself
+    QString widgetTitle, windowTitle;
+    whenModal([&](QWidget *m) {
+        widgetTitle = m->windowTitle();
+        windowTitle = m->windowHandle() ? m->windowHandle()->title() : QStringLiteral("<no window>");
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    MsgBox(QStringLiteral("The database is now empty!"), vbInformation, title);
+    QCoreApplication::setApplicationName(savedName);
+    QCOMPARE(widgetTitle, shown);
+    QCOMPARE(windowTitle, shown);
+
+    ModalScript script;
+    script.expectBox(title, QStringLiteral("The database is now empty!"), vbInformation, vbOK);
+    MsgBox(QStringLiteral("The database is now empty!"), vbInformation, title);
+    VERIFY_SCRIPT(script);
+}
+
 void RuntimeTest::boxStraightAfterAnotherGivesTheFocusBackToo()
 {
     // A question answered and a message at once (a search that finds nothing, the last book
@@ -606,7 +746,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
     window.show();
     QCOMPARE(applyView(&window, {{QStringLiteral("c"), Set().tabIndex(0)}}), QStringList());
     QStringList names;
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "b", "d"}));
 
@@ -615,7 +755,7 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
                                  {QStringLiteral("a"), Set().tabIndex(2)}}),
              QStringList());
     names.clear();
-    for (QWidget *w : tabOrder(&window))
+    for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "d"}));
 }

@@ -226,9 +226,20 @@ void FaultTest::failingWriteLeavesTheFile()
             QByteArray("call ") + QByteArray::number(n) + " (" + opName(fs.log()[n - 1]) + ")";
         fs.reset();
         QVERIFY(!store.CloseDataFile());
-        QVERIFY2(err.has_value(), at.constData());
-        QCOMPARE(err->file, DataFileName);
-        QVERIFY2(err->message().contains(DataFileName), qPrintable(err->message()));
+        if (!err) {
+            // Absorbed: the journal's done mark, after the book is on the disk (the next start
+            // finds the write complete), or a journal that could not be made in place and was
+            // made under another name. The book is saved.
+            QVERIFY(!store.OpenDataFile());
+            const int count = DataStore::countOf(file == "-" ? 0 : file.size());
+            QCOMPARE(int(store.gItemCount), count + (action == Action::WriteInPlace ? 0 : 1));
+            QVERIFY(!store.ReadRecord(action == Action::WriteInPlace ? 2 : store.gItemCount));
+            QCOMPARE(store.gCurrentBook.Title.text().trimmed(), QStringLiteral("New book"));
+            QVERIFY(!store.CloseDataFile());
+            continue;
+        }
+        QVERIFY2(err->file == DataFileName || err->file == JournalFileName, qPrintable(err->file));
+        QVERIFY2(err->message().contains(err->file), qPrintable(err->message()));
         QVERIFY2(err->message().contains(reasonOf(errorFor(n))), qPrintable(err->message()));
         QVERIFY2(contents(DataFileName) == before, at.constData());
     }
@@ -241,7 +252,7 @@ void FaultTest::diskFullOnTheThirdBook()
     testenv::WorkDir dir;
     FaultyFileSystem fs;
     DataStore store(fs);
-    fs.failCall(Op::Write, 3, ENOSPC);
+    fs.failCall(DataFile, Op::Write, 3, ENOSPC);
     const auto books = numberedBooks(4);
     QList<bool> saved;
     for (const auto &b : books) {

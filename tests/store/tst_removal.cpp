@@ -138,16 +138,17 @@ void RemovalTest::removeSyncsBeforeTheRename_data()
     QTest::addColumn<bool>("leftover");
     QTest::addColumn<QList<Op>>("calls");
     const QList<Op> read = {Op::Open, Op::FileStat, Op::Read, Op::Close};
-    // The copy gets the old file's owner and mode before a byte of it is written.
-    const QList<Op> replace = {Op::Open, Op::Chown, Op::Chmod,  Op::Write,
-                               Op::Sync, Op::Close, Op::Rename, Op::SyncFolder};
+    // The copy gets the old file's owner and mode before a byte of it is written; its name
+    // still leads to it just before the rename; a journal (none here) would be settled first.
+    const QList<Op> replace = {Op::Open,     Op::FileStat, Op::Chown,    Op::Chmod,  Op::Write,     Op::Sync,
+                               Op::LinkStat, Op::Close,    Op::LinkStat, Op::Rename, Op::SyncFolder};
+    const QList<Op> unlink = {Op::LinkStat, Op::Unlink, Op::SyncFolder};
     QTest::newRow("some kept") << 3 << false << QList<Op>{Op::Unlink} + read + replace;
     QTest::newRow("some kept, leftover")
         << 3 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + replace;
-    QTest::newRow("none kept") << 1 << false
-                               << QList<Op>{Op::Unlink} + read + QList<Op>{Op::Unlink, Op::SyncFolder};
+    QTest::newRow("none kept") << 1 << false << QList<Op>{Op::Unlink} + read + unlink;
     QTest::newRow("none kept, leftover")
-        << 1 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + QList<Op>{Op::Unlink, Op::SyncFolder};
+        << 1 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + unlink;
 }
 
 // The order that keeps the collection safe through a crash: the leftover gone for good

@@ -4,7 +4,10 @@
 
 #include "FileSystem.h"
 
+#include <QByteArray>
+
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace shelvex {
@@ -32,7 +35,10 @@ public:
         Lock,
         Access,
         Chmod,
-        Chown
+        Chown,
+        LinkStat,
+        ReadLink,
+        Link
     };
 
     explicit FaultyFileSystem(FileSystem &inner = FileSystem::real()) : m_inner(inner) {}
@@ -41,6 +47,8 @@ public:
     void failCall(int n, int error);
     // Fails call number n (from 1) of the kind op, counted from now.
     void failCall(Op op, int n, int error);
+    // Fails call number n (from 1) of the kind op on the file whose path ends in `name`.
+    void failCall(const QByteArray &name, Op op, int n, int error);
     // No failure; the counts and the log start again.
     void reset();
 
@@ -58,7 +66,10 @@ public:
     int close(int fd) override;
     int rename(const char *from, const char *to) override;
     int unlink(const char *path) override;
+    int link(const char *from, const char *to) override;
     int stat(const char *path, struct stat *info) override;
+    int lstat(const char *path, struct stat *info) override;
+    ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) override;
     int syncFolder(const char *path) override;
     int flock(int fd, int operation) override;
     int access(const char *path, int mode) override;
@@ -66,12 +77,14 @@ public:
     int fchown(int fd, uid_t owner, gid_t group) override;
 
 private:
-    // Logs the call; returns the errno it must fail with, or 0.
-    int enter(Op op);
+    // Logs the call (on the file `path`, or that of `fd`); returns the errno it must fail
+    // with, or 0.
+    int enter(Op op, const char *path = nullptr, int fd = -1);
     // The call failed as chosen, or passed on.
-    template <typename Call> auto pass(Op op, Call call) -> decltype(call())
+    template <typename Call>
+    auto pass(Op op, Call call, const char *path = nullptr, int fd = -1) -> decltype(call())
     {
-        if (int e = enter(op))
+        if (int e = enter(op, path, fd))
             return -e;
         return call();
     }
@@ -82,6 +95,9 @@ private:
     bool m_ofKind = false;
     Op m_kind = Op::Open;
     int m_error = 0;
+    QByteArray m_file;                 // only calls on this file count, when set
+    int m_fileCalls = 0;               // of the kind, on that file
+    std::map<int, QByteArray> m_paths; // the open descriptors' files
 };
 
 // The call's name, for a test's messages ("pwrite", "fsync folder").

@@ -7,11 +7,13 @@
 #include "FileFormats.h"
 #include "FixedText.h"
 #include "ShelvexTool.h"
+#include "Sources.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -28,9 +30,11 @@ struct Run
     QProcess::ExitStatus status = QProcess::NormalExit;
 };
 
-Run runProgram(const QString &program, const QStringList &arguments)
+Run runProgram(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::currentPath());
     p.start(program, arguments);
     p.waitForFinished(60000);
@@ -129,6 +133,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpMatchesTheReadme();
+    void ownerShowsAndSetsTheName();
+    void ownerSettingsThatCannotBeWritten();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -162,8 +168,11 @@ void ToolTest::exportWritesRfc4180()
                                 make({"Plain", "Author", "Fiction"})}));
     const Run r = runTool(args({"export"}));
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out.toUtf8(), Header + "\"A, B\",\"Say \"\"hi\"\"\",\" Lead\",,,,,,,\"one\r\ntwo\"\r\n"
-                                      "Plain,Author,Fiction,,,,,,,\r\n");
+    // The header's last column marks the tool's own file; its cells stay empty.
+    QCOMPARE(r.out.toUtf8(), Header.chopped(2) +
+                                 ",Shelvex export\r\n"
+                                 "\"A, B\",\"Say \"\"hi\"\"\",\" Lead\",,,,,,,\"one\r\ntwo\",\r\n"
+                                 "Plain,Author,Fiction,,,,,,,,\r\n");
     const Run json = runTool(args({"export", "--format", "json"}));
     QCOMPARE(json.code, 0);
     QVERIFY2(json.out.contains(QStringLiteral(
@@ -256,7 +265,6 @@ void ToolTest::badRowWritesNothing_data()
                                    << "ISBN is longer than 15 characters (16)";
     QTest::newRow("not in Windows-1252") << QByteArray("T,A,C,,,,,,Snow ☃ Press,")
                                          << "Publisher holds \"☃\" (U+2603), which Shelvex cannot store";
-    QTest::newRow("not UTF-8") << QByteArray("T,A,C,,,,,,Caf\xE9,") << "Publisher holds \"?\" (U+FFFD)";
     QTest::newRow("tab in a single-line field")
         << QByteArray("T\tab,A,C,,,,,,,") << "Title holds a control character (U+0009)";
     QTest::newRow("line break in a single-line field")
@@ -478,7 +486,7 @@ void ToolTest::readersSurviveMangledFiles()
             for (const tool::Row &row : read.rows) {
                 QCOMPARE(row.fields.size(), qsizetype(BookRecord::FieldCount));
                 QVERIFY(row.line >= 1 || row.where.startsWith(QLatin1String("book ")));
-                tool::importRow(row, random.bounded(2) == 1);
+                tool::importRow(row, tool::RowRules{random.bounded(2) == 1, tool::Unstorable::Refuse, false});
             }
             for (const tool::LineProblem &problem : read.errors)
                 QVERIFY(!problem.text.isEmpty());
@@ -580,7 +588,7 @@ void ToolTest::exportSaysWhatItDidWithOddBytes()
              qPrintable(r.err));
     QVERIFY(r.err.contains(
         QStringLiteral("book 1: Publisher holds byte 0x9D, which Windows-1252 leaves undefined; "
-                       "exported as the character U+009D, which import refuses")));
+                       "exported as the character U+009D, which only an import of this export stores")));
     const tool::ReadResult read = tool::readCsv(testenv::readFile(QStringLiteral("out.csv")));
     QCOMPARE(read.rows.size(), size_t(3));
     QCOMPARE(read.rows[0].fields[8], QStringLiteral("Pub\u009D"));
@@ -701,6 +709,12 @@ void ToolTest::badArguments_data()
     QTest::newRow("replace on export")
         << QStringList{"export", "--replace"} << "--replace is an option of import only";
     QTest::newRow("data without path") << QStringList{"check", "--data"} << "--data needs the path";
+    QTest::newRow("owner of a data file")
+        << QStringList{"owner", "--data", "x.dat", "Ada"} << "owner takes no --data or --format";
+    QTest::newRow("owner's name unquoted") << QStringList{"owner", "Ada", "Reader"}
+                                           << "owner takes one NAME, not 2; put a name with spaces in quotes";
+    QTest::newRow("owner's name of two lines")
+        << QStringList{"owner", "Ada\nReader"} << "a name is one line of text";
 }
 
 void ToolTest::badArguments()
@@ -722,11 +736,66 @@ void ToolTest::helpMatchesTheReadme()
     const QString readme = QString::fromUtf8(testenv::readFile(QStringLiteral(README_PATH)));
     QVERIFY2(readme.contains(r.out),
              "the README's shelvex-tool section shows `shelvex-tool --help` as it is");
-    for (const char *command : {"export", "import", "check"}) {
+    for (const char *command : {"export", "import", "check", "owner"}) {
         const Run help = runTool({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("Exit codes: 0 ")));
     }
+}
+
+// The owner's name as Shelvex reads it: the settings file of a user of its own, which holds a
+// print folder too.
+void ToolTest::ownerShowsAndSetsTheName()
+{
+    testenv::WorkDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const QString conf = dir.file(QStringLiteral("config/Varrow Software/Shelvex.conf"));
+
+    Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("no owner's name is set yet")), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QVERIFY(!QFile::exists(conf)); // showing writes nothing
+
+    QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+    testenv::writeFile(conf, "[General]\nPrintFolder=/tmp/prints\n");
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("  Ada Reader ")},
+                   env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("shelvex-tool: the owner's name is now \"Ada Reader\"\n"));
+    const QString written = QString::fromUtf8(testenv::readFile(conf));
+    QVERIFY2(written.contains(QStringLiteral("OwnerName=Ada Reader")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("PrintFolder=/tmp/prints")), qPrintable(written));
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Ada Reader\n"));
+
+    // An empty name is a name: Shelvex then prints none and does not ask again.
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QString()}, env);
+    QCOMPARE(r.code, 0);
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("\n"));
+
+    const Run help = runTool({QStringLiteral("owner"), QStringLiteral("--help")});
+    QCOMPARE(help.code, 0);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: shelvex-tool owner [NAME]\n")));
+}
+
+// A settings folder that cannot be made (its place is taken by a file): told, exit code 1.
+void ToolTest::ownerSettingsThatCannotBeWritten()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(dir.file(QStringLiteral("config")), "not a folder");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const Run r =
+        runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner"), QStringLiteral("Ada")}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot write ")) &&
+                 r.err.contains(QStringLiteral("the owner's name is as it was")),
+             qPrintable(r.err));
 }
 
 int main(int argc, char **argv)

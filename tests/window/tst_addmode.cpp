@@ -370,7 +370,7 @@ void AddModeTest::failedSaveIsToldAndKeepsTheEntry()
     const QByteArray before = fixture::dataFile();
     s.open();
     startEntry(s, QStringLiteral("Lost?"), QStringLiteral("Not lost"), QStringLiteral("Other"));
-    disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
+    disk.failCall(DataFile, FaultyFileSystem::Op::Write, 1, ENOSPC);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
                               QRegularExpression(QStringLiteral("Shelvex\\.Dat.*(space|No space)")), 16,
                               rt::vbOK);

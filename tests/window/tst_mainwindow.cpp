@@ -1,6 +1,7 @@
 #include "Books.h"
 #include "Main.h"
 #include "Surface.h"
+#include "TestControls.h"
 #include "WindowSession.h"
 #include "frmTitlePage.h"
 
@@ -105,7 +106,7 @@ void MainWindowTest::firstStartWithNoDataFile()
     for (const char *name : {"cmdModifyItem", "cmdPrintItem", "cmdPrintLabel", "cmdDeleteItem"})
         QVERIFY2(s.button(QLatin1String(name))->isHidden(), name);
     QVERIFY(s.button(QStringLiteral("cmdAddItem"))->isEnabled());
-    QCOMPARE(rt::tabOrder(s.main).value(0), s.button(QStringLiteral("cmdAddItem")));
+    QCOMPARE(testenv::tabOrder(s.main).value(0), s.button(QStringLiteral("cmdAddItem")));
     for (int i = 1; i <= 9; ++i)
         QCOMPARE(s.fieldShown(i), QString());
     QCOMPARE(s.category()->currentText(), QString());
@@ -184,7 +185,8 @@ void MainWindowTest::viewStates()
     auto *totalBox = s.control<QLineEdit>(QStringLiteral("txtTotalItems"));
     QCOMPARE(totalBox->isVisible(), books > 0);
     QCOMPARE(totalBox->text(), total);
-    QCOMPARE(rt::tabOrder(s.main).value(0) == s.button(QStringLiteral("cmdAddItem")), addFirstInTabOrder);
+    QCOMPARE(testenv::tabOrder(s.main).value(0) == s.button(QStringLiteral("cmdAddItem")),
+             addFirstInTabOrder);
     for (const char *name : {"cmdHelp", "cmdQuit", "cmdAddItem", "cmdSortBy", "cmdFindItems", "cmdPrintList"})
         QVERIFY2(s.button(QLatin1String(name))->isVisible(), name);
     for (const char *name : {"cmdSeeAllItems", "cmdAddSave", "cmdAddClear", "cmdAddCancel"})
@@ -541,8 +543,7 @@ void MainWindowTest::ownerPrompt()
     QVERIFY(titlePage);
     delete titlePage.data();
     QCOMPARE(title, QStringLiteral("Shelvex"));
-    QCOMPARE(label,
-             QStringLiteral("Owner's name for this collection (printed on lists, reports and labels):"));
+    QCOMPARE(label, QStringLiteral("Your name, printed on labels and lists:"));
     QCOMPARE(program.gOwnerName, owner);
     QSettings stored = ownerSettings();
     QCOMPARE(stored.contains(QStringLiteral("OwnerName")), ok);

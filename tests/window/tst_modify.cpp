@@ -306,7 +306,7 @@ void ModifyTest::failedWriteIsToldAndKeepsTheEdits()
     clearAndType(s, s.field(1), QStringLiteral("Children of Dune"));
     s.pressTab();
     // Half the record is written before the disk fails: the old record is put back.
-    disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
+    disk.failCall(DataFile, FaultyFileSystem::Op::Write, 1, ENOSPC);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
                               16, rt::vbOK);
     s.click(QStringLiteral("cmdModifySave"));

@@ -315,7 +315,9 @@ void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing_data()
         {"add, fsync fails", Change::Add, Fault::Sync,
          "^Could not save " + data + " to the disk: " + reason(EIO)},
         {"add onto a folder", Change::Add, Fault::Folder, "^Could not open " + data + ": " + reason(EISDIR)},
-        {"modify past a file-size limit", Change::Modify, Fault::FileSizeLimit, data + ": " + reason(EFBIG)},
+        // The journal, written first, may be the one to cross the limit.
+        {"modify past a file-size limit", Change::Modify, Fault::FileSizeLimit,
+         "Shelvex\\.(Dat|Jnl): " + reason(EFBIG)},
         {"modify, the file cannot be opened", Change::Modify, Fault::Open,
          "^Could not open " + data + ": " + reason(EACCES)},
         {"modify, the disk fails", Change::Modify, Fault::Write,
@@ -407,10 +409,10 @@ void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing()
         disk.failCall(FaultyFileSystem::Op::Open, 1, EACCES);
         break;
     case Fault::Write:
-        disk.failCall(FaultyFileSystem::Op::Write, 1, ENOSPC);
+        disk.failCall(change == Change::Delete ? TempFile : DataFile, FaultyFileSystem::Op::Write, 1, ENOSPC);
         break;
     case Fault::Sync:
-        disk.failCall(FaultyFileSystem::Op::Sync, 1, EIO);
+        disk.failCall(change == Change::Delete ? TempFile : DataFile, FaultyFileSystem::Op::Sync, 1, EIO);
         break;
     case Fault::Rename:
         disk.failCall(FaultyFileSystem::Op::Rename, 1, EIO);

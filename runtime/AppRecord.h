@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Settings.h" // programSettings, which the programs use with their record
+
 #include <QString>
 
 #include <memory>
 
 class QLockFile;
-class QSettings;
 
 namespace rt {
 
@@ -30,10 +31,6 @@ struct AppRecord
 // digits (no leading zeros, nothing at all for zero); every other character is literal.
 // formatNumber(97, "###.") == "97.", formatNumber(0, "##") == "".
 QString formatNumber(long long n, const QString &format);
-
-// The program's settings: $XDG_CONFIG_HOME/Varrow Software/<program>.conf (or under
-// ~/.config), [General] group. The owner's name and the print folder live there.
-QSettings programSettings(const QString &program);
 
 // One running copy per program and per user. The lock lives in the user's runtime
 // folder; a lock left behind by a killed process is taken over at once.
@@ -66,8 +63,8 @@ private:
 };
 
 // App.PrevInstance as both programs answer it at their start: takes the lock, or, when
-// another copy holds it, tells the user "<title> is already loaded" in a "Terminating..."
-// box and returns false (the caller then ends the program).
+// another copy holds it, says so on standard error, tells the user "<title> is already
+// loaded" in a "Terminating..." box and returns false (the caller then ends the program).
 bool acquireOrRefuse(SingleInstance &instance, const QString &title, const QString &lineBreak);
 
 } // namespace rt

@@ -83,6 +83,13 @@ public:
 private:
     bool m_pushed;
 };
+
+// The title a box gives the window system. Qt on X11 shows an empty title as the
+// application's name; a single space stays blank, as a box without a title is.
+QString platformTitle(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral(" ") : title;
+}
 } // namespace
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)
@@ -93,7 +100,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
 
     const ActivationReturn giveBack;
     QMessageBox box(giveBack.window());
-    box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+    box.setWindowTitle(platformTitle(title));
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setText(text);

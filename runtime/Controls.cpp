@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +17,6 @@
 #include <QStylePainter>
 
 namespace rt {
-
-void setControlText(QWidget *control, const QString &text)
-{
-    setControlProperty(control, Prop::Text, text);
-}
 
 void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
 {
@@ -83,18 +77,6 @@ void setControlProperty(QWidget *control, Prop prop, const QVariant &value)
             b->setDefault(value.toBool());
         return;
     }
-}
-
-QList<QWidget *> tabOrder(QWidget *window)
-{
-    QList<QWidget *> order;
-    QWidget *w = window->nextInFocusChain();
-    while (w && w != window) {
-        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            order << w;
-        w = w->nextInFocusChain();
-    }
-    return order;
 }
 
 void setTabIndex(QWidget *control, int index)
@@ -221,6 +203,14 @@ FormKeys::FormKeys(QWidget *window, KeyDown keyDown)
     qApp->installEventFilter(this);
 }
 
+QPushButton *FormKeys::defaultButton() const
+{
+    for (QPushButton *b : m_window->findChildren<QPushButton *>())
+        if (b->isDefault() && b->isVisible() && b->window() == m_window)
+            return b;
+    return nullptr;
+}
+
 bool FormKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -232,15 +222,19 @@ bool FormKeys::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (m_keyDown && m_keyDown(key->key(), key->modifiers()))
         return true;
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() &&
-        !qobject_cast<QDialog *>(m_window)) {
-        // In a window that is no dialog, Enter presses the button that has the focus, as the
-        // old buttons took it (Qt's take only Space there). A dialog keeps Qt's rule: Enter
-        // is its Default button's, so it never prints or closes by a stray Enter.
-        if (auto *b = qobject_cast<CommandButton *>(w); b && b->isVisible() && b->isEnabled()) {
-            b->click();
-            return true;
-        }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter presses the button that has the focus, as the old buttons took it (Qt's take only
+        // Space, and a dialog's Enter went to its Default button even from Help); on any other
+        // control it presses the window's Default button. A window without one leaves Enter to
+        // the control (a new line in a multi-line box).
+        QPushButton *target = qobject_cast<QPushButton *>(w);
+        if (!target || !target->isVisible() || !target->isEnabled())
+            target = defaultButton();
+        if (!target)
+            return false;
+        if (!key->isAutoRepeat() && target->isEnabled()) // a key held down presses once
+            target->click();
+        return true; // a disabled Default button takes Enter too, and does nothing
     }
     if (key->key() == Qt::Key_Escape) {
         for (CommandButton *b : m_window->findChildren<CommandButton *>())

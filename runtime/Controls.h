@@ -11,7 +11,19 @@ namespace rt {
 
 // The properties a view table or a handler sets on a control, named as the old controls
 // named them.
-enum class Prop { Visible, Enabled, Locked, TabStop, Caption, ForeColor, BackColor, TabIndex, Cancel, Default, Text };
+enum class Prop {
+    Visible,
+    Enabled,
+    Locked,
+    TabStop,
+    Caption,
+    ForeColor,
+    BackColor,
+    TabIndex,
+    Cancel,
+    Default,
+    Text
+};
 
 // A control of our own that handles some properties itself (a Change-raising text box,
 // a frame whose ForeColor colours only its caption). Anything it does not handle falls
@@ -26,12 +38,8 @@ public:
 
 // Sets one property on any control, as the old runtime did.
 void setControlProperty(QWidget *control, Prop prop, const QVariant &value);
-// Text of a text box, combo box or label (Caption of buttons and frames).
-void setControlText(QWidget *control, const QString &text);
 // TabIndex n: the control moves to place n of its window's tab order, the rest keep their order.
 void setTabIndex(QWidget *control, int index);
-// The controls of the window in tab order, as TabIndex counts them.
-QList<QWidget *> tabOrder(QWidget *window);
 
 // A command button. Pressing it from code (the old "Value = True") runs its Click handler
 // at once and synchronously, even when the button is hidden or disabled; a user's click
@@ -82,8 +90,8 @@ private:
 };
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
-// first), Esc for the Cancel button and Enter for the Default button (in a window that is
-// no dialog, for the button that has the focus).
+// first), Esc for the Cancel button, and Enter for the button that has the focus or, from any
+// other control, for the Default button (QPushButton::setDefault) of any window, dialog or not.
 class FormKeys : public QObject
 {
     Q_OBJECT
@@ -96,6 +104,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's visible Default button, if it has one.
+    QPushButton *defaultButton() const;
+
     QWidget *m_window;
     KeyDown m_keyDown;
 };

@@ -1,13 +1,12 @@
 #include "AppRecord.h"
 
 #include "MsgBox.h"
-#include "Vendor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSettings>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,11 +41,6 @@ QString AppRecord::revisionTag() const
 {
     return formatNumber(Major, QStringLiteral("###.")) + formatNumber(Minor, QStringLiteral("###.")) +
            formatNumber(Revision, QStringLiteral("###"));
-}
-
-QSettings programSettings(const QString &program)
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, vendor::Name, program);
 }
 
 static bool usableRuntimeDir(const QString &path)
@@ -112,6 +106,12 @@ bool acquireOrRefuse(SingleInstance &instance, const QString &title, const QStri
 {
     if (instance.acquire())
         return true;
+    // Said on the terminal as well, before the box waits: a start from a shell or a script
+    // learns at once why this copy ends.
+    std::fprintf(stderr, "%s: %s is already loaded and running on your computer (process %lld).\n",
+                 qPrintable(title.toLower()), qPrintable(title),
+                 static_cast<long long>(instance.holderPid()));
+    std::fflush(stderr);
     MsgBox(title + QStringLiteral(" is already loaded") + lineBreak +
                QStringLiteral("and running on your computer!"),
            vbCritical, QStringLiteral("Terminating..."));

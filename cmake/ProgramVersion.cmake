@@ -1,0 +1,22 @@
+# program_version_header(TARGET FILE NAMESPACE VERSION): writes FILE (in the current binary
+# folder) holding VERSION's three numbers as constants in NAMESPACE::version, and puts it on
+# TARGET's include path, so that the program's record reads its version from the one source.
+function(program_version_header target file namespace version)
+    string(REPLACE "." ";" parts ${version})
+    list(LENGTH parts count)
+    if(NOT count EQUAL 3)
+        message(FATAL_ERROR "${version}: a program's version is major.minor.revision")
+    endif()
+    list(GET parts 0 VERSION_MAJOR)
+    list(GET parts 1 VERSION_MINOR)
+    list(GET parts 2 VERSION_REVISION)
+    set(VERSION_NAMESPACE ${namespace})
+    set(VERSION_TEXT ${version})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/ProgramVersion.h.in ${CMAKE_CURRENT_BINARY_DIR}/${file} @ONLY)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_BINARY_DIR})
+    else()
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+endfunction()

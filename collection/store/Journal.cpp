@@ -1,0 +1,299 @@
+#include "Journal.h"
+
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace shelvex {
+
+namespace {
+
+// The header (offset 0, one sector of its own) and the slot (JournalSlotOffset); the byte
+// layout is described in the developers' notes on the journal.
+const QByteArray Magic = QByteArrayLiteral("ShvxJnl\n");
+constexpr int HeaderChecked = 24; // bytes the header's checksum covers
+constexpr int SlotFields = 64;    // the slot's fixed part; then the old bytes, then the new
+// Where each field of the slot lies in it.
+enum SlotAt {
+    StateAt = 0,
+    ChecksumAt = 4,
+    SequenceAt = 8,
+    DeviceAt = 16,
+    InodeAt = 24,
+    SizeAt = 32,
+    OffsetAt = 40,
+    OldLengthAt = 48,
+    NewLengthAt = 52
+};
+constexpr int ChecksumFrom = SequenceAt; // the checksum covers the rest of the slot's bytes
+const QByteArray Pending = QByteArrayLiteral("PEND");
+const QByteArray Done = QByteArrayLiteral("DONE");
+// The most bytes one write can put down: a record and the spaces that pad a part-record.
+constexpr int MaxWrite = 1000;
+
+quint32 checksum(const char *bytes, qsizetype length)
+{
+    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(bytes), uInt(length)));
+}
+
+template <typename T> void put(QByteArray &bytes, qsizetype at, T value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+template <typename T> T get(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<T>(bytes.constData() + at);
+}
+
+QByteArray header()
+{
+    QByteArray bytes(JournalSlotOffset, '\0');
+    bytes.replace(0, Magic.size(), Magic);
+    put<quint32>(bytes, 8, JournalVersion);
+    put<quint32>(bytes, 12, quint32(JournalSlotOffset));
+    put<quint32>(bytes, 16, quint32(JournalSlotSize));
+    put<quint32>(bytes, 20, quint32(JournalHistoryOffset));
+    put<quint32>(bytes, HeaderChecked, checksum(bytes.constData(), HeaderChecked));
+    return bytes;
+}
+
+bool isOwnFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+int writeAt(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            fs.pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0)
+            return int(n);
+        if (n == 0)
+            return -ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
+int readAt(FileSystem &fs, int fd, QByteArray &bytes, qint64 offset)
+{
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(offset + got));
+        if (n < 0)
+            return int(n);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return 0;
+}
+
+} // namespace
+
+bool JournalIntent::isFor(const struct stat &data) const
+{
+    return quint64(data.st_dev) == device && quint64(data.st_ino) == inode && data.st_size >= sizeBefore &&
+           data.st_size <= sizeAfter();
+}
+
+int Journal::open(const QByteArray &path, bool forWriting)
+{
+    close();
+    const int fd = m_fs.open(path.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd == -ELOOP)
+        return -EINVAL; // a link
+    if (fd < 0)
+        return fd;
+    return useOpened(fd);
+}
+
+int Journal::useOpened(int fd)
+{
+    struct stat info;
+    if (const int r = m_fs.fstat(fd, &info); r < 0 || !isOwnFile(info)) {
+        m_fs.close(fd);
+        return r < 0 ? r : -EINVAL;
+    }
+    QByteArray head(JournalSlotOffset + SlotFields, Qt::Uninitialized);
+    if (const int r = readAt(m_fs, fd, head, 0); r < 0) {
+        m_fs.close(fd);
+        return r;
+    }
+    m_fd = fd;
+    m_info = info;
+    m_headerValid = head.size() >= HeaderChecked + 4 && head.startsWith(Magic) &&
+                    get<quint32>(head, 8) == quint32(JournalVersion) &&
+                    get<quint32>(head, HeaderChecked) == checksum(head.constData(), HeaderChecked);
+    const bool slotRead = head.size() == JournalSlotOffset + SlotFields;
+    m_sequence = slotRead ? get<quint64>(head, JournalSlotOffset + SequenceAt) : 0;
+    m_inProgress = slotRead && head.mid(JournalSlotOffset + StateAt, Pending.size()) == Pending;
+    m_settled = true;
+    return 0;
+}
+
+int Journal::writeHeader()
+{
+    // The header alone: a slot beyond the end holds no write in progress.
+    if (const int r = writeAt(m_fs, m_fd, header(), 0); r < 0)
+        return r;
+    m_headerValid = true;
+    m_settled = false;
+    return 0;
+}
+
+int Journal::create(const QByteArray &path, const QByteArray &folder, const struct stat *data)
+{
+    close();
+    const int fd =
+        m_fs.open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, data ? 0600 : 0666);
+    if (fd < 0)
+        return fd;
+    // Every member who may write the collection may write its journal: the data file's group
+    // and permission bits, or (no data file yet) the folder's group.
+    struct stat folderInfo;
+    if (data)
+        m_fs.fchown(fd, uid_t(-1), data->st_gid);
+    else if (m_fs.stat(folder.constData(), &folderInfo) == 0)
+        m_fs.fchown(fd, uid_t(-1), folderInfo.st_gid);
+    int r = data ? m_fs.fchmod(fd, data->st_mode & 0666) : 0;
+    m_fd = fd;
+    if (r == 0)
+        r = writeHeader();
+    if (r == 0)
+        r = sync();
+    if (r == 0)
+        r = m_fs.fstat(fd, &m_info);
+    if (r == 0)
+        r = m_fs.syncFolder(folder.constData());
+    if (r < 0) {
+        close();
+        m_fs.unlink(path.constData());
+        return r;
+    }
+    m_sequence = 0;
+    return 0;
+}
+
+int Journal::replace(const QByteArray &path, const QByteArray &folder, const struct stat *data)
+{
+    close();
+    const QByteArray fresh = path + ".new";
+    m_fs.unlink(fresh.constData()); // a leftover of ours, or a name planted to stop us
+    if (const int r = create(fresh, folder, data); r < 0)
+        return r;
+    int r = m_fs.rename(fresh.constData(), path.constData());
+    if (r == 0)
+        r = m_fs.syncFolder(folder.constData());
+    if (r < 0) {
+        close();
+        m_fs.unlink(fresh.constData());
+    }
+    return r;
+}
+
+void Journal::close()
+{
+    if (m_fd < 0)
+        return;
+    m_fs.close(m_fd);
+    m_fd = -1;
+    m_headerValid = false;
+    m_settled = true;
+    m_inProgress = false;
+}
+
+bool Journal::trusted(const struct stat *data) const
+{
+    return m_fd >= 0 && (m_info.st_uid == ::geteuid() || (data && m_info.st_uid == data->st_uid));
+}
+
+int Journal::readPending(std::optional<JournalIntent> &intent)
+{
+    intent.reset();
+    if (m_fd < 0 || !m_headerValid)
+        return 0;
+    QByteArray slot(JournalSlotSize, Qt::Uninitialized);
+    if (const int r = readAt(m_fs, m_fd, slot, JournalSlotOffset); r < 0)
+        return r;
+    if (slot.size() < SlotFields || !slot.startsWith(Pending))
+        return 0;
+    const quint32 oldLength = get<quint32>(slot, OldLengthAt);
+    const quint32 newLength = get<quint32>(slot, NewLengthAt);
+    if (oldLength > newLength || newLength == 0 || newLength > MaxWrite ||
+        SlotFields + oldLength + newLength > quint32(slot.size()))
+        return 0;
+    const qsizetype end = SlotFields + oldLength + newLength;
+    if (get<quint32>(slot, ChecksumAt) != checksum(slot.constData() + ChecksumFrom, end - ChecksumFrom))
+        return 0; // torn: it never reached the disk whole, so its write never began
+    JournalIntent found;
+    found.sequence = get<quint64>(slot, SequenceAt);
+    found.device = get<quint64>(slot, DeviceAt);
+    found.inode = get<quint64>(slot, InodeAt);
+    found.sizeBefore = get<qint64>(slot, SizeAt);
+    found.offset = get<qint64>(slot, OffsetAt);
+    found.oldBytes = slot.mid(SlotFields, oldLength);
+    found.newBytes = slot.mid(SlotFields + oldLength, newLength);
+    if (found.sizeBefore < 0 || found.offset < 0)
+        return 0;
+    intent = found;
+    return 0;
+}
+
+int Journal::writeIntent(JournalIntent &intent)
+{
+    intent.sequence = ++m_sequence;
+    QByteArray slot(SlotFields, '\0');
+    slot.replace(0, Pending.size(), Pending);
+    put<quint64>(slot, SequenceAt, intent.sequence);
+    put<quint64>(slot, DeviceAt, intent.device);
+    put<quint64>(slot, InodeAt, intent.inode);
+    put<qint64>(slot, SizeAt, intent.sizeBefore);
+    put<qint64>(slot, OffsetAt, intent.offset);
+    put<quint32>(slot, OldLengthAt, quint32(intent.oldBytes.size()));
+    put<quint32>(slot, NewLengthAt, quint32(intent.newBytes.size()));
+    slot += intent.oldBytes;
+    slot += intent.newBytes;
+    m_inProgress = true;
+    put<quint32>(slot, ChecksumAt, checksum(slot.constData() + ChecksumFrom, slot.size() - ChecksumFrom));
+    m_settled = false;
+    return writeAt(m_fs, m_fd, slot, JournalSlotOffset);
+}
+
+int Journal::markDone()
+{
+    m_settled = false;
+    const int r = writeAt(m_fs, m_fd, Done, JournalSlotOffset);
+    if (r == 0)
+        m_inProgress = false;
+    return r;
+}
+
+int Journal::sync()
+{
+    const int r = m_fs.fsync(m_fd);
+    if (r == 0)
+        m_settled = true;
+    return r;
+}
+
+int Journal::settle()
+{
+    if (m_fd < 0)
+        return 0;
+    if (m_inProgress) {
+        if (const int r = markDone(); r < 0)
+            return r;
+    }
+    return m_settled ? 0 : sync();
+}
+
+} // namespace shelvex

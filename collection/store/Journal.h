@@ -1,0 +1,100 @@
+#pragma once
+
+// The collection's journal, Shelvex.Jnl beside the lock file: it holds the one record write
+// in progress (its place, its old and new bytes, the file it is for), on the disk before the
+// write itself, so that a write a power cut tears is completed at the next start. The file
+// is kept and overwritten in place; from JournalHistoryOffset on it belongs to the history of
+// changes, which this class never touches. No widget code here.
+
+#include "FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace shelvex {
+
+inline constexpr const char *JournalFile = "Shelvex.Jnl";
+inline const QString JournalFileName = QString::fromLatin1(JournalFile);
+inline constexpr int JournalVersion = 1;
+inline constexpr qint64 JournalSlotOffset = 512;
+inline constexpr qint64 JournalSlotSize = 3584;
+// Where the history of changes begins; nothing below it is the history's.
+inline constexpr qint64 JournalHistoryOffset = JournalSlotOffset + JournalSlotSize;
+
+// One write of the data file: `newBytes` at `offset`, over `oldBytes` (what the file held
+// there before; shorter, or none, where the write extends the file).
+struct JournalIntent
+{
+    quint64 sequence = 0;
+    quint64 device = 0; // the data file it is for
+    quint64 inode = 0;
+    qint64 sizeBefore = 0;
+    qint64 offset = 0;
+    QByteArray oldBytes;
+    QByteArray newBytes;
+
+    qint64 sizeAfter() const { return std::max(sizeBefore, offset + newBytes.size()); }
+    // Whether `data` is the file this write was for, at a size the write can have left it.
+    bool isFor(const struct stat &data) const;
+};
+
+class Journal
+{
+public:
+    explicit Journal(FileSystem &fs = FileSystem::real()) : m_fs(fs) {}
+    ~Journal() { close(); }
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // Opens the journal at `path` without following a link and without waiting on a FIFO;
+    // -ENOENT when there is none, -EINVAL when the name is not a regular file with one link
+    // (something planted there: it is never read or written). `forWriting`: read-write.
+    int open(const QByteArray &path, bool forWriting);
+    // Makes a new journal at `path` (nothing of that name may exist), with the permission bits
+    // and group of `data` (none: a new file's bits and the group of `folder`), its header and
+    // an empty slot on the disk, its name synced into `folder`.
+    int create(const QByteArray &path, const QByteArray &folder, const struct stat *data);
+    // A journal that is not trusted, or not a file of its own, is replaced by a new one made
+    // under another name and renamed over it (the history of the old one is not carried over:
+    // it could have been written by anyone).
+    int replace(const QByteArray &path, const QByteArray &folder, const struct stat *data);
+    void close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    const struct stat &info() const { return m_info; }
+    // Its header is ours, of a version this program knows.
+    bool headerValid() const { return m_headerValid; }
+    // It may drive a recovery (or a restore): it belongs to the user who runs the program or
+    // to the owner of the data file (`data`; none: the user only).
+    bool trusted(const struct stat *data) const;
+
+    // The write the slot holds as in progress, when the slot is whole; none otherwise.
+    int readPending(std::optional<JournalIntent> &intent);
+    // Puts `intent` into the slot as in progress (its sequence number assigned); not synced.
+    int writeIntent(JournalIntent &intent);
+    // Marks the slot's write done; not synced.
+    int markDone();
+    // Makes what was written durable.
+    int sync();
+    // No write left in progress (marked done), durably.
+    int settle();
+
+private:
+    int useOpened(int fd);
+    int writeHeader();
+
+    FileSystem &m_fs;
+    int m_fd = -1;
+    struct stat m_info
+    {
+    };
+    bool m_headerValid = false;
+    quint64 m_sequence = 0;
+    bool m_settled = true;     // nothing written since the last sync
+    bool m_inProgress = false; // the slot says PEND
+};
+
+} // namespace shelvex

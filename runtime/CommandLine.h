@@ -1,0 +1,41 @@
+#pragma once
+
+// A program's command line, read before QApplication exists: --help and --version are
+// answered, and a wrong command line is told, on the terminal, where no display is needed
+// (over ssh, in a script). Qt's own options (-platform, -style, ...) are passed over, for
+// QApplication to take.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace rt {
+
+struct ProgramUsage
+{
+    QString program;     // the command's name: "shelvex"
+    QString version;     // what --version prints: "Shelvex 5.2.121"
+    QString description; // the help's paragraph
+    QString argument;    // the one optional argument's name ("FOLDER"); empty: none taken
+    QString argumentHelp;
+};
+
+struct CommandLine
+{
+    QString argument;            // the optional argument, when given
+    std::optional<int> exitCode; // set when the program ends at once (help, version, an error)
+    QString output;              // what it then says: on the standard output for 0, else on the error
+};
+
+// Exit code of a command line that cannot be used.
+constexpr int UsageError = 2;
+
+// `arguments` without the program's name, as the system passed them.
+CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &usage);
+
+// readCommandLine over main's argv. When the program is to end at once, says what it has to
+// and returns the exit code; otherwise returns nothing and sets `argument`.
+std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &usage, QString &argument);
+
+} // namespace rt

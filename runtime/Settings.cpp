@@ -1,0 +1,12 @@
+#include "Settings.h"
+
+#include "Vendor.h"
+
+namespace rt {
+
+QSettings programSettings(const QString &program)
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, vendor::Name, program);
+}
+
+} // namespace rt

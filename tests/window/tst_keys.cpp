@@ -1,0 +1,247 @@
+// Enter as a keyboard user meets it in every window of Shelvex: on a focused button it presses
+// that button; on any other control it presses the window's Default button, where it has one.
+
+#include "FindSteps.h"
+#include "Printer.h"
+#include "WindowSession.h"
+#include "frmFind.h"
+#include "frmManual.h"
+#include "frmNewUser.h"
+#include "frmPrintLabel.h"
+#include "frmTitlePage.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace shelvex;
+using fixture::Dune;
+using fixture::Emma;
+using fixture::Hobbit;
+using fixture::Zola;
+
+namespace {
+
+enum class Window {
+    MainAllItems,
+    MainAdd,
+    MainModify,
+    MainFindResults,
+    Find,
+    FindNoPhrase,
+    Label,
+    Manual,
+    TitlePage,
+    NewUser
+};
+
+// The controls of a window that take the focus by Tab, as a user meets them.
+QList<QWidget *> focusable(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
+            controls << w;
+    return controls;
+}
+
+// Replaces every button's handler by one that records its name, so that Enter can be sent to
+// every control without printing, opening or closing anything.
+QStringList *recordPresses(QWidget *window)
+{
+    auto *pressed = new QStringList;
+    QObject::connect(window, &QObject::destroyed, [pressed] { delete pressed; });
+    for (rt::CommandButton *b : window->findChildren<rt::CommandButton *>()) {
+        const QString name = b->objectName();
+        b->setClick([pressed, name] { *pressed << name; });
+    }
+    return pressed;
+}
+
+// Waits until a dialog shown by the scripting point has the keyboard.
+bool hasKeyboard(QDialog &d)
+{
+    return QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; });
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class KeysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void enterPressesTheFocusedButtonElseTheDefault_data();
+    void enterPressesTheFocusedButtonElseTheDefault();
+    void enterOnAButtonDoesWhatThatButtonDoes();
+};
+
+void KeysTest::enterPressesTheFocusedButtonElseTheDefault_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<QString>("defaultButton"); // pressed by Enter on the other controls, "" none
+    QTest::addColumn<int>("buttons");           // buttons that can hold the focus in that state
+    QTest::newRow("main window, all items") << Window::MainAllItems << QString() << 10;
+    QTest::newRow("main window, adding") << Window::MainAdd << QString() << 2;
+    QTest::newRow("main window, modifying") << Window::MainModify << QString() << 2;
+    QTest::newRow("main window, find results") << Window::MainFindResults << QString() << 8;
+    QTest::newRow("find dialog") << Window::Find << QStringLiteral("cmdFind") << 3;
+    // Find is disabled without a phrase: Enter there does nothing at all.
+    QTest::newRow("find dialog, no phrase") << Window::FindNoPhrase << QStringLiteral("cmdFind") << 2;
+    QTest::newRow("label dialog") << Window::Label << QStringLiteral("cmdPrintLabel") << 3;
+    QTest::newRow("help window") << Window::Manual << QString() << 2;
+    QTest::newRow("title screen") << Window::TitlePage << QString() << 1;
+    QTest::newRow("new-user overview") << Window::NewUser << QStringLiteral("cmdContinue") << 1;
+}
+
+void KeysTest::enterPressesTheFocusedButtonElseTheDefault()
+{
+    QFETCH(Window, window);
+    QFETCH(QString, defaultButton);
+    QFETCH(int, buttons);
+
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
+    s.program.gHelpTopic = 1100;
+    std::unique_ptr<QWidget> own; // a window made here rather than by the main window
+    FindDialogState held;
+    QWidget *w = nullptr;
+    switch (window) {
+    case Window::MainAllItems:
+    case Window::MainAdd:
+    case Window::MainModify:
+    case Window::MainFindResults:
+        w = s.open();
+        if (window == Window::MainAdd)
+            s.click(QStringLiteral("cmdAddItem"));
+        else if (window == Window::MainModify)
+            s.click(QStringLiteral("cmdModifyItem"));
+        else if (window == Window::MainFindResults)
+            findItems(s, QStringLiteral("Fiction"));
+        VERIFY_SCRIPT(s.boxes);
+        break;
+    case Window::Find:
+    case Window::FindNoPhrase:
+        own = std::make_unique<frmFind>(s.program, held, nullptr);
+        w = own.get();
+        break;
+    case Window::Label:
+        own =
+            std::make_unique<frmPrintLabel>(s.program, Hobbit.title, Hobbit.author, Hobbit.category, nullptr);
+        w = own.get();
+        break;
+    case Window::Manual:
+        own = std::make_unique<frmManual>(s.program, nullptr);
+        w = own.get();
+        break;
+    case Window::TitlePage:
+        own = std::make_unique<frmTitlePage>(s.program);
+        w = own.get();
+        break;
+    case Window::NewUser:
+        own = std::make_unique<frmNewUser>(s.program, nullptr);
+        w = own.get();
+        break;
+    }
+    showActive(w);
+    if (window == Window::Find)
+        QTest::keyClicks(w->findChild<QWidget *>(QStringLiteral("txtSearchPhrase")),
+                         QStringLiteral("tolkien"));
+    QStringList *pressed = recordPresses(w);
+
+    int buttonsMet = 0;
+    for (QWidget *control : focusable(w)) {
+        control->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != control)
+            continue; // it hands the focus on (the category box in the list views)
+        const QString name = control->objectName();
+        auto *button = qobject_cast<QPushButton *>(control);
+        QString expected;
+        if (button) {
+            ++buttonsMet;
+            expected = name;
+        } else {
+            auto *d = w->findChild<QPushButton *>(defaultButton);
+            if (!defaultButton.isEmpty() && d && d->isEnabled())
+                expected = defaultButton;
+        }
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            pressed->clear();
+            QTest::keyClick(control, key);
+            const QStringList want = expected.isEmpty() ? QStringList() : QStringList{expected};
+            QVERIFY2(*pressed == want, qPrintable(QStringLiteral("Enter on %1 pressed [%2], not [%3]")
+                                                      .arg(name, pressed->join(u','), expected)));
+        }
+    }
+    QCOMPARE(buttonsMet, buttons);
+}
+
+// The mistakes a user met: Enter on Help searched, Enter on Finished printed another label, and
+// Enter on the help window's Print did nothing.
+void KeysTest::enterOnAButtonDoesWhatThatButtonDoes()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
+    s.open();
+
+    // The find dialog: Tab to Help, Enter opens the manual; no search runs.
+    bool helpShown = false;
+    s.boxes.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        QVERIFY(hasKeyboard(d));
+        QTest::keyClicks(dialogControl(d, "txtSearchPhrase"), QStringLiteral("tolkien"));
+        s.boxes.expectDialog(QStringLiteral("frmManual"), [&](QDialog &manual) {
+            helpShown = true;
+            QVERIFY(hasKeyboard(manual));
+            // And in the manual, Enter on the focused Print prints the topic.
+            const int ended = s.printed.count();
+            dialogControl(manual, "cmdPrintHelp")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(s.printed.count(), ended + 1);
+            QTest::keyClick(&manual, Qt::Key_Escape);
+        });
+        dialogControl(d, "cmdHelp")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(d.isVisible()); // still searching: Find was not pressed
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    s.click(QStringLiteral("cmdFindItems"));
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(helpShown);
+    QCOMPARE(s.main->ListMode, 1);
+    QCOMPARE(s.lines().size(), 4);
+
+    // The label dialog: Enter on Help opens the manual, Enter on Finished closes; one label.
+    QVERIFY(QTest::qWaitForWindowActive(s.main));
+    int labels = 0;
+    s.boxes.expectDialog(QStringLiteral("frmPrintLabel"), [&](QDialog &d) {
+        QVERIFY(hasKeyboard(d));
+        const int ended = s.printed.count();
+        QTest::keyClick(dialogControl(d, "txtPrintLabel(1)"), Qt::Key_Return); // the Default: prints
+        s.boxes.expectDialog(QStringLiteral("frmManual"), [](QDialog &manual) { manual.reject(); });
+        dialogControl(d, "cmdHelp")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(hasKeyboard(d));
+        dialogControl(d, "cmdCancel")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        labels = s.printed.count() - ended;
+        QVERIFY(!d.isVisible());
+    });
+    s.click(QStringLiteral("cmdPrintLabel"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(labels, 1);
+}
+
+RT_TEST_MAIN(KeysTest)
+#include "tst_keys.moc"

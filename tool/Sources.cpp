@@ -1,0 +1,824 @@
+#include "Sources.h"
+
+#include "FileFormats.h"
+#include "SourceEntries.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+namespace shelvex::tool {
+
+namespace {
+
+enum Field { Title, Author, Category, Volume, Edition, CopyrightDate, Pages, Isbn, Publisher, Comments };
+
+struct SourceName
+{
+    Source source;
+    const char *name;
+    const char *title;
+};
+constexpr SourceName Sources[] = {
+    {Source::Goodreads, "goodreads", "Goodreads"},
+    {Source::LibraryThing, "librarything", "LibraryThing"},
+    {Source::StoryGraph, "storygraph", "StoryGraph"},
+    {Source::Calibre, "calibre", "calibre"},
+    {Source::Libib, "libib", "Libib"},
+    {Source::Tellico, "tellico", "Tellico"},
+    {Source::Gcstar, "gcstar", "GCstar"},
+    {Source::Shelvex, "shelvex", "Shelvex"},
+};
+
+// --- Values as the sources write them ------------------------------------------------------
+
+// The parts of a list ("a, b, c"), each trimmed, the empty ones left out.
+QStringList splitList(const QString &text, const QString &separator)
+{
+    QStringList parts;
+    for (const QString &p : text.split(separator)) {
+        if (!p.trimmed().isEmpty())
+            parts << p.trimmed();
+    }
+    return parts;
+}
+
+QStringList nonEmpty(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values) {
+        if (!v.trimmed().isEmpty())
+            out << v.trimmed();
+    }
+    return out;
+}
+
+// Several authors in one field: joined with " & " while they fit, else the first "et al.".
+QString authorsOf(const QStringList &names)
+{
+    const QStringList all = nonEmpty(names);
+    const QString joined = all.join(QStringLiteral(" & "));
+    if (all.size() <= 1 || joined.size() <= BookRecord::AuthorWidth)
+        return joined;
+    return all.front() + QStringLiteral(" et al.");
+}
+
+// A spreadsheet's guard ="…" and LibraryThing's [ ] come off; of the ISBNs given, the first
+// ISBN-13, else the first ISBN-10, as digits only. Text that is no ISBN (a source's own id)
+// gives nothing.
+QString isbnOf(const QStringList &candidates)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s|]+"));
+    QString ten;
+    for (const QString &c : candidates) {
+        QString text = c.trimmed();
+        if (text.startsWith(QLatin1String("=\"")) && text.endsWith(u'"'))
+            text = text.mid(2, text.size() - 3);
+        text.remove(u'[').remove(u']');
+        for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+            QString digits = part;
+            digits.remove(u'-');
+            if (digits.startsWith(QLatin1String("isbn:"), Qt::CaseInsensitive))
+                digits = digits.mid(5);
+            static const QRegularExpression isbn13(QStringLiteral("^97[89]\\d{10}$"));
+            static const QRegularExpression isbn10(QStringLiteral("^\\d{9}[\\dXx]$"));
+            if (isbn13.match(digits).hasMatch())
+                return digits;
+            if (ten.isEmpty() && isbn10.match(digits).hasMatch())
+                ten = digits.toUpper();
+        }
+    }
+    return ten;
+}
+
+// The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"); an
+// unknown date (calibre's year 101) gives nothing.
+QString yearOf(const QString &text)
+{
+    static const QRegularExpression year(QStringLiteral("(?<!\\d)(\\d{4})(?!\\d)"));
+    const QRegularExpressionMatch m = year.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1000)
+        return {};
+    return m.captured(1);
+}
+
+QString firstYear(const QStringList &texts)
+{
+    for (const QString &t : texts) {
+        const QString y = yearOf(t);
+        if (!y.isEmpty())
+            return y;
+    }
+    return {};
+}
+
+// The number of pages ("320", "320 pages", "320.0").
+QString pagesOf(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() && m.captured().toLongLong() > 0 ? m.captured() : QString();
+}
+
+// A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
+QString categoryOf(const QString &shelf)
+{
+    QString text = shelf.trimmed();
+    text.replace(u'-', u' ').replace(u'_', u' ');
+    bool wordStart = true;
+    for (QChar &c : text) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace() || c == u'/';
+    }
+    return text.simplified();
+}
+
+// Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
+// usual entities as their characters.
+QString textOfHtml(QString html)
+{
+    static const QRegularExpression breaks(QStringLiteral("<\\s*(br|/p|/div|/li|p|div)\\b[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#\\d+|[a-zA-Z]+);"));
+    if (!html.contains(u'<') && !html.contains(u'&'))
+        return html;
+    html.replace(breaks, QStringLiteral("\n"));
+    html.remove(tags);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = entity.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        char32_t c = 0;
+        if (name.startsWith(QLatin1String("#x")))
+            c = char32_t(name.mid(2).toUInt(nullptr, 16));
+        else if (name.startsWith(u'#'))
+            c = char32_t(name.mid(1).toUInt());
+        else
+            c = name == QLatin1String("amp")    ? U'&'
+                : name == QLatin1String("lt")   ? U'<'
+                : name == QLatin1String("gt")   ? U'>'
+                : name == QLatin1String("quot") ? U'"'
+                : name == QLatin1String("apos") ? U'\''
+                : name == QLatin1String("nbsp") ? U' '
+                                                : 0;
+        if (c == 0 || c > 0x10FFFF)
+            continue;
+        out += QStringView(html).mid(at, m.capturedStart() - at);
+        out += QString::fromUcs4(&c, 1);
+        at = m.capturedEnd();
+    }
+    out += QStringView(html).mid(at);
+    // A paragraph's own break and the one after it make one blank line at most.
+    static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n(\\s*\\n)+"));
+    out.replace(blankLines, QStringLiteral("\n\n"));
+    return out.trimmed();
+}
+
+// Comments from the review and notes a source keeps, each from HTML, one after the other;
+// the description (`fallback`) only where there is neither.
+QString commentsOf(const QStringList &parts, const QStringList &fallback = {})
+{
+    QStringList texts;
+    for (const QString &p : parts) {
+        const QString t = textOfHtml(p);
+        if (!t.isEmpty())
+            texts << t;
+    }
+    if (texts.isEmpty() && !fallback.isEmpty())
+        return commentsOf(fallback);
+    return texts.join(u'\n');
+}
+
+// A series and its number as the volume ("Discworld 5"); the number alone where both do not fit.
+QString volumeOf(const QString &series, QString number)
+{
+    if (number.endsWith(QLatin1String(".0")))
+        number.chop(2);
+    if (number.isEmpty() || number == QLatin1String("0"))
+        return {};
+    const QString both = series.isEmpty() ? number : series + u' ' + number;
+    return both.size() <= BookRecord::VolumeWidth ? both : number;
+}
+
+QString firstOf(const QStringList &values)
+{
+    const QStringList v = nonEmpty(values);
+    return v.isEmpty() ? QString() : v.front();
+}
+
+// --- The mapping of each source ------------------------------------------------------------
+
+using Fields = QStringList;
+
+Fields emptyFields()
+{
+    return Fields(BookRecord::FieldCount);
+}
+
+const QStringList ReadingStatus = {QStringLiteral("read"), QStringLiteral("to-read"),
+                                   QStringLiteral("currently-reading"), QStringLiteral("did-not-finish")};
+
+Fields fromGoodreads(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("Title"));
+    f[Author] = authorsOf(QStringList{e.value(QStringLiteral("Author"))} +
+                          splitList(e.value(QStringLiteral("Additional Authors")), QStringLiteral(",")));
+    // The first shelf that is not a reading status; the exclusive shelf where there is none.
+    QString shelf;
+    for (const QString &s : splitList(e.value(QStringLiteral("Bookshelves")), QStringLiteral(","))) {
+        if (!ReadingStatus.contains(s)) {
+            shelf = s;
+            break;
+        }
+    }
+    f[Category] = categoryOf(shelf.isEmpty() ? e.value(QStringLiteral("Exclusive Shelf")) : shelf);
+    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN13")), e.value(QStringLiteral("ISBN"))});
+    f[Publisher] = e.value(QStringLiteral("Publisher"));
+    f[CopyrightDate] = firstYear(
+        {e.value(QStringLiteral("Year Published")), e.value(QStringLiteral("Original Publication Year"))});
+    f[Pages] = pagesOf(e.value(QStringLiteral("Number of Pages")));
+    f[Comments] =
+        commentsOf({e.value(QStringLiteral("My Review")), e.value(QStringLiteral("Private Notes"))});
+    return f;
+}
+
+Fields fromStoryGraph(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("Title"));
+    f[Author] = authorsOf(splitList(e.value(QStringLiteral("Authors")), QStringLiteral(",")));
+    const QString tag = firstOf(splitList(e.value(QStringLiteral("Tags")), QStringLiteral(",")));
+    f[Category] = categoryOf(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
+    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN/UID"))});
+    f[Comments] = commentsOf({e.value(QStringLiteral("Review"))});
+    return f;
+}
+
+Fields fromLibraryThing(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("Title"));
+    f[Author] =
+        authorsOf({e.value(QStringLiteral("Primary Author")), e.value(QStringLiteral("Secondary Author"))});
+    // A tag, else a collection of the user's own ("Your library" holds every book).
+    QString category = firstOf(splitList(e.value(QStringLiteral("Tags")), QStringLiteral(",")));
+    if (category.isEmpty()) {
+        for (const QString &c : splitList(e.value(QStringLiteral("Collections")), QStringLiteral(","))) {
+            if (c.compare(QLatin1String("Your library"), Qt::CaseInsensitive) != 0) {
+                category = c;
+                break;
+            }
+        }
+    }
+    f[Category] = categoryOf(category);
+    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
+    // "Publisher (2005), Edition: 1, 320 pages"
+    const QString publication = e.value(QStringLiteral("Publication"));
+    static const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
+    f[Publisher] = publisher.match(publication).captured(1).trimmed();
+    static const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
+    f[Edition] = edition.match(publication).captured(1).trimmed();
+    f[CopyrightDate] = firstYear({e.value(QStringLiteral("Date")), publication});
+    static const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
+    const QString count = pagesOf(e.value(QStringLiteral("Page Count")));
+    f[Pages] = count.isEmpty() ? pages.match(publication).captured(1) : count;
+    f[Comments] = commentsOf({e.value(QStringLiteral("Review")), e.value(QStringLiteral("Comment"))});
+    return f;
+}
+
+Fields fromCalibre(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("title"));
+    QStringList authors;
+    for (const QString &a : e.values(QStringLiteral("authors")))
+        authors += splitList(a, QStringLiteral("&"));
+    f[Author] = authorsOf(authors);
+    QStringList tags;
+    for (const QString &t : e.values(QStringLiteral("tags")))
+        tags += splitList(t, QStringLiteral(","));
+    f[Category] = categoryOf(firstOf(tags));
+    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers")));
+    f[Publisher] = e.value(QStringLiteral("publisher"));
+    f[CopyrightDate] = yearOf(e.value(QStringLiteral("pubdate")));
+    f[Volume] = e.value(QStringLiteral("series")).isEmpty()
+                    ? QString()
+                    : volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_index")));
+    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))});
+    return f;
+}
+
+Fields fromLibib(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("title"));
+    f[Author] = authorsOf(splitList(e.value(QStringLiteral("creators")), QStringLiteral(",")));
+    QString category = firstOf(splitList(e.value(QStringLiteral("tags")), QStringLiteral(",")));
+    if (category.isEmpty())
+        category = e.value(QStringLiteral("group"));
+    if (category.isEmpty())
+        category = e.value(QStringLiteral("collection"));
+    f[Category] = categoryOf(category);
+    f[Isbn] = isbnOf({e.value(QStringLiteral("ean_isbn13")), e.value(QStringLiteral("upc_isbn10"))});
+    f[Publisher] = e.value(QStringLiteral("publisher"));
+    f[CopyrightDate] = yearOf(e.value(QStringLiteral("publish_date")));
+    f[Pages] = pagesOf(e.value(QStringLiteral("length")));
+    f[Comments] = commentsOf({e.value(QStringLiteral("review")), e.value(QStringLiteral("notes"))},
+                             {e.value(QStringLiteral("description"))});
+    return f;
+}
+
+// Tellico's XML names; its CSV export's titles are turned into them first.
+Fields fromTellico(const Entry &e)
+{
+    Fields f = emptyFields();
+    const QString title = e.value(QStringLiteral("title"));
+    const QString subtitle = e.value(QStringLiteral("subtitle"));
+    const QString both = title + QStringLiteral(": ") + subtitle;
+    f[Title] = subtitle.isEmpty() || both.size() > BookRecord::TitleWidth ? title : both;
+    f[Author] = authorsOf(e.values(QStringLiteral("authors")));
+    QString category = firstOf(e.values(QStringLiteral("genres")));
+    f[Category] = categoryOf(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
+    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")));
+    f[Publisher] = e.value(QStringLiteral("publisher"));
+    f[Edition] = e.value(QStringLiteral("edition"));
+    f[CopyrightDate] = firstYear(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year")));
+    f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
+    f[Volume] = volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_num")));
+    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("plot"))});
+    return f;
+}
+
+Fields fromGcstar(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.value(QStringLiteral("title"));
+    QStringList authors;
+    for (const QString &a : e.values(QStringLiteral("authors")))
+        authors += splitList(a, QStringLiteral(","));
+    f[Author] = authorsOf(authors);
+    const QString genre = firstOf(e.values(QStringLiteral("genre")));
+    f[Category] = categoryOf(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
+    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")));
+    f[Publisher] = firstOf(e.values(QStringLiteral("publisher")));
+    f[Edition] = e.value(QStringLiteral("edition"));
+    f[CopyrightDate] = yearOf(e.value(QStringLiteral("publication")));
+    f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
+    f[Volume] = volumeOf(e.value(QStringLiteral("serie")), e.value(QStringLiteral("rank")));
+    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("synopsis"))});
+    return f;
+}
+
+// Tellico's CSV titles and the XML names they stand for; lists are joined with "; ".
+struct TellicoColumn
+{
+    const char *title;
+    const char *name;
+    bool list;
+};
+constexpr TellicoColumn TellicoColumns[] = {
+    {"Title", "title", false},
+    {"Subtitle", "subtitle", false},
+    {"Author", "authors", true},
+    {"Publisher", "publisher", false},
+    {"Edition", "edition", false},
+    {"Copyright Year", "cr_years", true},
+    {"Publication Year", "pub_year", false},
+    {"ISBN#", "isbn", false},
+    {"Pages", "pages", false},
+    {"Genre", "genres", true},
+    {"Keywords", "keywords", true},
+    {"Series", "series", false},
+    {"Series Number", "series_num", false},
+    {"Plot Summary", "plot", false},
+    {"Comments", "comments", false},
+};
+
+using Mapping = std::function<Fields(const Entry &)>;
+
+Mapping mappingOf(Source source)
+{
+    switch (source) {
+    case Source::Goodreads:
+        return fromGoodreads;
+    case Source::StoryGraph:
+        return fromStoryGraph;
+    case Source::LibraryThing:
+        return fromLibraryThing;
+    case Source::Calibre:
+        return fromCalibre;
+    case Source::Libib:
+        return fromLibib;
+    case Source::Tellico:
+        return fromTellico;
+    case Source::Gcstar:
+        return fromGcstar;
+    default:
+        return {};
+    }
+}
+
+// A delimited file's source, from the names in its header.
+Source recogniseHeader(const QStringList &header)
+{
+    auto has = [&](const char *name) { return header.contains(QLatin1String(name)); };
+    if (has("Book Id") && (has("Exclusive Shelf") || has("Bookshelves")))
+        return Source::Goodreads;
+    if (has("ISBN/UID") || (has("Read Status") && has("Moods")))
+        return Source::StoryGraph;
+    if (has("Primary Author") && has("Publication"))
+        return Source::LibraryThing;
+    if (has("author_sort") || has("title_sort"))
+        return Source::Calibre;
+    if (has("item_type") && has("ean_isbn13"))
+        return Source::Libib;
+    if (has("ISBN#") || (has("Plot Summary") && has("Copyright Year")))
+        return Source::Tellico;
+    return Source::Shelvex;
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
+{
+    for (const ColumnFor &m : map)
+        fields[m.field] = e.value(m.column);
+    return Row{e.line, e.where, std::move(fields), {}, {}};
+}
+
+void mapEntries(SourceFile &file, const std::vector<Entry> &entries, const ReadOptions &o)
+{
+    const Mapping map = mappingOf(file.source);
+    for (const Entry &e : entries)
+        file.rows.push_back(rowOf(e, map(e), o.map));
+}
+
+Row refusedRow(const CsvRecord &record, const QString &where, qsizetype columns)
+{
+    Row row{record.line, where, emptyFields(), record.fields, {}};
+    row.refused = QStringLiteral("%1 fields where the header has %2").arg(record.fields.size()).arg(columns);
+    return row;
+}
+
+// The books of a Shelvex-column file or of any other CSV the user maps with --map.
+void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o)
+{
+    std::vector<int> fieldOf;
+    if (auto bad = mapHeader(table.header, fieldOf, o.map, o.ignoreUnknown)) {
+        file.errors.push_back(
+            {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
+        return;
+    }
+    file.asWritten = !table.header.isEmpty() && table.header.back() == QLatin1String(ExportMark);
+    const qsizetype columns = table.header.size();
+    for (const CsvRecord &record : table.rows) {
+        const QString where = QStringLiteral("line %1").arg(record.line);
+        if (record.fields.size() != columns) {
+            file.rows.push_back(refusedRow(record, where, columns));
+            continue;
+        }
+        Row row{record.line, where, emptyFields(), record.fields, {}};
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (fieldOf[size_t(c)] >= 0)
+                row.fields[fieldOf[size_t(c)]] = record.fields[c];
+        }
+        file.rows.push_back(std::move(row));
+    }
+}
+
+// A spreadsheet that wrapped every row in double quotes: each row is one cell holding the row.
+void unwrapRows(Table &table, char delimiter)
+{
+    auto unwrap = [&](QStringList &cells) {
+        Table inner;
+        if (cells.size() == 1 && !readTable(cells.front().toUtf8(), delimiter, inner))
+            cells = inner.header;
+    };
+    if (table.header.size() != 1 || !table.header.front().contains(QLatin1Char(delimiter)))
+        return;
+    unwrap(table.header);
+    for (CsvRecord &r : table.rows)
+        unwrap(r.fields);
+}
+
+void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
+{
+    file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
+    file.delimited = true;
+    Table table;
+    if (auto bad = readTable(utf8, file.delimiter, table)) {
+        file.errors.push_back({0, *bad});
+        return;
+    }
+    unwrapRows(table, file.delimiter);
+    for (QString &name : table.header)
+        name = name.trimmed();
+    file.header = table.header;
+    file.source = o.source == Source::Auto ? recogniseHeader(table.header) : o.source;
+    const QString separated =
+        QStringLiteral(" (%1-separated)")
+            .arg(file.delimiter == '\t' ? QStringLiteral("tab") : delimiterName(file.delimiter));
+    if (file.source == Source::Shelvex) {
+        readShelvexTable(file, table, o);
+        file.shape =
+            (file.asWritten ? QStringLiteral("the tool's own export") : QStringLiteral("a CSV file")) +
+            separated;
+        return;
+    }
+    file.shape = QStringLiteral("a %1 export").arg(sourceTitle(file.source)) + separated;
+    // The source's own names for the fields --map names must be in its header.
+    for (const ColumnFor &m : o.map) {
+        if (!table.header.contains(m.column))
+            file.errors.push_back(
+                {table.headerLine, QStringLiteral("line %1: --map names column \"%2\" for %3, and "
+                                                  "the header has no such column")
+                                       .arg(table.headerLine)
+                                       .arg(m.column, columnNames()[m.field])});
+    }
+    if (!file.errors.empty())
+        return;
+    QHash<QString, int> columns;
+    for (qsizetype c = table.header.size() - 1; c >= 0; --c)
+        columns.insert(table.header[c], int(c));
+    const bool tellico = file.source == Source::Tellico;
+    const Mapping map = mappingOf(file.source);
+    for (const CsvRecord &record : table.rows) {
+        Entry e;
+        e.line = record.line;
+        e.where = QStringLiteral("line %1").arg(record.line);
+        if (record.fields.size() != table.header.size()) {
+            file.rows.push_back(refusedRow(record, e.where, table.header.size()));
+            continue;
+        }
+        if (file.source == Source::Libib) {
+            const int type = columns.value(QStringLiteral("item_type"), -1);
+            if (type >= 0 && !record.fields[type].trimmed().isEmpty() &&
+                record.fields[type].trimmed().compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
+                file.notes << QStringLiteral("%1: left out, a %2 and not a book")
+                                  .arg(e.where, record.fields[type].trimmed());
+                continue;
+            }
+        }
+        if (tellico) {
+            for (const TellicoColumn &t : TellicoColumns) {
+                const int c = columns.value(QLatin1String(t.title), -1);
+                if (c >= 0)
+                    e.lists[QLatin1String(t.name)] = t.list ? splitList(record.fields[c], QStringLiteral(";"))
+                                                            : QStringList{record.fields[c]};
+            }
+            for (const ColumnFor &m : o.map)
+                e.lists[m.column] = QStringList{record.fields[columns.value(m.column)]};
+        } else {
+            e.columns = &columns;
+            e.cells = &record.fields;
+        }
+        Row row = rowOf(e, map(e), o.map);
+        row.original = record.fields;
+        file.rows.push_back(std::move(row));
+    }
+}
+
+QString jsonText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions &o)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
+        file.errors.push_back(
+            {line, QStringLiteral("line %1: not valid JSON: %2").arg(line).arg(parseError.errorString())});
+        return;
+    }
+    const bool wrapped = document.isObject() && document.object().contains(QLatin1String(ExportMark));
+    if (!document.isArray() && !(wrapped && document.object().value(QLatin1String("books")).isArray())) {
+        file.errors.push_back(
+            {1, QStringLiteral("line 1: not a JSON array of books ([{\"Title\": ...}, ...])")});
+        return;
+    }
+    const QJsonArray books =
+        wrapped ? document.object().value(QLatin1String("books")).toArray() : document.array();
+    const QJsonObject first = books.isEmpty() ? QJsonObject() : books.first().toObject();
+    if (o.source == Source::Calibre ||
+        (o.source == Source::Auto && !wrapped &&
+         (first.contains(QLatin1String("authors")) || first.contains(QLatin1String("uuid")))))
+        file.source = Source::Calibre;
+    file.asWritten = wrapped;
+    file.shape = wrapped                          ? QStringLiteral("the tool's own export (JSON)")
+                 : file.source == Source::Calibre ? QStringLiteral("a calibre export (JSON)")
+                                                  : QStringLiteral("a JSON file");
+    const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
+    const bool linesKnown = texts.size() == size_t(books.size());
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        const int line = linesKnown ? texts[size_t(b)].line : 0;
+        const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
+                                         : QStringLiteral("book %1").arg(b + 1);
+        Row row{line, where, emptyFields(), {}, {}};
+        if (!books[b].isObject()) {
+            row.refused = QStringLiteral("not an object of the book's fields");
+            file.rows.push_back(std::move(row));
+            continue;
+        }
+        if (linesKnown && !texts[size_t(b)].twice.isEmpty()) {
+            const ElementText &text = texts[size_t(b)];
+            row.line = text.secondLine;
+            row.refused =
+                QStringLiteral("key \"%1\" appears twice, on line %2 and on line %3; give each field once")
+                    .arg(text.twice)
+                    .arg(text.firstLine)
+                    .arg(text.secondLine);
+            file.rows.push_back(std::move(row));
+            continue;
+        }
+        const QJsonObject object = books[b].toObject();
+        if (file.source == Source::Calibre) {
+            Entry e;
+            e.line = line;
+            e.where = where;
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                QStringList &values = e.lists[it.key()];
+                if (it.value().isArray()) {
+                    for (const QJsonValue &v : it.value().toArray())
+                        values << jsonText(v);
+                } else if (it.value().isObject()) {
+                    const QJsonObject inner = it.value().toObject();
+                    for (auto i = inner.begin(); i != inner.end(); ++i)
+                        values << i.key() + u':' + jsonText(i.value());
+                } else {
+                    values << jsonText(it.value());
+                }
+            }
+            file.rows.push_back(rowOf(e, fromCalibre(e), o.map));
+            continue;
+        }
+        const QStringList keys = object.keys();
+        std::vector<int> fieldOf;
+        if (auto bad = mapHeader(keys, fieldOf, o.map, o.ignoreUnknown)) {
+            row.refused = *bad;
+            file.rows.push_back(std::move(row));
+            continue;
+        }
+        QStringList notText;
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const int field = fieldOf[size_t(k)];
+            if (field < 0)
+                continue;
+            const QJsonValue value = object.value(keys[k]);
+            // Numbers are what other programs write for a year or a count of pages.
+            if (value.isString() || (value.isDouble() && (field == Pages || field == CopyrightDate)))
+                row.fields[field] = jsonText(value);
+            else if (!value.isNull())
+                notText << keys[k];
+        }
+        if (!notText.isEmpty())
+            row.refused =
+                QStringLiteral("%1 must be text in double quotes").arg(notText.join(QStringLiteral(", ")));
+        file.rows.push_back(std::move(row));
+    }
+}
+
+void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const ReadOptions &o)
+{
+    std::vector<Entry> entries;
+    const auto bad = tellico ? readTellicoXml(xml, entries) : readGcstar(xml, entries);
+    if (bad) {
+        file.errors.push_back({0, *bad});
+        return;
+    }
+    file.source = tellico ? Source::Tellico : Source::Gcstar;
+    mapEntries(file, entries, o);
+}
+
+bool looksLikeXml(const QByteArray &bytes, const char *root)
+{
+    const QByteArray start = bytes.left(4096);
+    return start.trimmed().startsWith('<') && start.contains(root);
+}
+
+} // namespace
+
+QStringList Entry::values(const QString &key) const
+{
+    if (columns) {
+        const int c = columns->value(key, -1);
+        return c < 0 ? QStringList() : QStringList{cells->at(c)};
+    }
+    return lists.value(key);
+}
+
+QString Entry::value(const QString &key) const
+{
+    if (columns) {
+        const int c = columns->value(key, -1);
+        return c < 0 ? QString() : cells->at(c).trimmed();
+    }
+    const QStringList v = lists.value(key);
+    return v.isEmpty() ? QString() : v.front().trimmed();
+}
+
+std::optional<Source> sourceNamed(const QString &name)
+{
+    if (name == QLatin1String("auto"))
+        return Source::Auto;
+    for (const SourceName &s : Sources) {
+        if (name == QLatin1String(s.name))
+            return s.source;
+    }
+    return {};
+}
+
+QString sourceTitle(Source source)
+{
+    for (const SourceName &s : Sources) {
+        if (s.source == source)
+            return QLatin1String(s.title);
+    }
+    return QStringLiteral("any");
+}
+
+QStringList sourceNames()
+{
+    QStringList names;
+    for (const SourceName &s : Sources)
+        names << QLatin1String(s.name);
+    return names;
+}
+
+SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
+{
+    SourceFile file;
+    file.source = o.source == Source::Auto ? Source::Shelvex : o.source;
+    const bool zip = bytes.startsWith("PK\x03\x04");
+    if (zip && (o.source == Source::Auto || o.source == Source::Tellico)) {
+        QByteArray xml;
+        if (auto bad = unzipTellico(bytes, xml)) {
+            file.errors.push_back({0, *bad});
+            return file;
+        }
+        file.shape = QStringLiteral("a Tellico file (.tc)");
+        readXmlSource(file, xml, true, o);
+        return file;
+    }
+    QByteArray utf8;
+    if (auto bad = toUtf8(bytes, o.encoding, utf8)) {
+        file.errors.push_back({0, *bad});
+        return file;
+    }
+    if ((o.source == Source::Auto && looksLikeXml(utf8, "<tellico")) || o.source == Source::Tellico) {
+        if (utf8.trimmed().startsWith('<')) {
+            file.shape = QStringLiteral("a Tellico XML file");
+            readXmlSource(file, utf8, true, o);
+            return file;
+        }
+    }
+    if ((o.source == Source::Auto && looksLikeXml(utf8, "GCbooks")) || o.source == Source::Gcstar) {
+        file.shape = QStringLiteral("a GCstar collection (.gcs)");
+        readXmlSource(file, utf8, false, o);
+        return file;
+    }
+    const QByteArray start = utf8.left(64).trimmed();
+    const bool json = (o.source == Source::Auto && (start.startsWith('[') || start.startsWith('{'))) ||
+                      (o.source == Source::Shelvex && o.json) ||
+                      (o.source == Source::Calibre && (start.startsWith('[') || start.startsWith('{')));
+    if (json)
+        readJsonSource(file, utf8, o);
+    else
+        readDelimited(file, utf8, o);
+    return file;
+}
+
+ReadResult readCsv(const QByteArray &bytes)
+{
+    ReadOptions o;
+    o.source = Source::Shelvex;
+    return readSource(bytes, o);
+}
+
+ReadResult readJson(const QByteArray &bytes)
+{
+    ReadOptions o;
+    o.source = Source::Shelvex;
+    o.json = true;
+    return readSource(bytes, o);
+}
+
+} // namespace shelvex::tool

@@ -1,0 +1,59 @@
+#pragma once
+
+// Where the books of an import come from: the tool's own files, or the exports of the
+// catalogue programs people move from. Each source is recognised from its file and has its
+// own mapping of its columns onto the ten fields (the README and the man page describe them).
+
+#include "BookRows.h"
+#include "TextEncoding.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace shelvex::tool {
+
+enum class Source { Auto, Shelvex, Goodreads, LibraryThing, StoryGraph, Calibre, Libib, Tellico, Gcstar };
+
+// --from's names ("goodreads"), and a source's name as the user knows it ("Goodreads").
+std::optional<Source> sourceNamed(const QString &name);
+QString sourceTitle(Source source);
+QStringList sourceNames();
+
+// A file written in a shape the tool reads: how to read it.
+struct ReadOptions
+{
+    Source source = Source::Auto;
+    bool json = false; // the Shelvex source: JSON rather than CSV
+    Encoding encoding = Encoding::Auto;
+    char delimiter = 0;         // 0: found from the header line
+    std::vector<ColumnFor> map; // --map
+    bool ignoreUnknown = false;
+};
+
+struct SourceFile : ReadResult
+{
+    Source source = Source::Shelvex;
+    QString shape; // what it was read as: "a Goodreads export (comma-separated)"
+    // The tool's own export: every character is stored as written.
+    bool asWritten = false;
+    // Rows of a delimited file keep their cells (Row::original) under this header.
+    bool delimited = false;
+    char delimiter = ',';
+    QStringList header;
+    // What the user should know that refuses nothing: rows that are not books, columns of the
+    // source that no field holds.
+    QStringList notes;
+};
+
+SourceFile readSource(const QByteArray &bytes, const ReadOptions &options);
+
+// The tool's own formats (or any file with its column names), as readSource reads them.
+ReadResult readCsv(const QByteArray &bytes);
+ReadResult readJson(const QByteArray &bytes);
+
+} // namespace shelvex::tool

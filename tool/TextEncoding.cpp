@@ -1,0 +1,104 @@
+#include "TextEncoding.h"
+
+#include "FixedText.h"
+
+namespace shelvex::tool {
+
+namespace {
+
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray Utf16LeMark = QByteArrayLiteral("\xFF\xFE");
+const QByteArray Utf16BeMark = QByteArrayLiteral("\xFE\xFF");
+
+int lineAt(const QByteArray &bytes, qsizetype offset)
+{
+    return int(bytes.left(offset).count('\n')) + 1;
+}
+
+// UTF-16 as text; `bad` is where an unpaired surrogate or an odd last byte lies, or -1.
+QString fromUtf16(const QByteArray &bytes, bool littleEndian, qsizetype &bad)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        text[i / 2] = QChar(char16_t(littleEndian ? (b << 8 | a) : (a << 8 | b)));
+    }
+    bad = bytes.size() % 2 != 0 ? text.size() : -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            bad = i;
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+qsizetype firstBadUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        char32_t least;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            least = 0x10000;
+        } else {
+            return i;
+        }
+        char32_t u = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return i;
+            u = u << 6 | (p[i + k] & 0x3F);
+        }
+        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+            return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
+std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8)
+{
+    if (encoding == Encoding::Windows1252) {
+        utf8 = rt::decodeCp1252(bytes.constData(), int(bytes.size())).toUtf8();
+        return {};
+    }
+    if (encoding == Encoding::Auto && (bytes.startsWith(Utf16LeMark) || bytes.startsWith(Utf16BeMark))) {
+        qsizetype bad = -1;
+        const QString text = fromUtf16(bytes.mid(2), bytes.startsWith(Utf16LeMark), bad);
+        if (bad >= 0)
+            return QStringLiteral(
+                       "line %1 is not UTF-16, though the file starts with UTF-16's byte order mark")
+                .arg(text.left(bad).count(u'\n') + 1);
+        utf8 = text.toUtf8();
+        return {};
+    }
+    utf8 = bytes.startsWith(Utf8Mark) ? bytes.mid(Utf8Mark.size()) : bytes;
+    const qsizetype bad = firstBadUtf8(utf8);
+    if (bad >= 0)
+        return QStringLiteral("line %1 is not UTF-8 (byte 0x%2); if it is a Windows-1252 file, add "
+                              "--encoding windows-1252")
+            .arg(lineAt(utf8, bad))
+            .arg(
+                QString::number(static_cast<unsigned char>(utf8[bad]), 16).toUpper().rightJustified(2, u'0'));
+    return {};
+}
+
+} // namespace shelvex::tool
