@@ -104,10 +104,11 @@ bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, 
         return false;
     }
     if (!reading.foreignOwner.isEmpty()) {
-        say(err, QStringLiteral("the history of changes belongs to %1, not to you or to the collection's owner: "
-                                "anyone who can write the folder could have made it, so it is not used for a "
-                                "restore; nothing was changed")
-                     .arg(reading.foreignOwner));
+        say(err,
+            QStringLiteral("the history of changes belongs to %1, not to you or to the collection's owner: "
+                           "anyone who can write the folder could have made it, so it is not used for a "
+                           "restore; nothing was changed")
+                .arg(reading.foreignOwner));
         return false;
     }
     entries = std::move(reading.entries);
@@ -126,8 +127,8 @@ QString idNote(const ChangeHistory &history)
 std::optional<QDateTime> parseSince(const QString &text)
 {
     for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-ddTHH:mm"),
-                                 QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
-                                 QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
+                                  QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
         const QDateTime when = QDateTime::fromString(text, format);
         if (when.isValid())
             return when;
@@ -176,8 +177,8 @@ int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FI
     else if (shown == 0)
         say(err, QStringLiteral("no change of the %1 kept matches").arg(reading.entries.size()));
     else
-        say(err, QStringLiteral("%1 shown; to bring one back: shelvex-tool restore ID").arg(
-                     shown == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(shown)));
+        say(err, QStringLiteral("%1 shown; to bring one back: shelvex-tool restore ID")
+                     .arg(shown == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(shown)));
     return 0;
 }
 
@@ -251,17 +252,18 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
             store.CloseDataFile();
             if (e)
                 return failed(*e);
-            say(err, plan.position > store.gItemCount
-                         ? QStringLiteral("the collection has no book %1 now (it holds %2), so the book #%3 left "
-                                          "there is gone; nothing was changed")
-                               .arg(plan.position)
-                               .arg(store.gItemCount)
-                               .arg(plan.of)
-                         : QStringLiteral("book %1 now holds %2, not %3 as #%4 left it: it was changed since; "
-                                          "nothing was changed")
-                               .arg(plan.position)
-                               .arg(titleAndAuthor(found), titleAndAuthor(plan.expected))
-                               .arg(plan.of));
+            say(err,
+                plan.position > store.gItemCount
+                    ? QStringLiteral("the collection has no book %1 now (it holds %2), so the book #%3 left "
+                                     "there is gone; nothing was changed")
+                          .arg(plan.position)
+                          .arg(store.gItemCount)
+                          .arg(plan.of)
+                    : QStringLiteral("book %1 now holds %2, not %3 as #%4 left it: it was changed since; "
+                                     "nothing was changed")
+                          .arg(plan.position)
+                          .arg(titleAndAuthor(found), titleAndAuthor(plan.expected))
+                          .arg(plan.of));
             return 1;
         }
         history.nextUndoes(plan.of);
@@ -317,10 +319,11 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
             say(err, e->message());
         notice();
         if (plan.later > 1)
-            say(err, QStringLiteral("the %1 changes made after #%2 went with the collection they were made in; it "
-                                    "is kept too")
-                         .arg(plan.later - 1)
-                         .arg(plan.of));
+            say(err,
+                QStringLiteral("the %1 changes made after #%2 went with the collection they were made in; it "
+                               "is kept too")
+                    .arg(plan.later - 1)
+                    .arg(plan.of));
         say(err, QStringLiteral("put back the collection #%1 replaced: %2 now holds %3; the collection it "
                                 "replaced is kept in %4%5")
                      .arg(plan.of)

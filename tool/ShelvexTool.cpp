@@ -1,8 +1,8 @@
 #include "ShelvexTool.h"
 
 #include "BookRows.h"
-#include "DataStore.h"
 #include "ChangeHistory.h"
+#include "DataStore.h"
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "OwnerName.h"
@@ -475,17 +475,19 @@ int Tool::run(const QStringList &arguments)
         }
     }
 
-    const QStringList commands = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("check"),
-                                  QStringLiteral("history"), QStringLiteral("restore"), QStringLiteral("owner")};
+    const QStringList commands = {QStringLiteral("export"),  QStringLiteral("import"),
+                                  QStringLiteral("check"),   QStringLiteral("history"),
+                                  QStringLiteral("restore"), QStringLiteral("owner")};
     if (!o.command.isEmpty() && !commands.contains(o.command))
-        return usage(QStringLiteral("unknown command %1 (the commands are export, import, check, history, restore "
-                                    "and owner)")
-                         .arg(o.command));
+        return usage(
+            QStringLiteral("unknown command %1 (the commands are export, import, check, history, restore "
+                           "and owner)")
+                .arg(o.command));
     if (o.help) {
-        print(m_out, o.command == QLatin1String("export")   ? exportHelp()
-                     : o.command == QLatin1String("import") ? importHelp()
-                     : o.command == QLatin1String("check")  ? checkHelp()
-                     : o.command == QLatin1String("owner")  ? ownerHelp()
+        print(m_out, o.command == QLatin1String("export")    ? exportHelp()
+                     : o.command == QLatin1String("import")  ? importHelp()
+                     : o.command == QLatin1String("check")   ? checkHelp()
+                     : o.command == QLatin1String("owner")   ? ownerHelp()
                      : o.command == QLatin1String("history") ? historyHelp()
                      : o.command == QLatin1String("restore") ? restoreHelp()
                                                              : generalHelp());
@@ -907,8 +909,9 @@ int Tool::importBooks(const Options &o)
             .arg(booksText(qsizetype(incoming.size())), source, files.data,
                  booksText(qsizetype(books.size()))));
     if (!incoming.empty() && QFileInfo::exists(history.backupPath()))
-        say(QStringLiteral("the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
-                           "--collection")
+        say(QStringLiteral(
+                "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
+                "--collection")
                 .arg(history.backupPath()));
     return Done;
 }
@@ -925,17 +928,18 @@ int Tool::historyCommand(const Options &o, const QStringList &arguments)
         if (o.since) {
             h.since = parseSince(*o.since);
             if (!h.since)
-                return usage(
-                    QStringLiteral("--since %1 is not a DATE (2026-12-24, or 2026-12-24T18:30)").arg(*o.since));
+                return usage(QStringLiteral("--since %1 is not a DATE (2026-12-24, or 2026-12-24T18:30)")
+                                 .arg(*o.since));
         }
         h.book = o.book.value_or(QString());
         return listHistory(m_fs, h, m_out, m_err);
     }
     h.collection = o.collection;
     if (o.collection ? !arguments.isEmpty() : arguments.size() != 1)
-        return usage(o.collection ? QStringLiteral("restore --collection takes no ID")
-                                  : QStringLiteral("restore needs the ID of one change (see: shelvex-tool history), "
-                                                   "or --collection"));
+        return usage(o.collection
+                         ? QStringLiteral("restore --collection takes no ID")
+                         : QStringLiteral("restore needs the ID of one change (see: shelvex-tool history), "
+                                          "or --collection"));
     if (!o.collection) {
         h.id = parseId(arguments.front());
         if (h.id == 0)

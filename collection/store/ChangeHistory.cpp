@@ -192,7 +192,8 @@ void ChangeHistory::setAside(int journalFd, History &history)
     QByteArray bytes;
     if (m_fs.fstat(journalFd, &journal) == 0 && journal.st_size > JournalHistoryOffset) {
         bytes.resize(qsizetype(journal.st_size - JournalHistoryOffset));
-        const ssize_t got = m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
+        const ssize_t got =
+            m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
         bytes.resize(got < 0 ? 0 : got);
     }
     bool kept = false;
@@ -226,6 +227,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_undoes = 0;
     m_replaceKind = ChangeKind::Replaced;
     m_lastId = 0;
+    m_noticesBefore = m_notices.size();
 
     HistoryEntry entry;
     entry.undoes = undoes;
@@ -272,14 +274,14 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
 
     History history(m_fs, journalFd, JournalHistoryOffset, m_limits);
     if (const int e = history.load([this](const HistoryEntry &e) { return happened(e); })) {
-        tell(QStringLiteral("The history of changes cannot be read (%1); this change is saved without it.")
+        tell(QStringLiteral("The history of changes cannot be read (%1); this change is not kept in it.")
                  .arg(reasonOf(e)));
         return {};
     }
     if (history.state() == History::State::Damaged)
         setAside(journalFd, history);
     if (const int e = history.append(entry, entry.when)) {
-        tell(QStringLiteral("The history of changes cannot be written (%1); this change is saved without it.")
+        tell(QStringLiteral("The history of changes cannot be written (%1); this change is not kept in it.")
                  .arg(reasonOf(e)));
         return {};
     }
@@ -292,6 +294,16 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     return {};
 }
 
+void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)
+{
+    // Its entry, if written, is left out at the next reading: the change is not in the file.
+    while (m_notices.size() > m_noticesBefore) {
+        m_told.removeAll(m_notices.back());
+        m_notices.removeLast();
+    }
+    m_lastId = 0;
+}
+
 ChangeHistory::Reading ChangeHistory::read(qint64 now)
 {
     Reading reading;
@@ -301,9 +313,10 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
     if (r == -ENOENT)
         return reading; // no change recorded yet
     if (r == -EINVAL) {
-        reading.problem = QStringLiteral("%1 is not a file of its own (something else has that name); nothing "
-                                         "is read from it")
-                              .arg(QFile::decodeName(file));
+        reading.problem =
+            QStringLiteral("%1 is not a file of its own (something else has that name); nothing "
+                           "is read from it")
+                .arg(QFile::decodeName(file));
         return reading;
     }
     if (r < 0) {
@@ -321,9 +334,10 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
     if (e)
         reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(e));
     else if (history.state() == History::State::Damaged)
-        reading.problem = QStringLiteral("the history of changes in %1 is damaged (%2); the next change sets it "
-                                         "aside and begins a new one")
-                              .arg(QFile::decodeName(file), history.why());
+        reading.problem =
+            QStringLiteral("the history of changes in %1 is damaged (%2); the next change sets it "
+                           "aside and begins a new one")
+                .arg(QFile::decodeName(file), history.why());
     return reading;
 }
 
@@ -357,10 +371,11 @@ MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
                                 .arg(ownerName(info.st_uid))};
         else if (quint64(info.st_ino) != of.backupInode || qint64(info.st_size) != of.backupSize ||
                  timeStamp(info) != of.backupDigest)
-            err = FileError{FileAction::Open, name, 0,
-                            QStringLiteral("it is not the collection change #%1 replaced (it has been changed "
-                                           "or replaced since); it is not used")
-                                .arg(of.id)};
+            err =
+                FileError{FileAction::Open, name, 0,
+                          QStringLiteral("it is not the collection change #%1 replaced (it has been changed "
+                                         "or replaced since); it is not used")
+                              .arg(of.id)};
     }
     if (!err) {
         bytes.resize(qsizetype(info.st_size));

@@ -26,6 +26,8 @@ public:
     ChangeHistory(FileSystem &fs, DataStore &store, const HistoryLimits &limits = {});
 
     MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) override;
+    // The write failed and the data file is as it was: what was told of its entry is not.
+    void cancel(FileSystem &fs, int journalFd, const JournalChange &change) override;
 
     // What the store's next change is, for its entry: the kind of a whole-file replace
     // (Imported: books appended; Replaced: a new collection), and the entry it restores.
@@ -41,8 +43,8 @@ public:
     struct Reading
     {
         std::vector<HistoryEntry> entries; // kept as of now, oldest first
-        QString problem;      // why it cannot be read (then no entries)
-        QString foreignOwner; // a history of another user's (not trusted for a restore)
+        QString problem;                   // why it cannot be read (then no entries)
+        QString foreignOwner;              // a history of another user's (not trusted for a restore)
     };
     Reading read(qint64 now);
 
@@ -74,6 +76,7 @@ private:
     quint64 m_lastId = 0;
     QStringList m_notices;
     QStringList m_told;
+    qsizetype m_noticesBefore = 0; // of the change being recorded
 };
 
 } // namespace shelvex

@@ -9,7 +9,7 @@ const char *opName(FaultyFileSystem::Op op)
 {
     static const char *const names[] = {"open",   "pread",  "pwrite", "ftruncate", "fstat",        "fsync",
                                         "close",  "rename", "unlink", "stat",      "fsync folder", "flock",
-                                        "access", "fchmod", "fchown", "lstat",     "readlinkat"};
+                                        "access", "fchmod", "fchown", "lstat",     "readlinkat",   "link"};
     static_assert(std::size(names) == size_t(FaultyFileSystem::Op::Link) + 1, "a name for every kind");
     return names[int(op)];
 }
