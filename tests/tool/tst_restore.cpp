@@ -8,6 +8,7 @@
 #include "History.h"
 #include "Journal.h"
 #include "TestEnv.h"
+#include "ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,21 +24,11 @@ using namespace fixture;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using toolrun::Run;
 
 Run tool(const QStringList &arguments)
 {
-    QProcess p;
-    p.setWorkingDirectory(QDir::currentPath());
-    p.start(QStringLiteral(TOOL_PATH), arguments);
-    p.waitForFinished(60000);
-    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-               QString::fromUtf8(p.readAllStandardError())};
+    return toolrun::runTool(arguments);
 }
 
 QStringList words(const char *text)
