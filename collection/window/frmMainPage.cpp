@@ -700,15 +700,22 @@ void frmMainPage::cmdFindItems_Click()
 {
     DataStore &store = m_program.store;
     m_program.gHelpTopic = topic::MainScreen;
-    bool includeComments = false; // a refresh searches without Comments,
-    bool ignoreCase = false;      // and capitals count
+    bool includeComments = false;
+    bool ignoreCase = false;
     if (ListMode == 1) {
         frmFind dialog(m_program, FindHeld, this);
         rt::execModal(dialog);
         SearchText = dialog.txtSearchPhrase->text(); // empty after Return
         includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
         ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
-    } // unloaded here; its Hold variables live on in FindHeld
+    } else {
+        // A refresh repeats the search that is shown, with the options it was made with: the
+        // results on screen come from the last Find, whose options the dialog holds. (Searching
+        // with capitals counting and without Comments told a user who had found a book in lower
+        // case and changed its pages that it matched no more.)
+        includeComments = FindHeld.HoldCommentOpt != 0;
+        ignoreCase = FindHeld.HoldCaseOpt == 1;
+    } // the dialog is unloaded here; its Hold variables live on in FindHeld
     if (SearchText.isEmpty())
         return;
 
