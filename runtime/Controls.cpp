@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "FixedText.h"
 #include "MsgBox.h"
 #include "Units.h"
 
@@ -9,12 +10,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcutEvent>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QtMath>
 
 namespace rt {
 
@@ -175,10 +178,25 @@ void Frame::setForeColor(quint32 bgrValue)
     update();
 }
 
+void Frame::setCaption(const QString &caption)
+{
+    QString shown = caption;
+    setTitle(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+QString Frame::caption() const
+{
+    return title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 bool Frame::applyProperty(Prop prop, const QVariant &value)
 {
     if (prop == Prop::ForeColor) {
         setForeColor(value.toUInt());
+        return true;
+    }
+    if (prop == Prop::Caption || prop == Prop::Text) {
+        setCaption(value.toString());
         return true;
     }
     return false;
@@ -195,6 +213,73 @@ void Frame::paintEvent(QPaintEvent *)
         opt.palette.setColor(QPalette::WindowText, m_foreColor);
     }
     p.drawComplexControl(QStyle::CC_GroupBox, opt);
+}
+
+void ListBoxRows::install(QListView *view)
+{
+    view->setItemDelegate(new ListBoxRows(view));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setTextElideMode(Qt::ElideNone);
+}
+
+ListBoxRows::Metrics ListBoxRows::metrics(const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    qreal top = 0, bottom = 0;
+    for (const char16_t c : cp1252Characters()) {
+        if (!QChar(c).isPrint())
+            continue;
+        const QRectF ink = fm.tightBoundingRect(QString(QChar(c)));
+        if (ink.isEmpty())
+            continue;
+        top = qMin(top, ink.top());
+        bottom = qMax(bottom, ink.bottom());
+    }
+    const int inkTop = qFloor(top), inkHeight = qCeil(bottom) - inkTop;
+    Metrics m;
+    m.height = qMax(QFontMetrics(font).height(), inkHeight);
+    m.baseline = -inkTop + (m.height - inkHeight) / 2;
+    return m;
+}
+
+const ListBoxRows::Metrics &ListBoxRows::metricsFor(const QFont &font) const
+{
+    if (font.key() != m_fontKey) {
+        m_fontKey = font.key();
+        m_metrics = metrics(font);
+    }
+    return m_metrics;
+}
+
+QSize ListBoxRows::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    // No width of its own: a row spans the box, and a longer line is cut at its edge rather
+    // than widening what the box can scroll.
+    return QSize(1, metricsFor(option.font).height);
+}
+
+void ListBoxRows::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear(); // the style draws the row's background, selection and focus frame
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QPointF(opt.rect.left() + margin, opt.rect.top() + metricsFor(opt.font).baseline),
+                      text);
+    painter->restore();
 }
 
 FormKeys::FormKeys(QWidget *window, KeyDown keyDown)

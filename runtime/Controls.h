@@ -3,9 +3,12 @@
 #include <QGroupBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVariant>
 
 #include <functional>
+
+class QListView;
 
 namespace rt {
 
@@ -74,11 +77,16 @@ private:
 };
 
 // A frame (group box) whose ForeColor colours its caption only, not the controls inside.
+// Its caption is shown as written, every "&" included, and takes no access key: the find
+// results show the user's phrase there, whose "&" must neither vanish nor take a button's key.
 class Frame : public QGroupBox, public ViewTarget
 {
     Q_OBJECT
 public:
     explicit Frame(const QString &name, QWidget *parent);
+    void setCaption(const QString &caption);
+    // The caption as shown and as the program set it (title() holds each "&" doubled).
+    QString caption() const;
     void setForeColor(quint32 bgrValue);
     bool applyProperty(Prop prop, const QVariant &value) override;
 
@@ -87,6 +95,36 @@ protected:
 
 private:
     QColor m_foreColor;
+};
+
+// The rows of a list box as the old one drew them: one line each, as tall as the ink of every
+// character a line can hold (accented capitals rise above the font's ascent; the font's own
+// height where that is more), the text cut at the box's edge, never scrolled sideways.
+class ListBoxRows : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    // Draws the view's rows and turns its horizontal scrolling off.
+    static void install(QListView *view);
+
+    // A row's height and where its baseline stands, from its top, in a font.
+    struct Metrics
+    {
+        int height = 0;
+        int baseline = 0;
+    };
+    static Metrics metrics(const QFont &font);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    const Metrics &metricsFor(const QFont &font) const;
+
+    mutable QString m_fontKey;
+    mutable Metrics m_metrics;
 };
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs

@@ -49,11 +49,9 @@ QString cutToWidth(const QString &text, int width)
             }
         }
     }
+    // The spaces and line breaks before the cut go with the rest; so no CR LF is halved.
     QString cut = text.left(end);
-    while (!cut.isEmpty() && isBreak(cut.back()) && end < width) {
-        cut.chop(1); // the boundary's own spaces and line break go with the rest
-    }
-    if (cut.endsWith(u'\r') && text.size() > cut.size() && text[cut.size()] == u'\n')
+    while (!cut.isEmpty() && isBreak(cut.back()))
         cut.chop(1);
     return cut;
 }
@@ -133,7 +131,7 @@ QString describe(const OddCharacter &odd)
 }
 
 std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn,
-                                 const std::vector<ColumnFor> &map, bool ignoreUnknown)
+                                 const std::vector<ColumnFor> &map, bool ignoreUnknown, unsigned mayLack)
 {
     fieldOfColumn.assign(size_t(names.size()), -1);
     std::vector<bool> seen(BookRecord::FieldCount, false);
@@ -177,7 +175,7 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
                 .arg(m.column, columnNames()[m.field]);
     }
     for (int mandatory = 0; mandatory < MandatoryFields; ++mandatory) {
-        if (!seen[size_t(mandatory)])
+        if (!seen[size_t(mandatory)] && !(mayLack & (1u << mandatory)))
             return QStringLiteral("no column \"%1\"").arg(columnNames()[mandatory]);
     }
     return {};

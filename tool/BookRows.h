@@ -82,9 +82,11 @@ struct ColumnFor
 
 // The field of each column of a header (names matched ignoring case, `map` naming others), -1
 // for a column left out (the mark, Reason, and with `ignoreUnknown` any other), or why not:
-// every unknown column is named at once.
+// every unknown column is named at once. A mandatory field whose bit `mayLack` holds needs no
+// column.
 std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fieldOfColumn,
-                                 const std::vector<ColumnFor> &map = {}, bool ignoreUnknown = false);
+                                 const std::vector<ColumnFor> &map = {}, bool ignoreUnknown = false,
+                                 unsigned mayLack = 0);
 
 // How a row becomes a record: what --truncate and --unstorable ask, and whether the file is
 // the tool's own export, whose every character is stored as written.

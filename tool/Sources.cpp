@@ -266,8 +266,12 @@ Fields fromLibraryThing(const Entry &e)
 {
     Fields f = emptyFields();
     f[Title] = e.value(QStringLiteral("Title"));
-    f[Author] =
-        authorsOf({e.value(QStringLiteral("Primary Author")), e.value(QStringLiteral("Secondary Author"))});
+    // A secondary author counts where LibraryThing calls him an author, not a translator or editor.
+    const QString role = e.value(QStringLiteral("Secondary Author Roles"));
+    f[Author] = authorsOf(
+        {e.value(QStringLiteral("Primary Author")), role.isEmpty() || role == QLatin1String("Author")
+                                                        ? e.value(QStringLiteral("Secondary Author"))
+                                                        : QString()});
     // A tag, else a collection of the user's own ("Your library" holds every book).
     QString category = firstOf(splitList(e.value(QStringLiteral("Tags")), QStringLiteral(",")));
     if (category.isEmpty()) {
@@ -472,7 +476,7 @@ Row refusedRow(const CsvRecord &record, const QString &where, qsizetype columns)
 void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o)
 {
     std::vector<int> fieldOf;
-    if (auto bad = mapHeader(table.header, fieldOf, o.map, o.ignoreUnknown)) {
+    if (auto bad = mapHeader(table.header, fieldOf, o.map, o.ignoreUnknown, o.defaulted)) {
         file.errors.push_back(
             {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
         return;
@@ -672,7 +676,8 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
         }
         const QStringList keys = object.keys();
         std::vector<int> fieldOf;
-        if (auto bad = mapHeader(keys, fieldOf, o.map, o.ignoreUnknown)) {
+        // A book is an object of its own: one without a key lacks that field, as a row would.
+        if (auto bad = mapHeader(keys, fieldOf, o.map, o.ignoreUnknown, ~0u)) {
             row.refused = *bad;
             file.rows.push_back(std::move(row));
             continue;

@@ -33,6 +33,9 @@ struct ReadOptions
     char delimiter = 0;         // 0: found from the header line
     std::vector<ColumnFor> map; // --map
     bool ignoreUnknown = false;
+    // The mandatory fields (a bit each, Title the lowest) that a default fills: a file may lack
+    // their columns.
+    unsigned defaulted = 0;
 };
 
 struct SourceFile : ReadResult

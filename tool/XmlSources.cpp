@@ -86,7 +86,7 @@ std::optional<QString> readGcstar(const QByteArray &xml, std::vector<Entry> &ent
     return readEntries(xml, QStringLiteral("collection"), QStringLiteral("item"), entries);
 }
 
-std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml)
+std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml, qint64 limit)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -107,10 +107,10 @@ std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml)
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        stat.size > zip_uint64_t(MaxUnzippedBytes))
+        stat.size > zip_uint64_t(limit))
         return QStringLiteral("tellico.xml would expand to %1 bytes, more than the %2 an import reads")
             .arg(stat.size)
-            .arg(MaxUnzippedBytes);
+            .arg(limit);
     zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file)
         return QStringLiteral("cannot read tellico.xml in the archive: %1")
@@ -121,7 +121,7 @@ std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml)
     zip_int64_t n;
     bool tooBig = false;
     while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-        if (out.size() + n > MaxUnzippedBytes) {
+        if (out.size() + n > limit) {
             tooBig = true;
             break;
         }
@@ -130,8 +130,7 @@ std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml)
     const QString readError = n < 0 ? QString::fromUtf8(zip_file_strerror(file)) : QString();
     zip_fclose(file);
     if (tooBig)
-        return QStringLiteral("tellico.xml expands to more than the %1 bytes an import reads")
-            .arg(MaxUnzippedBytes);
+        return QStringLiteral("tellico.xml expands to more than the %1 bytes an import reads").arg(limit);
     if (n < 0)
         return QStringLiteral("cannot read tellico.xml in the archive: %1").arg(readError);
     xml = std::move(out);

@@ -8,7 +8,6 @@
 #include "basShelvex.h"
 
 #include <QComboBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 
 namespace shelvex {
@@ -32,8 +31,7 @@ constexpr int ButtonPicture = 28; // pixels; leaves room for the caption below
 
 } // namespace
 
-frmManual::frmManual(basShelvex &program, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), program(program)
+frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent), program(program)
 {
     setObjectName(QStringLiteral("frmManual"));
     setModal(true);
@@ -45,7 +43,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent)
     cmdPrintHelp->setPicture(rt::art::printer(ButtonPicture));
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
-    Frame1->setTitle(QStringLiteral(" Help Index "));
+    Frame1->setCaption(QStringLiteral(" Help Index "));
     rt::place(Frame1, 1995, 210, 3060, 645);
     {
         // The system's application-workspace colour: the palette's dark shade on this platform.
@@ -110,7 +108,7 @@ void frmManual::Form_Load()
 {
     setHelpFormSize(this, WindowWidth, WindowHeight);
     setWindowTitle(program.App.Title + QStringLiteral(" Help"));
-    background = rt::art::shelves(size());
+    setBackground(rt::art::shelves(size()));
 
     for (int i = 0; i < comboHelpIndex->count(); ++i)
         comboHelpIndex->setItemData(i, Topics[i].number);
@@ -184,19 +182,6 @@ void frmManual::cmdReturn_click()
 void frmManual::reject()
 {
     cmdReturn_click();
-}
-
-void frmManual::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Without a window manager nothing else gives the window the keyboard (Esc, the index).
-    activateWindow();
-}
-
-void frmManual::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(0, 0, background);
 }
 
 } // namespace shelvex

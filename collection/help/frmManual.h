@@ -4,8 +4,7 @@
 // It opens at the topic of what the user is doing (gHelpTopic) and leaves gHelpTopic as it
 // found it.
 
-#include <QDialog>
-#include <QPixmap>
+#include "Forms.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -19,7 +18,7 @@ namespace shelvex {
 
 struct basShelvex;
 
-class frmManual : public QDialog
+class frmManual : public rt::Dialog
 {
     Q_OBJECT
 public:
@@ -46,8 +45,6 @@ public:
 protected:
     // Esc, and any other way of closing the window, leaves it as Return does.
     void reject() override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void Form_Load();
@@ -55,7 +52,6 @@ private:
 
     basShelvex &program;
     qint16 HoldIndex = 0;
-    QPixmap background;
 
     rt::CommandButton *cmdPrintHelp;
     rt::Frame *Frame1;

@@ -16,8 +16,7 @@ using namespace rt::colour;
 constexpr int OverviewBlock = 1000;
 } // namespace
 
-frmNewUser::frmNewUser(basShelvex &program, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), program(program)
+frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent), program(program)
 {
     setObjectName(QStringLiteral("frmNewUser"));
     setModal(true);
@@ -73,16 +72,14 @@ void frmNewUser::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    rt::Dialog::keyPressEvent(event);
 }
 
 void frmNewUser::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    rt::Dialog::showEvent(event);
     // Centred on the screen, not on the window that opens it.
     rt::centreOnScreen(this);
-    // Without a window manager nothing else gives the window the keyboard (Enter).
-    activateWindow();
 }
 
 } // namespace shelvex

@@ -3,7 +3,7 @@
 // The overview a new user sees while the collection is still empty: text block 1000 drawn
 // line by line on the window, and Continue.
 
-#include <QDialog>
+#include "Forms.h"
 
 namespace rt {
 class CommandButton;
@@ -14,7 +14,7 @@ namespace shelvex {
 
 struct basShelvex;
 
-class frmNewUser : public QDialog
+class frmNewUser : public rt::Dialog
 {
     Q_OBJECT
 public:

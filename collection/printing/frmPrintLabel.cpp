@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 namespace shelvex {
 
@@ -37,7 +36,7 @@ constexpr BoxLayout boxLayouts[4] = {
 
 frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QString &author,
                              const QString &category, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), program(program)
+    : rt::Dialog(parent), program(program)
 {
     setObjectName(QStringLiteral("frmPrintLabel"));
     setModal(true);
@@ -60,7 +59,7 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
     rt::setBackColor(Line1, Black);
 
     Frame1 = new rt::Frame(QStringLiteral("Frame1"), this);
-    Frame1->setTitle(QStringLiteral(" 1x3\" Address Label "));
+    Frame1->setCaption(QStringLiteral(" 1x3\" Address Label "));
     rt::place(Frame1, 210, 525, 2745, 2430);
     Frame1->setFont(rt::formFont());
     // The frame keeps its own light grey over the background picture, as the old frames did.
@@ -128,7 +127,7 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
 void frmPrintLabel::Form_Load(const QString &title, const QString &author, const QString &category)
 {
     rt::setFormSize(this, FormWidth, FormHeight, rt::Border::FixedDialog);
-    background = rt::art::shelves(size());
+    setBackground(rt::art::shelves(size()));
     program.gHelpTopic = topic::PrintingOptions;
     cmdPrintLabel->setText(QStringLiteral("&Print"));
     cmdCancel->setText(QStringLiteral("&Return"));
@@ -192,19 +191,6 @@ void frmPrintLabel::cmdCancel_click()
 void frmPrintLabel::reject()
 {
     cmdCancel_click();
-}
-
-void frmPrintLabel::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Without a window manager nothing else gives the dialog the keyboard (Esc, Enter, Tab).
-    activateWindow();
-}
-
-void frmPrintLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(0, 0, background);
 }
 
 } // namespace shelvex

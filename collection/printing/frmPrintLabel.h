@@ -5,8 +5,7 @@
 
 #include "LabelPrintout.h"
 
-#include <QDialog>
-#include <QPixmap>
+#include "Forms.h"
 
 #include <array>
 
@@ -23,7 +22,7 @@ namespace shelvex {
 
 struct basShelvex;
 
-class frmPrintLabel : public QDialog
+class frmPrintLabel : public rt::Dialog
 {
     Q_OBJECT
 public:
@@ -43,8 +42,6 @@ public:
 protected:
     // Esc, and any other way of closing the dialog, leaves it as Return does.
     void reject() override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void Form_Load(const QString &title, const QString &author, const QString &category);
@@ -52,7 +49,6 @@ private:
 
     basShelvex &program;
     LabelPrintout::Lines DefaultLines;
-    QPixmap background;
 
     QLabel *lblPrintLabel;
     QFrame *Line1;

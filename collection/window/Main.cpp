@@ -63,7 +63,6 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
 
     auto *title = new frmTitlePage(program);
     title->show();
-    title->activateWindow();
     return title;
 }
 

@@ -63,8 +63,7 @@ protected:
 } // namespace
 
 frmFind::frmFind(basShelvex &program, FindDialogState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_program(program),
-      m_state(state)
+    : rt::Dialog(parent), m_program(program), m_state(state)
 {
     setObjectName(QStringLiteral("frmFind"));
     setModal(true);
@@ -94,7 +93,7 @@ void frmFind::buildControls()
     connect(txtSearchPhrase, &rt::TextBox::Change, this, [this] { txtSearchPhrase_Change(); });
 
     Frame2 = new rt::Frame(QStringLiteral("Frame2"), this);
-    Frame2->setTitle(QStringLiteral(" Search Options "));
+    Frame2->setCaption(QStringLiteral(" Search Options "));
     rt::place(Frame2, 210, 1680, 2430, 1485);
     rt::setBackColor(Frame2, LightGrey);
     chkCaseOpt =
@@ -200,11 +199,9 @@ void frmFind::reject()
 
 void frmFind::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    // Typing goes to the phrase at once (replacing a phrase shown selected). Without a window
-    // manager nothing else gives the dialog the keyboard (typing, Enter, Esc).
+    rt::Dialog::showEvent(event);
+    // Typing goes to the phrase at once (replacing a phrase shown selected).
     txtSearchPhrase->setFocus(Qt::OtherFocusReason);
-    activateWindow();
 }
 
 void frmFind::cmdhelp_click()

@@ -3,7 +3,8 @@
 // The find dialog: a phrase of up to 15 characters and two search options. It returns
 // nothing itself: the main window reads its controls once it is hidden, then unloads it.
 
-#include <QDialog>
+#include "Forms.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -29,7 +30,7 @@ struct FindDialogState
     bool OptionsHeld = false; // the option values have been taken
 };
 
-class frmFind : public QDialog
+class frmFind : public rt::Dialog
 {
     Q_OBJECT
 public:

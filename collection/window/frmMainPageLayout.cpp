@@ -161,6 +161,7 @@ void frmMainPage::buildControls()
     lstBox->setAccessibleName(QStringLiteral("List of items"));
     rt::place(lstBox, 105, 630, 9150, 2115);
     lstBox->setFont(rt::oldFont(QStringLiteral("Fixedsys"), 9));
+    rt::ListBoxRows::install(lstBox); // no sideways scrolling; rows tall enough for accents
     rt::setForeColor(lstBox, Black);
     lstBox->setUniformItemSizes(true); // the first paint of 32,000 lines stays quick
     lstBox->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -20,8 +20,8 @@ using namespace rt::colour;
 } // namespace
 
 frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
-    // No control box, no minimize or maximize button; Continue is the way on.
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_program(program)
+    // Continue is the way on.
+    : rt::Form(parent, rt::NoControlBox), m_program(program)
 {
     setObjectName(QStringLiteral("frmTitlePage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -64,14 +64,14 @@ void frmTitlePage::Form_Load()
 
 void frmTitlePage::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    rt::Form::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
 }
 
 void frmTitlePage::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    rt::Form::showEvent(event);
     // A bare X server may never activate the window; the screen must not stay blank then.
     Form_Activate();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "Forms.h"
 
 namespace rt {
 class CommandButton;
@@ -14,7 +14,7 @@ struct basShelvex;
 
 // The title screen: the program's name, version and the vendor's address drawn on black,
 // and Continue, which opens the main window.
-class frmTitlePage : public QWidget
+class frmTitlePage : public rt::Form
 {
     Q_OBJECT
 public:

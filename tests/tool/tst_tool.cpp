@@ -9,6 +9,7 @@
 #include "ShelvexTool.h"
 #include "Sources.h"
 #include "TestEnv.h"
+#include "ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,44 +20,12 @@
 
 using namespace shelvex;
 using namespace fixture;
+using namespace toolrun;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QDir::currentPath());
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-               QString::fromUtf8(p.readAllStandardError()), p.exitStatus()};
-}
-
-Run runTool(const QStringList &arguments)
-{
-    return runProgram(QStringLiteral(TOOL_PATH), arguments);
-}
-
 const QByteArray Header =
     "Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,Comments\r\n";
-
-BookRecord make(const QStringList &fields)
-{
-    BookRecord r;
-    for (int i = 0; i < fields.size(); ++i)
-        r.setField(i, fields[i]);
-    return r;
-}
 
 // Books that use every field: leading spaces in Category to ISBN, line breaks in Comments,
 // Windows-1252 letters beyond ASCII, fields filled to their width, commas and quotes.
@@ -76,12 +45,15 @@ std::vector<BookRecord> richBooks()
     return books;
 }
 
-QStringList args(std::initializer_list<const char *> list)
+// One record holding every byte value, the control bytes, the five Windows-1252 leaves
+// undefined, a Tab and a lone line feed in Comments among them: what a collection may hold
+// and its own export must bring back.
+QByteArray everyByteRecord()
 {
-    QStringList out;
-    for (const char *a : list)
-        out << QString::fromUtf8(a);
-    return out;
+    QByteArray record(RecordLength, ' ');
+    for (int i = 0; i < RecordLength; ++i)
+        record[i] = char(i < 256 ? i : 511 - i);
+    return record;
 }
 
 // A CSV of n books "Book 1" ..., with the rows given replacing the numbered ones.
@@ -148,7 +120,7 @@ void ToolTest::roundTripIsByteIdentical()
 {
     QFETCH(QString, file);
     testenv::WorkDir dir;
-    const QByteArray original = bytes(richBooks());
+    const QByteArray original = bytes(richBooks()) + everyByteRecord();
     writeDataFile(original);
 
     const Run exported = runTool({QStringLiteral("export"), file});
@@ -341,6 +313,9 @@ void ToolTest::truncateCutsAndSays()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("--truncate cut 2 fields of 1 book to their width")),
              qPrintable(r.err));
+    // Each cut is listed, before and after.
+    QVERIFY(r.err.contains(QStringLiteral("line 2: Title cut from \"%1\" to \"%2\"\n")
+                               .arg(QString(60, u't'), QString(50, u't'))));
     QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{
                              make({QString(50, u't'), "A", "C", "", "", "", "", "", "", QString(254, u'c')}),
                              make({"Ok", "A", "C"})}));

@@ -64,6 +64,7 @@ private slots:
     void matches_data();
     void matches();
     void resultsView();
+    void ampersandInThePhraseIsShownAsTyped();
     void keyboardOnly();
     void checkBoxAnswersAClickOnItsWrappedCaption();
     void noMatchFromTheAllItemsViewKeepsIt();
@@ -340,6 +341,37 @@ void FindTest::resultsView()
     s.clickLine(2);
     QCOMPARE(s.fieldShown(1), QStringLiteral("The Hobbit"));
     QCOMPARE(s.main->LastListIndex, qint16(2));
+}
+
+// "R&D" in the caption: shown with its "&", no access key taken from "&Delete this Item", and
+// printed with one "&" as the user typed it.
+void FindTest::ampersandInThePhraseIsShownAsTyped()
+{
+    WindowSession s;
+    const fixture::Book handbook{"R&D Handbook", "Ames, Ann", "Business"};
+    fixture::writeDataFile({Hobbit, Dune, Emma, handbook});
+    s.open();
+    findItems(s, QStringLiteral("R&D"));
+    QCOMPARE(s.lines(), listLines({handbook}));
+    auto *frame2 = s.control<rt::Frame>(QStringLiteral("Frame2"));
+    const QString caption = QStringLiteral(" Item(s) found containing: <R&D> ");
+    QCOMPARE(frame2->caption(), caption);
+    // What the frame shows and announces, access-key marks resolved as Qt draws them.
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(frame2);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(QAccessible::Name), caption);
+
+    s.boxes.expectBox(QStringLiteral("Confirm"),
+                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
+                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbNo);
+    QTest::keyClick(s.main, Qt::Key_D, Qt::AltModifier);
+    VERIFY_SCRIPT(s.boxes);
+
+    s.click(QStringLiteral("cmdPrintList"));
+    QCOMPARE(s.printed.count(), 1);
+    const QStringList page = s.printed.last().front().lines();
+    QVERIFY(page.size() > 10);
+    QCOMPARE(page.at(10), QString(9, u' ') + caption.trimmed());
 }
 
 void FindTest::keyboardOnly()

@@ -15,7 +15,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
 
@@ -72,6 +74,9 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void sortChangeKeepsTheIndexAndTheSameOrderDoesNothing();
+    void listNeverScrollsSideways_data();
+    void listNeverScrollsSideways();
+    void accentedCapitalsKeepTheirMarks();
     void selectingALineShowsTheTrimmedFields();
     void indexPastTheEndOfAShorterListSelectsTheLastLine();
     void f1PressesHelpWhereverTheFocusIs();
@@ -274,6 +279,109 @@ void MainWindowTest::sortOrders()
     QCOMPARE(spy.marks.size(), 3);
     for (QStyleOptionMenuItem::CheckType mark : spy.marks)
         QCOMPARE(mark, QStyleOptionMenuItem::NonExclusive);
+}
+
+void MainWindowTest::listNeverScrollsSideways_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("books");
+    for (int order = 1; order <= 3; ++order) {
+        const char *name[] = {nullptr, "by Title", "by Author", "by Category"};
+        QTest::addRow("%s, no vertical scroll bar", name[order]) << order << 5;
+        QTest::addRow("%s, vertical scroll bar", name[order]) << order << 30;
+    }
+}
+
+// Lines of full-width fields, 79 characters by Title and Author, 84 by Category: the list has
+// no horizontal scroll bar and nothing to scroll sideways; a line longer than the box is cut
+// at its edge (not shortened with an ellipsis); the box shows as many whole lines as its height
+// gives at the font's height.
+void MainWindowTest::listNeverScrollsSideways()
+{
+    QFETCH(int, order);
+    QFETCH(int, books);
+    WindowSession s;
+    std::vector<BookRecord> records;
+    for (int i = 0; i < books; ++i)
+        records.push_back(
+            fixture::record({QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')).repeated(17),
+                             QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')).repeated(17),
+                             QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')).repeated(9)}));
+    fixture::writeDataFile(fixture::bytes(records));
+    s.open();
+    if (order != 1)
+        s.main->menuSortBy[size_t(order)]->trigger();
+    QCOMPARE(s.lines().first().size(), order == 3 ? 84 : 79);
+    QListView *list = s.list();
+    s.look(QStringLiteral("list-order%1-%2-books").arg(order).arg(books));
+    QCOMPARE(list->verticalScrollBar()->isVisible(), books > 9);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+    QWidget *viewport = list->viewport();
+    const int fontHeight = QFontMetrics(list->font()).height();
+    int whole = 0;
+    for (int row = 0; row < books; ++row)
+        whole += viewport->rect().contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+    QCOMPARE(whole, qMin(books, viewport->height() / fontHeight));
+
+    // The top line's end: a Category-order line reaches the box's edge, its last letters cut
+    // there when the vertical scroll bar takes its room; the shorter lines end inside the box.
+    const QImage shown = viewport->grab().toImage();
+    const QRect top = list->visualRect(list->indexAt(QPoint(1, 1)));
+    QVERIFY(viewport->rect().contains(top));
+    int lastInk = -1;
+    for (int y = top.top(); y <= top.bottom(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < 128)
+                lastInk = qMax(lastInk, x);
+    const qreal lineWidth = QFontMetricsF(list->font()).horizontalAdvance(s.lines().first().trimmed());
+    if (order == 3) {
+        QVERIFY2(lastInk >= shown.width() - 3, qPrintable(QString::number(lastInk)));
+    } else {
+        QVERIFY(lastInk + 1 >= lineWidth);
+        QVERIFY(lastInk < shown.width() - 10);
+    }
+}
+
+// The marks of accented capitals rise above the font's ascent: a row keeps all of its ink.
+// Judged from a grab of the row against the same text drawn with nothing to clip it.
+void MainWindowTest::accentedCapitalsKeepTheirMarks()
+{
+    WindowSession s;
+    const Book accented{QStringLiteral("\u00C5\u00C9\u0160\u017D\u0178 \u00C0\u00CA\u00D1\u00D6\u00DC "
+                                       "\u00C7\u00CE\u00D3\u00DA\u00DD"),
+                        "Zola, Emile", "Fiction"};
+    fixture::writeDataFile({accented, Zen}); // Zen, the last line, is the one selected
+    s.open();
+    QCOMPARE(s.selectedLine(), 1);
+    QListView *list = s.list();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QImage grabbed = list->viewport()->grab().toImage().copy(row);
+    s.look(QStringLiteral("accented-capitals"));
+
+    const auto ink = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+        return dark;
+    };
+    QImage free(row.width(), 3 * row.height(), QImage::Format_RGB32);
+    free.fill(list->palette().color(QPalette::Base));
+    {
+        QPainter p(&free);
+        p.setFont(list->font());
+        p.setPen(list->palette().color(QPalette::Text));
+        p.drawText(QPoint(3, 2 * row.height()), s.lines().at(0));
+    }
+    const int whole = ink(free), inRow = ink(grabbed);
+    QVERIFY(whole > 200);
+    QVERIFY2(qAbs(inRow - whole) * 100 <= whole,
+             qPrintable(QStringLiteral("the row shows %1 of the text's %2 "
+                                       "dark pixels")
+                            .arg(inRow)
+                            .arg(whole)));
 }
 
 void MainWindowTest::sortChangeKeepsTheIndexAndTheSameOrderDoesNothing()

@@ -1,0 +1,586 @@
+// shelvex-tool import from the programs people move from, and export to one of them: each
+// source's export in its real shape, the encodings and the characters Windows-1252 lacks,
+// what a dry run, --skip-bad, --truncate and the duplicate check do, judged by the stored
+// records and by what the user is told.
+
+#include "BookRows.h"
+#include "Books.h"
+#include "DataStore.h"
+#include "SourceEntries.h"
+#include "TestEnv.h"
+#include "ToolRun.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace shelvex;
+using namespace fixture;
+using namespace toolrun;
+
+namespace {
+
+using Books = QList<QStringList>;
+
+QByteArray bytesOf(const Books &books)
+{
+    std::vector<BookRecord> records;
+    for (const QStringList &b : books)
+        records.push_back(make(b));
+    return bytes(records);
+}
+
+QString sourceFile(const QString &name)
+{
+    return QStringLiteral(SOURCE_DIR "/sources/") + name;
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+// Every option a migrating user gives for a file with gaps: the fixtures hold characters
+// Windows-1252 lacks and books without a category or an author.
+const QStringList Migrating = {"import",   "--unstorable",     "transliterate", "--default-category",
+                               "Unsorted", "--default-author", "Unknown"};
+
+void setOld(const QString &file)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC),
+                          QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class ImportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+
+    void sourceImports_data();
+    void sourceImports();
+    void withoutOptionsEveryGapIsNamed();
+    void encodings_data();
+    void encodings();
+    void unknownColumnsAtOnce_data();
+    void unknownColumnsAtOnce();
+    void dryRunWritesNothing();
+    void skipBadKeepsTheRefusedRows_data();
+    void skipBadKeepsTheRefusedRows();
+    void skipBadNeverOverwrites();
+    void truncateCutsAtAWord_data();
+    void truncateCutsAtAWord();
+    void duplicates();
+    void goodreadsExportReadsBack();
+    void jsonTakesNumbers();
+    void archiveIsBounded();
+};
+
+void ImportTest::sourceImports_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<Books>("books");
+    QTest::addColumn<QStringList>("said");
+
+    const Books goodreads = {
+        {"Dune", "Frank Herbert", "Science Fiction", "", "", "2005", "688", "9780441013593", "Ace Books",
+         "A classic.\r\n\r\nSpice, sand & worms.\r\nLent to Sam"},
+        {"Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy", "", "", "2006", "432", "9780060853976",
+         "William Morrow", ""},
+        {"Válka s mloky", "Karel Capek", "Classics", "", "", "2004", "240", "8020413958", "Levné knihy", ""},
+        {"Ilias", "Homeros", "Unsorted"},
+        // ICU reads Han characters in their Chinese reading.
+        {"noruu~eino sen", "cun shang chun shu", "Japanese Literature", "", "", "2004", "302",
+         "9784062748681", "jiang tan she", "Quiet and sad.\r\nRereading it."},
+    };
+    const QStringList goodreadsSaid = {"line 4: Author \"Karel Čapek\" stored as \"Karel Capek\"",
+                                       "line 5: Category is missing; stored as \"Unsorted\"",
+                                       "line 6: Title \"ノルウェイの森\" stored as \"noruu~eino sen\"",
+                                       "--unstorable transliterate changed 6 fields of 3 books",
+                                       "imported 5 books"};
+    QTest::newRow("Goodreads") << "goodreads.csv" << QStringList() << "a Goodreads export (comma-separated)"
+                               << goodreads << goodreadsSaid;
+    QTest::newRow("Goodreads named") << "goodreads.csv" << QStringList{"--from", "goodreads"}
+                                     << "a Goodreads export (comma-separated)" << goodreads << goodreadsSaid;
+    QTest::newRow("Goodreads re-saved as Unicode text")
+        << "goodreads-unicode-text.txt" << QStringList() << "a Goodreads export (tab-separated)" << goodreads
+        << goodreadsSaid;
+    QTest::newRow("StoryGraph")
+        << "storygraph.csv" << QStringList() << "a StoryGraph export (comma-separated)"
+        << Books{{"Piranesi", "Susanna Clarke", "Fantasy", "", "", "", "", "9781635575637", "",
+                  "Strange and lovely.\r\nRead it twice."},
+                 {"Kraken", "China Miéville", "To Read"},
+                 {"Master i Margarita", "Mihail Bulgakov", "Unsorted", "", "", "", "", "9785170987231"}}
+        << QStringList{"line 4: Title \"Мастер и Маргарита\" stored as \"Master i Margarita\""};
+    QTest::newRow("LibraryThing")
+        << "librarything.tsv" << QStringList() << "a LibraryThing export (tab-separated)"
+        << Books{{"The Name of the Rose", "Eco, Umberto", "Mystery", "", "1st", "1980", "512",
+                  "9780151446476", "Harcourt", "Dense.\r\nWorth it."},
+                 {"Pan Tadeusz", "Mickiewicz, Adam", "Poetry", "", "", "1834", "380", "8321805271",
+                  "Wydawnictwo Lódzkie", "Gift from Ola"},
+                 {"Ficciones", "Unknown", "Unsorted", "", "", "1944", "174", "", "Grove Press"}}
+        << QStringList{"line 3: Publisher \"Wydawnictwo Łódzkie\" stored as \"Wydawnictwo Lódzkie\"",
+                       "line 4: Author is missing; stored as \"Unknown\""};
+    const Books calibre = {{"The Long Earth", "Terry Pratchett & Stephen Baxter", "Science Fiction",
+                            "The Long Earth 1", "", "2012", "", "9780062067777", "Harper",
+                            "First of five.\r\n\r\nStepping & wondering."},
+                           {"Anabasis", "Xenophon", "Unsorted"}};
+    QTest::newRow("calibre catalog") << "calibre.csv" << QStringList() << "a calibre export (comma-separated)"
+                                     << calibre
+                                     << QStringList{"line 3: Title \"Ἀνάβασις\" stored as \"Anabasis\""};
+    QTest::newRow("calibredb list") << "calibre.json" << QStringList() << "a calibre export (JSON)" << calibre
+                                    << QStringList{
+                                           "line 22 (book 2): Author \"Ξενοφῶν\" stored as \"Xenophon\""};
+    QTest::newRow("Libib") << "libib.csv" << QStringList() << "a Libib export (comma-separated)"
+                           << Books{{"Sapiens", "Yuval Noah Harari", "History", "", "", "2015", "443",
+                                     "9780062316097", "Harper", "Signed copy"},
+                                    {"Az erdo", "Unknown", "Library", "", "", "1998", "", "", "Móra",
+                                     "Erdei mesék."}}
+                           << QStringList{"line 3: left out, a movie and not a book", "imported 2 books"};
+    const Books tellico = {
+        {"Foundation", "Isaac Asimov", "Science Fiction", "Foundation 1", "First", "1951", "255",
+         "0553293354", "Gnome Press", "Bought used.\r\nGood shape."},
+        {"Solaris", "Stanislaw Lem", "Unsorted", "", "", "1961", "204", "", "Walker", "A living ocean."}};
+    QTest::newRow("Tellico CSV") << "tellico.csv" << QStringList() << "a Tellico export (comma-separated)"
+                                 << tellico
+                                 << QStringList{
+                                        "line 3: Author \"Stanisław Lem\" stored as \"Stanislaw Lem\""};
+    QTest::newRow("Tellico .tc") << "tellico.tc" << QStringList() << "a Tellico file (.tc)" << tellico
+                                 << QStringList{"line 36 (book 2): Category is missing"};
+    QTest::newRow("GCstar") << "gcstar.gcs" << QStringList() << "a GCstar collection (.gcs)"
+                            << Books{{"Le Petit Prince", "Antoine de Saint-Exupéry", "Conte", "", "Folio",
+                                      "1943", "96", "9782070408504", "Gallimard",
+                                      "Cadeau de Marie.\r\nLu deux fois."},
+                                     {"Der Prozeß", "Franz Kafka", "Klassiker", "Werke 3", "", "1925", "412",
+                                      "", "Die Schmiede", "Josef K. wird verhaftet."},
+                                     {"Ilias", "Homeros", "Unsorted"}}
+                            << QStringList{"line 68 (book 3): Title \"Ἰλιάς\" stored as \"Ilias\""};
+}
+
+void ImportTest::sourceImports()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, shape);
+    QFETCH(Books, books);
+    QFETCH(QStringList, said);
+    testenv::WorkDir dir;
+    const Run r = runTool(Migrating + extra + QStringList{sourceFile(file)});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("reading %1 as %2\n").arg(sourceFile(file), shape)),
+             qPrintable(r.err));
+    for (const QString &s : said)
+        QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    QCOMPARE(dataFile(), bytesOf(books));
+}
+
+void ImportTest::withoutOptionsEveryGapIsNamed()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(2));
+    writeDataFile(before);
+    const Run r = runTool({QStringLiteral("import"), sourceFile(QStringLiteral("goodreads.csv"))});
+    QCOMPARE(r.code, 1);
+    for (const char *s :
+         {"line 4: Author holds \"Č\" (U+010C), which Shelvex cannot store\n",
+          "line 5: Title holds \"Ἰ\" (U+1F38), which Shelvex cannot store; Author holds \"Ὅ\" (U+1F4D), "
+          "which Shelvex cannot store; Category is missing\n",
+          "--unstorable transliterate (or replace) makes such characters storable", "3 of the 5 books in"})
+        QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
+    QCOMPARE(dataFile(), before);
+}
+
+void ImportTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("title"); // as stored; empty: nothing written
+    QTest::addColumn<QString>("said");
+
+    const QString header = QStringLiteral("Title,Author,Category\r\n");
+    const QByteArray utf8 = "Title,Author,Category\r\nCafé Œuvre Š,A,C\r\n";
+    QTest::newRow("UTF-8") << utf8 << QStringList() << "Café Œuvre Š"
+                           << "as a CSV file (comma-separated)";
+    QTest::newRow("UTF-8 with a byte order mark") << "\xEF\xBB\xBF" + utf8 << QStringList() << "Café Œuvre Š"
+                                                  << "";
+    QTest::newRow("UTF-16 LE, tabs") << utf16(QStringLiteral("Title\tAuthor\tCategory\r\nCafé €\tA\tC\r\n"),
+                                              true)
+                                     << QStringList() << "Café €"
+                                     << "(tab-separated)";
+    QTest::newRow("UTF-16 BE") << utf16(QStringLiteral("Title,Author,Category\nZoë,A,C\n"), false)
+                               << QStringList() << "Zoë"
+                               << "";
+    QTest::newRow("UTF-16 cut short")
+        << utf16(header, true) + "x" << QStringList() << ""
+        << "line 2 is not UTF-16, though the file starts with UTF-16's byte order mark";
+    QTest::newRow("Windows-1252 unasked")
+        << QByteArray("Title,Author,Category\r\nT,A,C\r\nCaf\xE9,A,C\r\n") << QStringList() << ""
+        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252";
+    QTest::newRow("Windows-1252 asked") << QByteArray("Title;Author;Category\r\nCaf\xE9 \x80\x93;A;C\r\n")
+                                        << QStringList{"--encoding", "windows-1252"} << "Café €“"
+                                        << "(semicolon-separated)";
+    QTest::newRow("emoji refused by its code point")
+        << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80,A,C\r\n") << QStringList() << ""
+        << "line 2: Title holds \"\U0001F680\" (U+1F680), which Shelvex cannot store";
+    QTest::newRow("emoji replaced by one ?")
+        << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80!,A,C\r\n")
+        << QStringList{"--unstorable", "replace"} << "Rocket ?!"
+        << "line 2: Title \"Rocket \U0001F680!\" stored as \"Rocket ?!\"";
+    QTest::newRow("emoji has no Latin")
+        << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80,A,C\r\n")
+        << QStringList{"--unstorable", "transliterate"} << "Rocket ?"
+        << "";
+    QTest::newRow("replace") << QByteArray("Title,Author,Category\r\nSnow \xE2\x98\x83 Łódź,A,C\r\n")
+                             << QStringList{"--unstorable", "replace"} << "Snow ? ?ód?"
+                             << "--unstorable replace changed 1 field of 1 book";
+    QTest::newRow("Windows-1252's own letters stay")
+        << QByteArray("Title,Author,Category\r\nŠťastný Œdipe é,A,C\r\n")
+        << QStringList{"--unstorable", "transliterate"} << "Štastný Œdipe é"
+        << "line 2: Title \"Šťastný Œdipe é\" stored as \"Štastný Œdipe é\"";
+    QTest::newRow("Greek") << QByteArray("Title,Author,Category\r\nἸλιάς,A,C\r\n")
+                           << QStringList{"--unstorable", "transliterate"} << "Ilias"
+                           << "";
+    QTest::newRow("Cyrillic") << QByteArray("Title,Author,Category\r\nВойна и мир,A,C\r\n")
+                              << QStringList{"--unstorable", "transliterate"} << "Vojna i mir"
+                              << "";
+    QTest::newRow("Japanese kana and Han")
+        << QByteArray("Title,Author,Category\r\nこころ 東京,A,C\r\n")
+        << QStringList{"--unstorable", "transliterate"} << "kokoro dong jing"
+        << "";
+    QTest::newRow("refuse is the default")
+        << QByteArray("Title,Author,Category\r\nВойна,A,C\r\n") << QStringList{"--unstorable", "refuse"} << ""
+        << "line 2: Title holds \"В\" (U+0412), which Shelvex cannot store";
+}
+
+void ImportTest::encodings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, title);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("in.csv"), file);
+    const Run r = runTool(QStringList{"import"} + extra + QStringList{"in.csv"});
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (title.isEmpty()) {
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(QStringLiteral("nothing was written")));
+        QVERIFY(!dataFileExists());
+        return;
+    }
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make({title, "A", "C"})));
+}
+
+void ImportTest::unknownColumnsAtOnce_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("stored"); // empty: nothing written
+    QTest::newRow("all named in one message")
+        << QStringList()
+        << "line 1: unknown columns \"Shelf\", \"My Notes\", \"Colour\" (the columns are Title, "
+        << QStringList();
+    QTest::newRow("mapped, one left") << QStringList{"--map", "Category=Shelf,Comments=My Notes"}
+                                      << "line 1: unknown column \"Colour\" (" << QStringList();
+    QTest::newRow("mapped, the rest ignored")
+        << QStringList{"--map", "category=shelf , Comments=My Notes", "--ignore-unknown"} << "imported 1 book"
+        << QStringList{"Emma", "Jane Austen", "Classic Literature", "", "", "", "", "", "", "Mine"};
+    QTest::newRow("a mapped column the file lacks")
+        << QStringList{"--map", "Category=Genre", "--ignore-unknown"}
+        << "--map names column \"Genre\" for Category, and there is no such column" << QStringList();
+    QTest::newRow("a map that names no field")
+        << QStringList{"--map", "Shelf=Category"} << "--map takes FIELD=COLUMN pairs" << QStringList();
+}
+
+void ImportTest::unknownColumnsAtOnce()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, said);
+    QFETCH(QStringList, stored);
+    testenv::WorkDir dir;
+    testenv::writeFile(
+        QStringLiteral("in.csv"),
+        "Title;Author;Shelf;My Notes;Colour\r\nEmma;Jane Austen;Classic Literature;Mine;red\r\n");
+    const Run r = runTool(QStringList{"import"} + extra + QStringList{"in.csv"});
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (stored.isEmpty()) {
+        QVERIFY(r.code != 0);
+        QVERIFY(!dataFileExists());
+        return;
+    }
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make(stored)));
+}
+
+void ImportTest::dryRunWritesNothing()
+{
+    testenv::WorkDir dir;
+    const QByteArray before =
+        bytes(std::vector<BookRecord>{make({"Dune", "Frank Herbert", "Science Fiction"})});
+    writeDataFile(before);
+    setOld(QStringLiteral("Shelvex.Dat"));
+    const QDateTime mtime = QFileInfo(QStringLiteral("Shelvex.Dat")).lastModified();
+    testenv::writeFile(QStringLiteral("in.csv"),
+                       "Title,Author,Category\r\n"
+                       "dune,FRANK HERBERT,SF\r\n"
+                       "A title that is far too long for the field it goes in,A,C\r\n"
+                       "Ἰλιάς,Ὅμηρος,Epic\r\n"
+                       "No category,A,\r\n");
+    const Run r = runTool(args({"import", "--dry-run", "--truncate", "--unstorable", "transliterate",
+                                "--skip-bad", "bad.csv", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    for (const char *s :
+         {"line 2: \"dune\" by FRANK HERBERT is already in the collection (book 1); imported again",
+          "line 3: Title cut from \"A title that is far too long for the field it goes in\" to \"A title "
+          "that is far "
+          "too long for the field it goes\"",
+          "line 4: Title \"Ἰλιάς\" stored as \"Ilias\"",
+          "line 5: Category is missing; refused, kept in bad.csv",
+          "dry run: --truncate cut 1 field of 1 book to their width",
+          "dry run: would import 3 books from in.csv and refuse 1 book; nothing was written"})
+        QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
+    QCOMPARE(dataFile(), before);
+    QCOMPARE(QFileInfo(QStringLiteral("Shelvex.Dat")).lastModified(), mtime);
+    QVERIFY(!exists(QStringLiteral("bad.csv")));
+    QVERIFY(!exists(TempFileName));
+    QVERIFY(!exists(LockFileName));
+}
+
+void ImportTest::skipBadKeepsTheRefusedRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("kept");
+    // A delimited file keeps its rows as they were, under its own header.
+    QTest::newRow("Goodreads, semicolons")
+        << "in.csv"
+        << QByteArray("Book Id;Title;Author;Bookshelves;Exclusive Shelf;ISBN13\r\n"
+                      "1;Emma;Jane Austen;classics;read;\"=\"\"9780141439587\"\"\"\r\n"
+                      "2;\"No; shelf\";Someone;;;\"=\"\"\"\"\"\r\n")
+        << QByteArray("Book Id;Title;Author;Bookshelves;Exclusive Shelf;ISBN13;Reason\r\n"
+                      "2;\"No; shelf\";Someone;;;\"=\"\"\"\"\";Category is missing\r\n");
+    // Other files keep the fields the row gave, as Shelvex CSV.
+    QTest::newRow("JSON")
+        << "in.json"
+        << QByteArray("[{\"Title\": \"Emma\", \"Author\": \"Jane Austen\", \"Category\": \"Classics\"},\n"
+                      " {\"Title\": \"Bare\", \"Author\": \"Someone\", \"Pages\": \"12\"}]\n")
+        << QByteArray("Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,"
+                      "Comments,Reason\r\nBare,Someone,,,,,12,,,,Category is missing\r\n");
+}
+
+void ImportTest::skipBadKeepsTheRefusedRows()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, kept);
+    testenv::WorkDir dir;
+    testenv::writeFile(name, file);
+    const Run r =
+        runTool({QStringLiteral("import"), QStringLiteral("--skip-bad"), QStringLiteral("bad.csv"), name});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("1 book refused, written to bad.csv with the reason for each")),
+             qPrintable(r.err));
+    QCOMPARE(dataFile().size(), qint64(RecordLength));
+    QVERIFY(dataFile().startsWith("Emma"));
+    QCOMPARE(testenv::readFile(QStringLiteral("bad.csv")), kept);
+    // Mended by a default, the kept rows import; their Reason column is left out.
+    const Run again = runTool(args({"import", "--default-category", "Later", "bad.csv"}));
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QCOMPARE(dataFile().size(), 2LL * RecordLength);
+    QVERIFY(dataFile().mid(RecordLength + 100, 25).startsWith("Later"));
+}
+
+void ImportTest::skipBadNeverOverwrites()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("bad.csv"), "mine");
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\r\nEmma,Jane Austen,\r\nT,A,C\r\n");
+    const Run r = runTool(args({"import", "--skip-bad", "bad.csv", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(
+        r.err.contains(QStringLiteral("bad.csv is there already, and --skip-bad does not write over it")),
+        qPrintable(r.err));
+    QCOMPARE(testenv::readFile(QStringLiteral("bad.csv")), QByteArray("mine"));
+    QVERIFY(!dataFileExists());
+    // Nor through a link planted in its place.
+    QVERIFY(QFile::link(QStringLiteral("elsewhere.csv"), QStringLiteral("link.csv")));
+    QCOMPARE(runTool(args({"import", "--skip-bad", "link.csv", "in.csv"})).code, 1);
+    QVERIFY(!exists(QStringLiteral("elsewhere.csv")));
+    QVERIFY(!dataFileExists());
+}
+
+void ImportTest::truncateCutsAtAWord_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cut");
+    const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog again a");
+    QTest::newRow("at the last word in the last fifth")
+        << 0 << words + QStringLiteral("nd again")
+        << QStringLiteral("The quick brown fox jumps over the lazy dog again");
+    QTest::newRow("a space just past the width")
+        << 0 << QString(50, u'x') + QStringLiteral(" more") << QString(50, u'x');
+    QTest::newRow("no boundary in the last fifth, a hard cut")
+        << 0 << QStringLiteral("Short ") + QString(60, u'y') << QStringLiteral("Short ") + QString(44, u'y');
+    QTest::newRow("a line break as the boundary")
+        << tool::CommentsField << QString(240, u'c') + QStringLiteral("\r\nsecondlinethatgoespasttheendofit")
+        << QString(240, u'c');
+    QTest::newRow("never half a CR LF")
+        << tool::CommentsField << QString(254, u'c') + QStringLiteral("\r\nmore") << QString(254, u'c');
+}
+
+void ImportTest::truncateCutsAtAWord()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, cut);
+    tool::Row row{2, QStringLiteral("line 2"), {"T", "A", "C", "", "", "", "", "", "", ""}, {}, {}};
+    row.fields[field] = text;
+    const tool::ImportedBook book = importRow(row, tool::RowRules{true, tool::Unstorable::Refuse, false});
+    QVERIFY(book.problems.isEmpty());
+    QCOMPARE(book.cut.size(), size_t(1));
+    QCOMPARE(book.cut[0].before, text);
+    QCOMPARE(book.cut[0].after, cut);
+    QCOMPARE(rt::trimSpaces(book.record.field(field)), cut);
+}
+
+void ImportTest::duplicates()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(
+        std::vector<BookRecord>{make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"})});
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category,ISBN\r\n"
+                                                 "DUNE,Frank  Herbert,SF,\r\n"
+                                                 "Dune Messiah,Frank Herbert,SF,978-0441013593\r\n"
+                                                 "Emma,Jane Austen,Classics,\r\n"
+                                                 "emma,jane austen,Classics,\r\n");
+    writeDataFile(before);
+    Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    for (const char *s :
+         {"line 2: \"DUNE\" by Frank  Herbert is already in the collection (book 1); imported again "
+          "(--skip-duplicates "
+          "leaves it out)",
+          "line 3: \"Dune Messiah\" by Frank Herbert is already in the collection (book 1)",
+          "line 5: \"emma\" by jane austen is also on line 4",
+          "3 books already in the collection or twice in in.csv, imported all the same", "imported 4 books"})
+        QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("line 4: \"Emma\"")));
+    QCOMPARE(dataFile().size(), 5LL * RecordLength);
+
+    writeDataFile(before);
+    r = runTool(args({"import", "--skip-duplicates", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("is also on line 4; left out (--skip-duplicates)")));
+    QVERIFY(r.err.contains(QStringLiteral("imported 1 book from in.csv")));
+    QCOMPARE(dataFile(), before + bytes(make({"Emma", "Jane Austen", "Classics"})));
+}
+
+void ImportTest::goodreadsExportReadsBack()
+{
+    testenv::WorkDir dir;
+    const Books books = {
+        {"Dune", "Frank Herbert", "Science Fiction", "Vol. 1", "1st", "1965", "412", "0441013597", "Chilton",
+         "Signed <first> & dated\r\nSecond line"},
+        {"Lincoln", "Gore Vidal", "History, American", "", "", "1984", "", "9780375708763", "Random House"},
+        {"Plain", "Someone", "Fiction"},
+    };
+    writeDataFile(bytesOf(books));
+    Run r = runTool(args({"export", "--to", "goodreads", "out.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QByteArray out = testenv::readFile(QStringLiteral("out.csv"));
+    QVERIFY(out.startsWith(
+        "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average "
+        "Rating,Publisher,Binding,"
+        "Number of Pages,Year Published,Original Publication Year,Date Read,Date "
+        "Added,Bookshelves,Bookshelves with "
+        "positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\r\n"));
+    QVERIFY2(out.contains(
+                 ",Dune,Frank Herbert,,,\"=\"\"0441013597\"\"\",\"=\"\"\"\"\",0,,Chilton,,412,1965,,,,"
+                 "science-fiction,science-fiction (#1),to-read,Signed &lt;first&gt; &amp; dated<br/>Second "
+                 "line,,,0,1\r\n"),
+             out.constData());
+    QVERIFY(out.contains("\"=\"\"9780375708763\"\"\""));
+    QVERIFY(out.contains(",history-american,"));
+
+    r = runTool(args({"import", "--replace", "--from", "goodreads", "out.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    // Goodreads has no Volume nor Edition, and a shelf no comma.
+    QCOMPARE(dataFile(), bytesOf({{"Dune", "Frank Herbert", "Science Fiction", "", "", "1965", "412",
+                                   "0441013597", "Chilton", "Signed <first> & dated\r\nSecond line"},
+                                  {"Lincoln", "Gore Vidal", "History American", "", "", "1984", "",
+                                   "9780375708763", "Random House"},
+                                  {"Plain", "Someone", "Fiction"}}));
+
+    // For a spreadsheet, a byte order mark; import reads past it.
+    r = runTool(args({"export", "--bom", "own.csv"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY(testenv::readFile(QStringLiteral("own.csv")).startsWith("\xEF\xBB\xBFTitle,Author,"));
+    const QByteArray now = dataFile();
+    r = runTool(args({"import", "--replace", "own.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("reading own.csv as the tool's own export (comma-separated)")));
+    QCOMPARE(dataFile(), now);
+}
+
+void ImportTest::jsonTakesNumbers()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("in.json"),
+                       "[{\"Title\": \"T\", \"Author\": \"A\", \"Category\": \"C\", \"Pages\": 320, "
+                       "\"Copyright Date\": 1965},\n"
+                       " {\"Title\": \"U\", \"Author\": \"A\", \"Category\": \"C\", \"Volume\": 3}]\n");
+    Run r = runTool(args({"import", "in.json"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 2 (book 2): Volume must be text in double quotes")),
+             qPrintable(r.err));
+    r = runTool(args({"import", "--skip-bad", "bad.csv", "in.json"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make({"T", "A", "C", "", "", "1965", "320"})));
+}
+
+void ImportTest::archiveIsBounded()
+{
+    const QByteArray tc = testenv::readFile(sourceFile(QStringLiteral("tellico.tc")));
+    QByteArray xml;
+    QVERIFY(!tool::unzipTellico(tc, xml));
+    QVERIFY(xml.contains("<tellico"));
+    const auto refused = tool::unzipTellico(tc, xml, 100);
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QStringLiteral("more than the 100 an import reads")), qPrintable(*refused));
+
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("broken.tc"), tc.left(60));
+    const Run r = runTool(args({"import", "broken.tc"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("broken.tc: not a readable zip archive")), qPrintable(r.err));
+    QVERIFY(!dataFileExists());
+}
+
+int main(int argc, char **argv)
+{
+    testenv::prepareProcess("ImportTest");
+    QCoreApplication app(argc, argv);
+    ImportTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int failed = QTest::qExec(&tc, argc, argv);
+    testenv::removeProcessFolders();
+    return failed;
+}
+
+#include "tst_import.moc"
