@@ -37,8 +37,7 @@ std::unique_ptr<frmMainPage> basCatalog::Main()
     if (!rt::acquireOrRefuse(*m_instance, App.Title, gLineBreak))
         return nullptr;
     auto window = std::make_unique<frmMainPage>(*this);
-    window->show();
-    window->activateWindow(); // without a window manager nothing else gives it the focus
+    window->show(); // the form activates itself: without a window manager nothing else would
     return window;
 }
 

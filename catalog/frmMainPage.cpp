@@ -9,8 +9,6 @@
 #include "Vendor.h"
 #include "basCatalog.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QPlainTextEdit>
 
 namespace catalog {
@@ -52,10 +50,10 @@ qreal rightEdgeX(const rt::Surface &pic, const QString &text)
 
 } // namespace
 
-frmMainPage::frmMainPage(basCatalog &module, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m(module)
+frmMainPage::frmMainPage(basCatalog &program, QWidget *parent)
+    : rt::Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_program(program)
 {
     setObjectName(QStringLiteral("frmMainPage"));
     rt::setBackColor(this, LightGrey);
@@ -158,15 +156,15 @@ void frmMainPage::buildControls()
 void frmMainPage::Form_Load()
 {
     rt::setFormSize(this, 9600, 7200);
-    setWindowTitle(rt::vendor::Name + QStringLiteral(" Catalog {rev ") + m.App.revisionTag() +
+    setWindowTitle(rt::vendor::Name + QStringLiteral(" Catalog {rev ") + m_program.App.revisionTag() +
                    QStringLiteral("}"));
 }
 
 void frmMainPage::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!opened) { // the timer counts from the moment the window opens
-        opened = true;
+    rt::Form::showEvent(event);
+    if (!m_opened) { // the timer counts from the moment the window opens
+        m_opened = true;
         Timer1.start();
     }
 }
@@ -207,7 +205,7 @@ void frmMainPage::Timer1_Timer()
 void frmMainPage::ShowWelcome()
 {
     CurrentPage = WelcomePage;
-    txtInfo->setPlainText(m.LoadTextBlock(*CurrentPage));
+    txtInfo->setPlainText(m_program.LoadTextBlock(*CurrentPage));
     txtInfo->repaint();
     cmdPrintOrderForm->setEnabled(false);
     picVarrowInfo->setFocus();
@@ -216,7 +214,7 @@ void frmMainPage::ShowWelcome()
 void frmMainPage::cmdButton_Click(qint16 Index)
 {
     CurrentPage = qint16(Index * 1000);
-    txtInfo->setPlainText(m.LoadTextBlock(*CurrentPage));
+    txtInfo->setPlainText(m_program.LoadTextBlock(*CurrentPage));
     txtInfo->repaint();
     cmdPrintOrderForm->setEnabled(true);
     cmdPrintOrderForm->setDefault(true);
@@ -229,43 +227,25 @@ void frmMainPage::cmdWelcome_Click()
 
 void frmMainPage::cmdQuit_Click()
 {
-    unloadingByCode = true;
-    unloadOtherForms();
-    close();
+    unloadOtherWindows(this);
+    unloadByCode();
 }
 
-void frmMainPage::Form_QueryUnload(qint16 &Cancel, qint16 UnloadMode)
+void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
 {
-    Q_UNUSED(Cancel); // never set: closing always goes through
-    if (UnloadMode == 1)
+    // Cancel is never set: closing always goes through.
+    if (UnloadMode == rt::vbFormCode)
         return;
-    unloadOtherForms(); // this window is already on its way out
-}
-
-void frmMainPage::unloadOtherForms()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != this)
-            w->close();
-}
-
-void frmMainPage::closeEvent(QCloseEvent *event)
-{
-    qint16 Cancel = 0;
-    Form_QueryUnload(Cancel, unloadingByCode ? 1 : 0);
-    if (Cancel)
-        event->ignore();
-    else
-        event->accept();
+    unloadOtherWindows(this); // this window is already on its way out
 }
 
 void frmMainPage::cmdPrintPage_Click()
 {
-    rt::Printer printer(m.App.Title, QStringLiteral("Page"));
+    rt::Printer printer(m_program.App.Title, QStringLiteral("Page"));
     {
         rt::HourglassGuard hourglass;
         // In the first moments, before any page was shown, the page in the box is the welcome page.
-        PrintPage(m, printer, CurrentPage.value_or(WelcomePage));
+        PrintPage(m_program, printer, CurrentPage.value_or(WelcomePage));
     }
     printer.EndDoc(); // a failure is told by the printer; the program goes on
 }
@@ -273,8 +253,8 @@ void frmMainPage::cmdPrintPage_Click()
 void frmMainPage::cmdPrintOrderForm_Click()
 {
     rt::HourglassGuard hourglass;
-    rt::Printer printer(m.App.Title, QStringLiteral("OrderForm"));
-    PrintOrderForm(m, printer, CurrentPage.value_or(WelcomePage));
+    rt::Printer printer(m_program.App.Title, QStringLiteral("OrderForm"));
+    PrintOrderForm(m_program, printer, CurrentPage.value_or(WelcomePage));
     printer.EndDoc();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Forms.h"
+
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <optional>
@@ -20,11 +21,11 @@ struct basCatalog;
 
 // The catalog's one window: the banner, the page box, the entry buttons in their four
 // group frames, and the buttons to go back to the welcome page, to print and to quit.
-class frmMainPage : public QWidget
+class frmMainPage : public rt::Form
 {
     Q_OBJECT
 public:
-    explicit frmMainPage(basCatalog &module, QWidget *parent = nullptr);
+    explicit frmMainPage(basCatalog &program, QWidget *parent = nullptr);
     ~frmMainPage() override;
 
     void Form_Load();
@@ -33,7 +34,7 @@ public:
     void cmdButton_Click(qint16 Index);
     void cmdWelcome_Click();
     void cmdQuit_Click();
-    void Form_QueryUnload(qint16 &Cancel, qint16 UnloadMode);
+    void Form_QueryUnload(int &Cancel, int UnloadMode) override;
     void cmdPrintPage_Click();
     void cmdPrintOrderForm_Click();
 
@@ -41,15 +42,7 @@ public:
     std::optional<qint16> CurrentPage;
     static constexpr qint16 WelcomePage = 500;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void buildControls();
-    void unloadOtherForms();
-
-    basCatalog &m;
+    // Controls, named as the window's design names them.
     rt::CommandButton *cmdWelcome = nullptr;
     rt::Surface *picVarrowInfo = nullptr;
     rt::CommandButton *cmdQuit = nullptr;
@@ -60,8 +53,15 @@ private:
     std::array<rt::Frame *, 5> frmChoice{};          // 1 to 4
     std::array<rt::CommandButton *, 21> cmdButton{}; // 1 to 20
     QTimer Timer1;
-    bool opened = false;
-    bool unloadingByCode = false; // UnloadMode 1: cmdQuit_Click closes the windows
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+
+    basCatalog &m_program;
+    bool m_opened = false; // the window was shown: the timer has started
 };
 
 } // namespace catalog

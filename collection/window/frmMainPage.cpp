@@ -16,8 +16,6 @@
 #include "frmNewUser.h"
 #include "frmPrintLabel.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +33,8 @@ using rt::trimSpaces;
 } // namespace
 
 frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : rt::Form(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_program(program), m_startUp(std::make_unique<rt::UserAction>())
 {
     setObjectName(QStringLiteral("frmMainPage"));
@@ -70,13 +68,12 @@ void frmMainPage::Form_Load()
 void frmMainPage::showAndActivate()
 {
     rt::centreOnScreen(this);
-    show();
-    activateWindow();
+    show(); // the form activates itself
 }
 
 void frmMainPage::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    rt::Form::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
 }
@@ -115,24 +112,8 @@ void frmMainPage::cmdQuit_Click()
     if (rt::MsgBox(QStringLiteral("Are you sure you want to quit?"), rt::vbQuestion + rt::vbYesNo,
                    QStringLiteral("Confirm")) != rt::vbYes)
         return;
-    m_unloadingByCode = true;
     unloadOtherWindows(this);
-    close();
-}
-
-void frmMainPage::unloadOtherWindows(QWidget *except)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != except && !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip)
-            w->close();
-}
-
-void frmMainPage::closeEvent(QCloseEvent *event)
-{
-    const rt::UserAction closing;
-    int Cancel = 0;
-    Form_QueryUnload(Cancel, m_unloadingByCode ? 1 : 0);
-    event->accept();
+    unloadByCode();
 }
 
 void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
@@ -143,7 +124,7 @@ void frmMainPage::Form_QueryUnload(int & /*Cancel*/, int UnloadMode)
     // that met it, and leaving changes nothing in it.
     if (auto err = m_program.store.RefreshItemCount(); err && err->action == FileAction::Delete)
         showFileError(m_program, *err);
-    if (UnloadMode == 1)
+    if (UnloadMode == rt::vbFormCode)
         return;
     unloadOtherWindows(this);
 }
@@ -171,11 +152,6 @@ void frmMainPage::menuSortBy_Click(qint16 Index)
         menuSortBy[size_t(i)]->setChecked(false);
     menuSortBy[size_t(Index)]->setChecked(true);
     cmdSeeAllItems->press();
-}
-
-QString frmMainPage::FormatString(qint16 order) const
-{
-    return formatLine(m_program.store.gCurrentBook, order);
 }
 
 void frmMainPage::cmdSeeAllItems_Click()
@@ -539,6 +515,7 @@ void frmMainPage::cmdAddSave_Click()
     // left on screen to be saved a second time.
     if (MaybeError err = store.CloseDataFile())
         showFileError(m_program, *err);
+    showHistoryNotice(m_program);
     cmdAddCancel->press(); // ends add mode, rebuilds the list
 }
 
@@ -642,6 +619,7 @@ void frmMainPage::cmdModifySave_Click()
     }
     if (MaybeError err = store.CloseDataFile())
         showFileError(m_program, *err); // written all the same: modify mode ends
+    showHistoryNotice(m_program);
     cmdModifyCancel->press();
 }
 
@@ -697,6 +675,7 @@ void frmMainPage::cmdDeleteItem_Click()
         showFileError(m_program, *err);
     if (kept < 0)
         return; // the file is whole as it was, and so is the window
+    showHistoryNotice(m_program);
     if (kept == 0)
         rt::MsgBox(QStringLiteral("The database is now empty!"), rt::vbInformation, QString());
     if (ListMode == 1) {
@@ -716,15 +695,22 @@ void frmMainPage::cmdFindItems_Click()
 {
     DataStore &store = m_program.store;
     m_program.gHelpTopic = topic::MainScreen;
-    bool includeComments = false; // a refresh searches without Comments,
-    bool ignoreCase = false;      // and capitals count
+    bool includeComments = false;
+    bool ignoreCase = false;
     if (ListMode == 1) {
         frmFind dialog(m_program, FindHeld, this);
         rt::execModal(dialog);
         SearchText = dialog.txtSearchPhrase->text(); // empty after Return
         includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
         ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
-    } // unloaded here; its Hold variables live on in FindHeld
+    } else {
+        // A refresh repeats the search that is shown, with the options it was made with: the
+        // results on screen come from the last Find, whose options the dialog holds. (Searching
+        // with capitals counting and without Comments told a user who had found a book in lower
+        // case and changed its pages that it matched no more.)
+        includeComments = FindHeld.HoldCommentOpt != 0;
+        ignoreCase = FindHeld.HoldCaseOpt == 1;
+    } // the dialog is unloaded here; its Hold variables live on in FindHeld
     if (SearchText.isEmpty())
         return;
 

@@ -2,12 +2,12 @@
 
 #include "BookRecord.h"
 #include "DataStore.h"
+#include "Forms.h"
 #include "ItemList.h"
 #include "ViewTable.h"
 #include "frmFind.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -33,7 +33,7 @@ struct BookRecord;
 
 // The main window: the sorted item list above, the selected book's fields below, and the
 // views that add, modify and find.
-class frmMainPage : public QWidget
+class frmMainPage : public rt::Form
 {
     Q_OBJECT
 public:
@@ -58,13 +58,12 @@ public:
     void Form_KeyDown(int KeyCode, int Shift);
     void cmdhelp_click();
     void cmdQuit_Click();
-    void Form_QueryUnload(int &Cancel, int UnloadMode);
+    void Form_QueryUnload(int &Cancel, int UnloadMode) override;
 
     // The list and the all-items view.
     void cmdSortBy_Click();
     void menuSortBy_Click(qint16 Index);
     void cmdSeeAllItems_Click();
-    QString FormatString(qint16 SortOrder) const;
     void ShowItemTotal(qint16 count);
     void lstBox_Click();
     void ShowSelectedItem();
@@ -148,7 +147,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -173,13 +171,10 @@ private:
     void showCollectionAsItIs();
     // Applies one of the window's view tables (MainPageViews.h).
     void applyView(const rt::ViewTable &view);
-    // Every loaded window of the program but this one.
-    static void unloadOtherWindows(QWidget *except);
 
     basShelvex &m_program;
-    bool m_activated = false;       // Form_Activate's first-activation flag
-    bool m_filledOnce = false;      // the first fill that listed a book selects the last line
-    bool m_unloadingByCode = false; // cmdQuit_Click closes: UnloadMode 1
+    bool m_activated = false;  // Form_Activate's first-activation flag
+    bool m_filledOnce = false; // the first fill that listed a book selects the last line
     // The record the fields were loaded from (0: none) and its contents then.
     int m_shownRecord = 0;
     BookRecord m_shownBook;

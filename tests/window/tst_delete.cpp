@@ -2,6 +2,8 @@
 #include "FindSteps.h"
 #include "WindowSession.h"
 
+#include <QRegularExpression>
+
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 
@@ -232,7 +234,6 @@ void DeleteTest::deletingFromTheResultsRefreshesThem()
 void DeleteTest::shorterFullListAfterTheResultsSelectsItsLastLine()
 {
     WindowSession s;
-    // The phrase stands only in Comments, which a refresh does not search.
     fixture::writeDataFile({{"Alpha", "Adams", "Fiction", "signed"},
                             {"Beta", "Brown", "Fiction", "signed"},
                             {"Gamma", "Clarke", "Fiction", "signed"},
@@ -242,7 +243,14 @@ void DeleteTest::shorterFullListAfterTheResultsSelectsItsLastLine()
     QCOMPARE(s.lines().size(), 4);
     s.clickLine(3);
     QCOMPARE(s.main->LastListIndex, qint16(3));
+    // Meanwhile another program leaves three books, none signed: the refresh finds nothing,
+    // and the full list it returns to has no line 3.
+    fixture::writeDataFile(
+        {{"Alpha", "Adams", "Fiction"}, {"Beta", "Brown", "Fiction"}, {"Delta", "Dunn", "Fiction"}});
     confirm(s, rt::vbYes);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
+                              QRegularExpression(QStringLiteral("^This item was changed")), rt::vbExclamation,
+                              rt::vbOK);
     s.boxes.expectBox(SearchResults, NoMatches, rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);

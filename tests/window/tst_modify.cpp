@@ -16,6 +16,7 @@ using fixture::Book;
 using fixture::Dune;
 using fixture::Emma;
 using fixture::Hobbit;
+using fixture::listLines;
 using fixture::Zola;
 using namespace shelvex;
 
@@ -66,6 +67,8 @@ private slots:
     void savingRewritesOnlyThatRecord();
     void cancelWritesNothing();
     void modifyingInTheResultsRefreshesThem();
+    void refreshSearchesWithTheOptionsOfTheSearchShown_data();
+    void refreshSearchesWithTheOptionsOfTheSearchShown();
     void modifyingTheOnlyMatchAwayReturnsToAllItems();
     void failedWriteIsToldAndKeepsTheEdits();
     void bookChangedByAnotherProgramIsNotOverwritten();
@@ -250,7 +253,7 @@ void ModifyTest::modifyingInTheResultsRefreshesThem()
     WindowSession s;
     fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
     s.open();
-    // Found with capitals ignored and Comments included; the refresh searches with neither.
+    // Found with capitals ignored and Comments included; the refresh searches the same way.
     findItems(s, QStringLiteral("Fiction"));
     QCOMPARE(s.lines().size(), 3);
     s.clickLine(1); // Germinal, found by its Comments only
@@ -259,14 +262,13 @@ void ModifyTest::modifyingInTheResultsRefreshesThem()
     s.typeInto(s.field(5), QStringLiteral("1885"));
     s.click(QStringLiteral("cmdModifySave"));
     QCOMPARE(s.main->ListMode, 2);
-    // Dune and The Hobbit have "Fiction" with a capital; Germinal's "fiction" is in Comments.
-    QCOMPARE(s.lines().size(), 2);
+    QCOMPARE(s.lines().size(), 3);
     QVERIFY(s.lines().at(0).startsWith(QStringLiteral("Dune ")));
     QCOMPARE(s.selectedLine(), 0);
     QCOMPARE(s.fieldShown(1), QStringLiteral("Dune"));
     QCOMPARE(s.control<QGroupBox>(QStringLiteral("Frame2"))->title(),
              QStringLiteral(" Item(s) found containing: <Fiction> "));
-    QCOMPARE(s.control<QLineEdit>(QStringLiteral("txtTotalItems"))->text(), QStringLiteral("# Items- 2"));
+    QCOMPARE(s.control<QLineEdit>(QStringLiteral("txtTotalItems"))->text(), QStringLiteral("# Items- 3"));
     QVERIFY(s.button(QStringLiteral("cmdPrintLabel"))->isVisible());
     QVERIFY(s.button(QStringLiteral("cmdSeeAllItems"))->isVisible());
     for (int i = 1; i <= 9; ++i)
@@ -274,6 +276,48 @@ void ModifyTest::modifyingInTheResultsRefreshesThem()
     QVERIFY(qobject_cast<QLineEdit *>(s.field(1))->isReadOnly());
     QCOMPARE(s.background(s.field(5)), Cyan);
     VERIFY_SCRIPT(s.boxes);
+}
+
+void ModifyTest::refreshSearchesWithTheOptionsOfTheSearchShown_data()
+{
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("includeComments");
+    QTest::addColumn<QStringList>("found"); // before the modify and after its refresh
+    QTest::newRow("a title in lower case") << "hobbit" << true << false << listLines({Hobbit});
+    QTest::newRow("found by Comments only") << "french" << true << true << listLines({Zola});
+    // The refresh finds no more than the search did: Germinal's "fiction" is in its Comments,
+    // in lower case.
+    QTest::newRow("capitals count, no Comments") << "Fiction" << false << false << listLines({Dune, Hobbit});
+    QTest::newRow("capitals count, with Comments") << "fiction" << false << true << listLines({Zola});
+}
+
+// A book found, then changed in a way that leaves it matching (its pages), stays in the
+// refreshed results, whatever options the search was made with.
+void ModifyTest::refreshSearchesWithTheOptionsOfTheSearchShown()
+{
+    QFETCH(QString, phrase);
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, includeComments);
+    QFETCH(QStringList, found);
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola});
+    s.open();
+    findItems(s, phrase, {ignoreCase, includeComments});
+    QCOMPARE(s.lines(), found);
+    s.clickLine(int(found.size()) - 1);
+    const QString changed = s.fieldShown(1);
+    s.click(QStringLiteral("cmdModifyItem"));
+    s.typeInto(s.field(6), QStringLiteral("310"));
+    s.click(QStringLiteral("cmdModifySave"));
+    VERIFY_SCRIPT(s.boxes); // no "Sorry-- no matches!"
+    QCOMPARE(s.main->ListMode, 2);
+    QCOMPARE(s.lines(), found);
+    QCOMPARE(s.main->SearchText, phrase);
+    // The change is in the file: the book found shows it when selected again.
+    s.clickLine(int(found.size()) - 1);
+    QCOMPARE(s.fieldShown(1), changed);
+    QCOMPARE(s.fieldShown(6), QStringLiteral("310"));
 }
 
 void ModifyTest::modifyingTheOnlyMatchAwayReturnsToAllItems()

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -138,6 +139,7 @@ private slots:
     void faultWhileSavingIsToldOnceAndChangesNothing_data();
     void faultWhileSavingIsToldOnceAndChangesNothing();
     void fileChangedByAnotherProgramWhileShown_data();
+    void uncountableFileIsToldOncePerAction();
     void fileChangedByAnotherProgramWhileShown();
 };
 
@@ -547,6 +549,45 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
     QCOMPARE(fixture::dataFile(), last);
     QCOMPARE(s.lines().size(), 5);
     verifyAgreement(s);
+}
+
+// A file that grows past 32,767 records while the list shows it (another program, or a copy
+// put in place): each attempt to add meets it once and says so once; nothing is written to it.
+void ReliabilityTest::uncountableFileIsToldOncePerAction()
+{
+    WindowSession s;
+    fixture::writeDataFile({fixture::Hobbit, fixture::Dune});
+    s.open();
+    {
+        const int fd = ::open(QFile::encodeName(DataFileName).constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        const bool grown = ::ftruncate(fd, off_t(32768) * RecordLength) == 0; // sparse: no bytes written
+        ::close(fd);
+        QVERIFY(grown);
+    }
+    const QByteArray before = fixture::dataFile();
+    const QRegularExpression noCount(
+        QStringLiteral("^Could not count the records of Shelvex\\.Dat: it holds more "
+                       "than 32,767 records"));
+    const auto toldOnce = [&](const QString &button) {
+        s.boxes.clear();
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), noCount, rt::vbCritical, rt::vbOK);
+        s.click(button);
+        VERIFY_SCRIPT(s.boxes);
+        QCOMPARE(s.boxes.shown().size(), 1);
+    };
+    s.click(QStringLiteral("cmdAddItem"));
+    s.typeInto(s.field(1), QStringLiteral("Emma"));
+    s.typeInto(s.field(2), QStringLiteral("Austen, Jane"));
+    s.typeInto(s.category(), QStringLiteral("Fiction"));
+    toldOnce(QStringLiteral("cmdAddSave"));
+    QVERIFY(s.main->AddingItem); // the entry stays, to be saved once the file is sound
+    QCOMPARE(s.fieldShown(1), QStringLiteral("Emma"));
+    toldOnce(QStringLiteral("cmdAddSave")); // tried again: told again, once
+    toldOnce(QStringLiteral("cmdAddCancel"));
+    QVERIFY(!s.main->AddingItem);
+    QVERIFY(!s.button(QStringLiteral("cmdAddItem"))->isEnabled());
+    QCOMPARE(fixture::dataFile(), before);
 }
 
 RT_TEST_MAIN(ReliabilityTest)
