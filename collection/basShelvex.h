@@ -4,6 +4,7 @@
 // Every window of the program (the main window, help, printing, finding) works on it.
 
 #include "AppRecord.h"
+#include "ChangeHistory.h"
 #include "DataStore.h"
 #include "MsgBox.h"
 #include "ShelvexVersion.h"
@@ -27,9 +28,11 @@ constexpr qint16 AboutVarrow = 1900;
 
 struct basShelvex
 {
-    basShelvex() = default;
+    basShelvex() : basShelvex(FileSystem::real()) {}
     // Tests hand the store a file system that fails where they choose.
-    explicit basShelvex(FileSystem &fs) : store(fs) {}
+    explicit basShelvex(FileSystem &fs) : store(fs), history(fs, store) { store.setHistory(&history); }
+    basShelvex(const basShelvex &) = delete;
+    basShelvex &operator=(const basShelvex &) = delete;
 
     rt::AppRecord App{QStringLiteral("Shelvex"),
                       version::Major,
@@ -40,7 +43,8 @@ struct basShelvex
     QString gLineBreak; // CR LF, set by Main before anything uses it
     QString gOwnerName;
     qint16 gHelpTopic = topic::MainScreen;
-    DataStore store; // gCurrentBook, gItemCount, gDataFileNumber
+    DataStore store;       // gCurrentBook, gItemCount, gDataFileNumber
+    ChangeHistory history; // what each change of the store overwrote, to get it back
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };
 
@@ -50,6 +54,14 @@ struct basShelvex
 inline void showFileError(const basShelvex &program, const FileError &error)
 {
     rt::tellOnce(error.message(), rt::vbCritical, program.App.Title);
+}
+
+// After a change: a history of changes that could not keep it is told (each trouble once in
+// the run); the change itself is saved.
+inline void showHistoryNotice(basShelvex &program)
+{
+    if (const QString text = program.history.takeNotice(); !text.isEmpty())
+        rt::tellOnce(text, rt::vbExclamation, program.App.Title);
 }
 
 } // namespace shelvex

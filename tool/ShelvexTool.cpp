@@ -1,8 +1,10 @@
 #include "ShelvexTool.h"
 
 #include "BookRows.h"
+#include "ChangeHistory.h"
 #include "DataStore.h"
 #include "FileFormats.h"
+#include "HistoryCommands.h"
 #include "OwnerName.h"
 #include "Sources.h"
 
@@ -134,6 +136,43 @@ QString ownerHelp()
         "2 a wrong command line.\n");
 }
 
+QString historyHelp()
+{
+    return QStringLiteral(
+        "Usage: shelvex-tool [--data PATH] history [--since DATE] [--book TEXT]\n"
+        "\n"
+        "Lists the changes the collection's history keeps, newest first: the change's ID,\n"
+        "when, who, what (added, changed, deleted, added by import, replaced by import), the\n"
+        "book's number then, its Title and Author, and for a change the fields that differ.\n"
+        "--since DATE shows the changes made from DATE on (2026-12-24, or 2026-12-24T18:30);\n"
+        "--book TEXT those of books whose Title or Author holds TEXT, ignoring case. The\n"
+        "history keeps the last 1,000 changes and older ones for 90 days, at most 2,730\n"
+        "changes (4 MiB), in Shelvex.Jnl beside the collection. Nothing is written.\n"
+        "\n"
+        "Example: shelvex-tool history --book dune\n"
+        "\n"
+        "Exit codes: 0 listed, 1 the history cannot be read, 2 a wrong command line.\n");
+}
+
+QString restoreHelp()
+{
+    return QStringLiteral(
+        "Usage: shelvex-tool [--data PATH] restore ID | restore --collection\n"
+        "\n"
+        "Brings back change ID of the history: a deleted book is added again at the end; a\n"
+        "changed book gets its old values back, when it still holds what the change left\n"
+        "(otherwise nothing is written and you are told what the book holds now); an added\n"
+        "book is removed again, when it is unchanged. --collection puts back the collection\n"
+        "that the newest import replaced, from Shelvex.Bak, keeping the one it replaces there\n"
+        "in turn. Every restore is itself a change of the history, so it can be undone the\n"
+        "same way. Nobody else may have the collection open meanwhile.\n"
+        "\n"
+        "Example: shelvex-tool restore 12\n"
+        "\n"
+        "Exit codes: 0 restored, 1 nothing changed (the reason is printed), 2 a wrong command\n"
+        "line.\n");
+}
+
 struct Options
 {
     QString command;
@@ -156,6 +195,9 @@ struct Options
     // export
     bool toGoodreads = false;
     bool bom = false;
+    // history, restore
+    std::optional<QString> since, book;
+    bool collection = false;
 };
 
 // --map "Category=Exclusive Shelf,Comments=My Review", or why not.
@@ -188,6 +230,7 @@ private:
     int importBooks(const Options &o);
     int check(const Options &o);
     int owner(const Options &o);
+    int historyCommand(const Options &o, const QStringList &arguments);
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program + QStringLiteral(": ") + text + u'\n'); }
@@ -340,8 +383,14 @@ QString isbnKey(const QString &isbn)
 
 QString nameKey(const QString &title, const QString &author)
 {
-    QString key = title + u'\x1f' + author;
-    key.remove(QRegularExpression(QStringLiteral("\\s+")));
+    QString key;
+    key.reserve(title.size() + author.size() + 1);
+    for (const QString &part : {title, QStringLiteral("\x1f"), author}) {
+        for (QChar c : part) {
+            if (!c.isSpace())
+                key += c;
+        }
+    }
     return key.toCaseFolded();
 }
 
@@ -364,8 +413,9 @@ QString generalHelp()
     return QStringLiteral(
         "Usage: shelvex-tool [--data PATH] COMMAND [OPTIONS] [FILE]\n"
         "\n"
-        "Exports, imports and checks a Shelvex collection: Shelvex.Dat in the current folder,\n"
-        "or the data file PATH (its temporary file TempFile.Dat is then made beside it).\n"
+        "Exports, imports and checks a Shelvex collection, and gets back a book changed or\n"
+        "deleted by mistake: Shelvex.Dat in the current folder, or the data file PATH (its\n"
+        "temporary file TempFile.Dat is then made beside it).\n"
         "\n"
         "Commands:\n"
         "  export [--format csv|json] [--to goodreads] [--bom] [FILE]\n"
@@ -379,6 +429,12 @@ QString generalHelp()
         "  check\n"
         "      Says whether the data file is sound, and how many books each category holds.\n"
         "      Example: shelvex-tool check\n"
+        "  history [--since DATE] [--book TEXT]\n"
+        "      Lists the changes kept in the collection's history, newest first.\n"
+        "      Example: shelvex-tool history --since 2026-12-24\n"
+        "  restore ID | restore --collection\n"
+        "      Brings back a deleted or changed book, or the collection an import replaced.\n"
+        "      Example: shelvex-tool restore 12\n"
         "  owner [NAME]\n"
         "      Shows your name as labels and lists print it, or changes it to NAME.\n"
         "      Example: shelvex-tool owner \"Ada Reader\"\n"
@@ -417,6 +473,14 @@ int Tool::run(const QStringList &arguments)
             if (!value(QStringLiteral("--format"), o.format) ||
                 (o.format != QLatin1String("csv") && o.format != QLatin1String("json")))
                 return usage(QStringLiteral("--format is csv or json"));
+        } else if (a == QLatin1String("--since") || a.startsWith(QLatin1String("--since="))) {
+            if (!value(QStringLiteral("--since"), o.since.emplace()))
+                return usage(QStringLiteral("--since needs a DATE (2026-12-24, or 2026-12-24T18:30)"));
+        } else if (a == QLatin1String("--book") || a.startsWith(QLatin1String("--book="))) {
+            if (!value(QStringLiteral("--book"), o.book.emplace()) || o.book->isEmpty())
+                return usage(QStringLiteral("--book needs the TEXT to look for in Title and Author"));
+        } else if (a == QLatin1String("--collection")) {
+            o.collection = true;
         } else if (a == QLatin1String("--replace")) {
             o.replace = true;
         } else if (a == QLatin1String("--truncate")) {
@@ -450,21 +514,30 @@ int Tool::run(const QStringList &arguments)
         }
     }
 
-    const QStringList commands = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("check"),
-                                  QStringLiteral("owner")};
+    const QStringList commands = {QStringLiteral("export"),  QStringLiteral("import"),
+                                  QStringLiteral("check"),   QStringLiteral("history"),
+                                  QStringLiteral("restore"), QStringLiteral("owner")};
     if (!o.command.isEmpty() && !commands.contains(o.command))
-        return usage(QStringLiteral("unknown command %1 (the commands are export, import, check and owner)")
-                         .arg(o.command));
+        return usage(
+            QStringLiteral("unknown command %1 (the commands are export, import, check, history, restore "
+                           "and owner)")
+                .arg(o.command));
     if (o.help) {
-        print(m_out, o.command == QLatin1String("export")   ? exportHelp()
-                     : o.command == QLatin1String("import") ? importHelp()
-                     : o.command == QLatin1String("check")  ? checkHelp()
-                     : o.command == QLatin1String("owner")  ? ownerHelp()
-                                                            : generalHelp());
+        print(m_out, o.command == QLatin1String("export")    ? exportHelp()
+                     : o.command == QLatin1String("import")  ? importHelp()
+                     : o.command == QLatin1String("check")   ? checkHelp()
+                     : o.command == QLatin1String("owner")   ? ownerHelp()
+                     : o.command == QLatin1String("history") ? historyHelp()
+                     : o.command == QLatin1String("restore") ? restoreHelp()
+                                                             : generalHelp());
         return Done;
     }
     if (o.command.isEmpty())
-        return usage(QStringLiteral("no command given (export, import, check or owner)"));
+        return usage(QStringLiteral("no command given (export, import, check, history, restore or owner)"));
+    if ((o.since || o.book) && o.command != QLatin1String("history"))
+        return usage(QStringLiteral("%1 is an option of history only").arg(o.since ? "--since" : "--book"));
+    if (o.collection && o.command != QLatin1String("restore"))
+        return usage(QStringLiteral("--collection is an option of restore only"));
     if (o.command == QLatin1String("owner")) {
         if (!o.data.isEmpty() || !o.format.isEmpty())
             return usage(QStringLiteral("owner takes no --data or --format: the name is yours, the same on "
@@ -473,7 +546,7 @@ int Tool::run(const QStringList &arguments)
             return usage(QStringLiteral("owner takes one NAME, not %1; put a name with spaces in quotes")
                              .arg(files.size()));
     }
-    if (files.size() > 1)
+    if (files.size() > 1 && o.command != QLatin1String("history") && o.command != QLatin1String("restore"))
         return usage(QStringLiteral("%1 takes one FILE, not %2").arg(o.command).arg(files.size()));
     o.file = files.value(0);
     o.fileGiven = !files.isEmpty();
@@ -487,6 +560,8 @@ int Tool::run(const QStringList &arguments)
         return usage(QStringLiteral("%1 is an option of export only").arg(o.bom ? "--bom" : "--to"));
     if (o.toGoodreads && o.format == QLatin1String("json"))
         return usage(QStringLiteral("--to goodreads writes CSV, not JSON"));
+    if (o.command == QLatin1String("history") || o.command == QLatin1String("restore"))
+        return historyCommand(o, files);
     if (o.command == QLatin1String("check") && (!o.format.isEmpty() || !o.file.isEmpty()))
         return usage(QStringLiteral("check takes no FILE and no --format; --data PATH names the data file"));
     if (o.command == QLatin1String("import") && o.file.isEmpty())
@@ -616,7 +691,9 @@ int Tool::importBooks(const Options &o)
     // The collection is ours from here to the end: no program changes it meanwhile. A dry run
     // only reads, as export does.
     DataStore store(m_fs, filesOf(o));
+    ChangeHistory history(m_fs, store);
     if (!o.dryRun) {
+        store.setHistory(&history);
         store.OpenCollection(Program);
         if (const MaybeError &busy = store.readOnly()) {
             say(busy->message());
@@ -670,14 +747,14 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // The books already there, by what makes two the same.
-    std::map<QString, QString> known; // key -> "book 3" / "line 12"
+    // The books already there, by what makes two the same: a book's number in the collection,
+    // or a row of the file as the index of its place (less than 0).
+    QHash<QString, qsizetype> known;
     for (size_t b = 0; b < books.size(); ++b) {
-        const QString where = QStringLiteral("already in the collection (book %1)").arg(b + 1);
         const QString isbn = isbnKey(withoutPad(books[b].ISBN));
         if (!isbn.isEmpty())
-            known.emplace(u'#' + isbn, where);
-        known.emplace(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), where);
+            known.insert(u'#' + isbn, qsizetype(b) + 1);
+        known.insert(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), qsizetype(b) + 1);
     }
 
     // Every row is checked before anything is written.
@@ -722,17 +799,19 @@ int Tool::importBooks(const Options &o)
         const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
         const QString isbn = isbnKey(withoutPad(book.record.ISBN));
         const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
-        QString same;
+        qsizetype same = 0;
         for (const QString &key : keys) {
-            if (const auto it = known.find(key); !key.isEmpty() && it != known.end() && same.isEmpty())
-                same = it->second;
+            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0)
+                same = *it;
         }
-        if (!same.isEmpty()) {
+        if (same != 0) {
             ++duplicates;
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 is %4; %5")
-                     .arg(row.where, quoted(title), author, same,
+                     .arg(row.where, quoted(title), author,
+                          same > 0 ? QStringLiteral("already in the collection (book %1)").arg(same)
+                                   : QStringLiteral("also on %1").arg(read.rows[size_t(-same - 1)].where),
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -742,8 +821,8 @@ int Tool::importBooks(const Options &o)
             }
         }
         for (const QString &key : keys) {
-            if (!key.isEmpty())
-                known.emplace(key, QStringLiteral("also on %1").arg(row.where));
+            if (!key.isEmpty() && !known.contains(key))
+                known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
         }
         incoming.push_back(book.record);
     }
@@ -845,9 +924,17 @@ int Tool::importBooks(const Options &o)
     }
 
     if (!incoming.empty()) {
-        books.insert(books.end(), incoming.begin(), incoming.end());
+        books.insert(books.end(), std::make_move_iterator(incoming.begin()),
+                     std::make_move_iterator(incoming.end()));
         bool replaced = false;
-        if (auto error = store.ReplaceAllRecords(books, replaced)) {
+        // The collection before the import stays beside it, to be put back by restore --collection.
+        history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
+        MaybeError stored = store.ReplaceAllRecords(books, replaced);
+        if (MaybeError settled = history.settleBackup(); settled && !stored)
+            stored = settled;
+        if (const QString notice = history.takeNotice(); !notice.isEmpty())
+            say(notice);
+        if (auto error = stored) {
             say(error->message());
             if (!replaced) {
                 say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
@@ -864,7 +951,45 @@ int Tool::importBooks(const Options &o)
     say(QStringLiteral("imported %1 from %2; %3 now holds %4")
             .arg(booksText(qsizetype(incoming.size())), source, files.data,
                  booksText(qsizetype(books.size()))));
+    if (!incoming.empty() && QFileInfo::exists(history.backupPath()))
+        say(QStringLiteral(
+                "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
+                "--collection")
+                .arg(history.backupPath()));
     return Done;
+}
+
+int Tool::historyCommand(const Options &o, const QStringList &arguments)
+{
+    HistoryOptions h;
+    h.files = filesOf(o);
+    if (!o.format.isEmpty())
+        return usage(QStringLiteral("%1 takes no --format").arg(o.command));
+    if (o.command == QLatin1String("history")) {
+        if (!arguments.isEmpty())
+            return usage(QStringLiteral("history takes no FILE; --data PATH names the data file"));
+        if (o.since) {
+            h.since = parseSince(*o.since);
+            if (!h.since)
+                return usage(QStringLiteral("--since %1 is not a DATE (2026-12-24, or 2026-12-24T18:30)")
+                                 .arg(*o.since));
+        }
+        h.book = o.book.value_or(QString());
+        return listHistory(m_fs, h, m_out, m_err);
+    }
+    h.collection = o.collection;
+    if (o.collection ? !arguments.isEmpty() : arguments.size() != 1)
+        return usage(o.collection
+                         ? QStringLiteral("restore --collection takes no ID")
+                         : QStringLiteral("restore needs the ID of one change (see: shelvex-tool history), "
+                                          "or --collection"));
+    if (!o.collection) {
+        h.id = parseId(arguments.front());
+        if (h.id == 0)
+            return usage(QStringLiteral("%1 is not the ID of a change (see: shelvex-tool history)")
+                             .arg(arguments.front()));
+    }
+    return restoreChange(m_fs, h, m_out, m_err);
 }
 
 int Tool::check(const Options &o)

@@ -52,6 +52,7 @@ public:
     int close(int fd) override { return orErrno(::close(fd)); }
     int rename(const char *from, const char *to) override { return orErrno(::rename(from, to)); }
     int unlink(const char *path) override { return orErrno(::unlink(path)); }
+    int link(const char *from, const char *to) override { return orErrno(::link(from, to)); }
     int stat(const char *path, struct stat *info) override { return orErrno(::stat(path, info)); }
     int lstat(const char *path, struct stat *info) override { return orErrno(::lstat(path, info)); }
     ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) override

@@ -24,6 +24,8 @@ public:
     virtual int close(int fd) = 0;
     virtual int rename(const char *from, const char *to) = 0;
     virtual int unlink(const char *path) = 0;
+    // A second name for a file (link(2): `to` is made, never followed; a link `from` is not followed).
+    virtual int link(const char *from, const char *to) = 0;
     virtual int stat(const char *path, struct stat *info) = 0;
     // The name itself, a link not followed; and what a link (opened with O_PATH|O_NOFOLLOW,
     // `path` "") says, without a terminating NUL.

@@ -154,11 +154,6 @@ void frmMainPage::menuSortBy_Click(qint16 Index)
     cmdSeeAllItems->press();
 }
 
-QString frmMainPage::FormatString(qint16 order) const
-{
-    return formatLine(m_program.store.gCurrentBook, order);
-}
-
 void frmMainPage::cmdSeeAllItems_Click()
 {
     DataStore &store = m_program.store;
@@ -520,6 +515,7 @@ void frmMainPage::cmdAddSave_Click()
     // left on screen to be saved a second time.
     if (MaybeError err = store.CloseDataFile())
         showFileError(m_program, *err);
+    showHistoryNotice(m_program);
     cmdAddCancel->press(); // ends add mode, rebuilds the list
 }
 
@@ -623,6 +619,7 @@ void frmMainPage::cmdModifySave_Click()
     }
     if (MaybeError err = store.CloseDataFile())
         showFileError(m_program, *err); // written all the same: modify mode ends
+    showHistoryNotice(m_program);
     cmdModifyCancel->press();
 }
 
@@ -678,6 +675,7 @@ void frmMainPage::cmdDeleteItem_Click()
         showFileError(m_program, *err);
     if (kept < 0)
         return; // the file is whole as it was, and so is the window
+    showHistoryNotice(m_program);
     if (kept == 0)
         rt::MsgBox(QStringLiteral("The database is now empty!"), rt::vbInformation, QString());
     if (ListMode == 1) {

@@ -86,7 +86,7 @@ done
 
 # shelvex-tool's page names every command and option its --help names, and the exit codes.
 page=$(gzip -dc "$root/share/man/man1/shelvex-tool.1.gz" | sed 's/\\-/-/g')
-for command in "" export import check owner; do
+for command in "" export import check history restore owner; do
     help=$("$root/bin/shelvex-tool" $command --help) || fail "shelvex-tool $command --help failed"
     for word in $(echo "$help" | grep -oE -- '--[a-z]+' | sort -u) $command; do
         echo "$page" | grep -qF -- "$word" || fail "the manual page of shelvex-tool lacks $word"

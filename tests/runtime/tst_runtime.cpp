@@ -1,6 +1,7 @@
 #include "AppRecord.h"
 #include "CommandLine.h"
 #include "Controls.h"
+#include "Forms.h"
 #include "MsgBox.h"
 #include "TestControls.h"
 #include "TestEnv.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -173,6 +175,9 @@ private slots:
     void viewTableAppliesRowsInOrderToNamedControls();
     void viewTableTabIndexMovesOneControl();
     void pressRunsTheHandlerOfAHiddenDisabledButton();
+    void formUnloadIsToldItsModeAndMayBeCancelled_data();
+    void formUnloadIsToldItsModeAndMayBeCancelled();
+    void unloadOtherWindowsLeavesMenusAndTheCaller();
     void escapePressesTheVisibleCancelButton();
     void unitsAndColours();
 };
@@ -758,6 +763,74 @@ void RuntimeTest::viewTableTabIndexMovesOneControl()
     for (QWidget *w : testenv::tabOrder(&window))
         names << w->objectName();
     QCOMPARE(names, (QStringList{"c", "a", "d"}));
+}
+
+namespace {
+// A form that records what its unload hook was told, and cancels when asked to.
+class RecordingForm : public rt::Form
+{
+public:
+    std::vector<int> modes;
+    int cancelWith = 0;
+
+protected:
+    void Form_QueryUnload(int &Cancel, int UnloadMode) override
+    {
+        modes.push_back(UnloadMode);
+        Cancel = cancelWith;
+    }
+};
+} // namespace
+
+void RuntimeTest::formUnloadIsToldItsModeAndMayBeCancelled_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<int>("cancel");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("the user closes it") << false << 0 << int(rt::vbFormControlMenu);
+    QTest::newRow("code unloads it") << true << 0 << int(rt::vbFormCode);
+    QTest::newRow("the user closes it, cancelled") << false << 1 << int(rt::vbFormControlMenu);
+    QTest::newRow("code unloads it, cancelled") << true << -1 << int(rt::vbFormCode);
+}
+
+void RuntimeTest::formUnloadIsToldItsModeAndMayBeCancelled()
+{
+    QFETCH(bool, byCode);
+    QFETCH(int, cancel);
+    QFETCH(int, mode);
+    RecordingForm form;
+    form.cancelWith = cancel;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form)); // shown means activated, with no window manager
+    const bool closed = byCode ? form.unloadByCode() : form.close();
+    QCOMPARE(form.modes, std::vector<int>{mode});
+    QCOMPARE(closed, cancel == 0);
+    QCOMPARE(form.isVisible(), cancel != 0);
+    // A form kept open and closed later by the user is told it is the user's close.
+    if (cancel) {
+        form.cancelWith = 0;
+        QVERIFY(form.close());
+        QCOMPARE(form.modes.back(), int(rt::vbFormControlMenu));
+    }
+}
+
+void RuntimeTest::unloadOtherWindowsLeavesMenusAndTheCaller()
+{
+    RecordingForm caller, other, hidden;
+    QMenu menu;
+    menu.addAction(QStringLiteral("item"));
+    caller.show();
+    other.show();
+    menu.popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    rt::Form::unloadOtherWindows(&caller);
+    QVERIFY(caller.isVisible());
+    QVERIFY(caller.modes.empty());
+    QVERIFY(!other.isVisible());
+    QCOMPARE(other.modes, std::vector<int>{rt::vbFormControlMenu});
+    QCOMPARE(hidden.modes, std::vector<int>{rt::vbFormControlMenu}); // a loaded form, though hidden
+    QVERIFY(menu.isVisible());
+    menu.close();
 }
 
 void RuntimeTest::pressRunsTheHandlerOfAHiddenDisabledButton()

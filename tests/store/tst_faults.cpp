@@ -351,7 +351,7 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
 void FaultTest::failingRecoveryLosesNothing()
 {
     const QByteArray lone = bytes(numberedBooks(2));
-    const Op calls[] = {Op::Stat, Op::Stat, Op::Rename, Op::SyncFolder};
+    const Op calls[] = {Op::Stat, Op::LinkStat, Op::Rename, Op::SyncFolder};
     for (int n = 1; n <= 4; ++n) {
         testenv::WorkDir dir;
         testenv::writeFile(TempFileName, lone);

@@ -9,8 +9,8 @@ const char *opName(FaultyFileSystem::Op op)
 {
     static const char *const names[] = {"open",   "pread",  "pwrite", "ftruncate", "fstat",        "fsync",
                                         "close",  "rename", "unlink", "stat",      "fsync folder", "flock",
-                                        "access", "fchmod", "fchown", "lstat",     "readlinkat"};
-    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::ReadLink) + 1, "a name for every kind");
+                                        "access", "fchmod", "fchown", "lstat",     "readlinkat",   "link"};
+    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::Link) + 1, "a name for every kind");
     return names[int(op)];
 }
 
@@ -125,6 +125,12 @@ int FaultyFileSystem::unlink(const char *path)
 {
     return pass(
         Op::Unlink, [&] { return m_inner.unlink(path); }, path);
+}
+
+int FaultyFileSystem::link(const char *from, const char *to)
+{
+    return pass(
+        Op::Link, [&] { return m_inner.link(from, to); }, to);
 }
 
 int FaultyFileSystem::stat(const char *path, struct stat *info)

@@ -37,7 +37,8 @@ public:
         Chmod,
         Chown,
         LinkStat,
-        ReadLink
+        ReadLink,
+        Link
     };
 
     explicit FaultyFileSystem(FileSystem &inner = FileSystem::real()) : m_inner(inner) {}
@@ -65,6 +66,7 @@ public:
     int close(int fd) override;
     int rename(const char *from, const char *to) override;
     int unlink(const char *path) override;
+    int link(const char *from, const char *to) override;
     int stat(const char *path, struct stat *info) override;
     int lstat(const char *path, struct stat *info) override;
     ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) override;

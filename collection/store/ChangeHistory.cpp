@@ -1,0 +1,401 @@
+#include "ChangeHistory.h"
+
+#include "Journal.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace shelvex {
+
+namespace {
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileError failure(FileAction action, const QString &file, int error)
+{
+    return FileError{action, file, error, reasonOf(error)};
+}
+
+QString ownerName(uid_t uid)
+{
+    struct passwd entry, *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(uid);
+}
+
+QByteArray lastRecord(const QByteArray &bytes)
+{
+    return bytes.right(RecordLength);
+}
+
+// The bytes a record held, a part-record padded with spaces as it reads.
+QByteArray asRecord(QByteArray bytes)
+{
+    bytes.resize(RecordLength, ' ');
+    return bytes;
+}
+
+quint64 timeStamp(const struct stat &info)
+{
+    return quint64(info.st_mtim.tv_sec) * 1000000000ULL + quint64(info.st_mtim.tv_nsec);
+}
+
+constexpr const char *BackupLink = "Shelvex.Bak.new";
+
+} // namespace
+
+ChangeHistory::ChangeHistory(FileSystem &fs, DataStore &store, const HistoryLimits &limits)
+    : m_fs(fs), m_store(store), m_limits(limits)
+{
+}
+
+QByteArray ChangeHistory::path(const QString &name) const
+{
+    return QFile::encodeName(DataStore::collectionFolder(m_store.files().data) + QLatin1Char('/') + name);
+}
+
+QByteArray ChangeHistory::dataPath() const
+{
+    // The file itself: a link that the store follows leads to it, and a backup is a second
+    // name of that file, not of the link.
+    const QFileInfo link(m_store.files().data);
+    if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
+        return QFile::encodeName(link.canonicalFilePath());
+    return QFile::encodeName(m_store.files().data);
+}
+
+QString ChangeHistory::backupPath() const
+{
+    return QFile::decodeName(path(BackupFileName));
+}
+
+void ChangeHistory::tell(const QString &text)
+{
+    if (m_told.contains(text))
+        return;
+    m_told << text;
+    m_notices << text;
+}
+
+QString ChangeHistory::takeNotice()
+{
+    const QString text = m_notices.join(QLatin1Char(' '));
+    m_notices.clear();
+    return text;
+}
+
+bool ChangeHistory::happened(const HistoryEntry &e)
+{
+    struct stat data;
+    const QByteArray file = dataPath();
+    const bool exists = m_fs.stat(file.constData(), &data) == 0;
+    switch (e.kind) {
+    case ChangeKind::Deleted:
+    case ChangeKind::Imported:
+    case ChangeKind::Replaced:
+        if (e.inode == 0)
+            return !exists || data.st_size == 0;
+        return exists && quint64(data.st_dev) == e.device && quint64(data.st_ino) == e.inode;
+    case ChangeKind::Added:
+    case ChangeKind::Changed:
+        break;
+    }
+    if (e.kind == ChangeKind::Changed && e.oldRecord == e.newRecord)
+        return true;
+    if (!exists || DataStore::countOf(data.st_size) < e.position)
+        return false;
+    const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell: the entry stays
+    QByteArray record(RecordLength, ' ');
+    const ssize_t got = m_fs.pread(fd, record.data(), RecordLength, off_t(e.position - 1) * RecordLength);
+    m_fs.close(fd);
+    if (got < 0)
+        return true;
+    return e.kind == ChangeKind::Added ? record == e.newRecord : record != e.oldRecord;
+}
+
+MaybeError ChangeHistory::settleBackup()
+{
+    const QByteArray link = path(QString::fromLatin1(BackupLink));
+    struct stat made, data;
+    const int l = m_fs.lstat(link.constData(), &made);
+    if (l == -ENOENT)
+        return {};
+    if (l < 0)
+        return failure(FileAction::LookUp, QFile::decodeName(link), -l);
+    if (!S_ISREG(made.st_mode))
+        return {}; // not ours: left alone
+    const int d = m_fs.stat(dataPath().constData(), &data);
+    if (d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino) {
+        // The import did not happen: the second name of the collection goes.
+        if (const int u = m_fs.unlink(link.constData()); u < 0)
+            return failure(FileAction::Delete, QFile::decodeName(link), -u);
+    } else if (const int r = m_fs.rename(link.constData(), path(BackupFileName).constData()); r < 0) {
+        return failure(FileAction::Rename, QFile::decodeName(link), -r);
+    }
+    const QByteArray folder = QFile::encodeName(DataStore::collectionFolder(m_store.files().data));
+    if (const int s = m_fs.syncFolder(folder.constData()); s < 0)
+        return failure(FileAction::Sync, QFile::decodeName(folder), -s);
+    return {};
+}
+
+MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
+{
+    // The collection being replaced gets a second name, Shelvex.Bak.new, before the rename
+    // that replaces it: no copy, the folder is never without a Shelvex.Dat, and the backup
+    // has the collection's own mode, owner and group. settleBackup() then names it
+    // Shelvex.Bak. A link is made only to a name that is free: one planted is not followed.
+    if (auto err = settleBackup())
+        return err;
+    struct stat data;
+    const QByteArray file = dataPath();
+    const int d = m_fs.stat(file.constData(), &data);
+    if (d == -ENOENT || (d == 0 && data.st_size == 0))
+        return {}; // no collection to keep
+    if (d < 0)
+        return failure(FileAction::LookUp, m_store.files().data, -d);
+    const QByteArray link = path(QString::fromLatin1(BackupLink));
+    m_fs.unlink(link.constData()); // one left by an import that did not happen
+    if (const int k = m_fs.link(file.constData(), link.constData()); k < 0)
+        return FileError{FileAction::Write, QFile::decodeName(link), -k,
+                         QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
+                                        "was changed")
+                             .arg(BackupFileName, reasonOf(-k))};
+    entry.backupInode = quint64(data.st_ino);
+    entry.backupSize = qint64(data.st_size);
+    entry.backupDigest = timeStamp(data);
+    return {};
+}
+
+void ChangeHistory::setAside(int journalFd, History &history)
+{
+    const QString why = history.why();
+    const QString name = QStringLiteral("Shelvex.Jnl.damaged-%1")
+                             .arg(QDateTime::fromMSecsSinceEpoch(HistoryClock::now(), Qt::UTC)
+                                      .toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QByteArray aside = path(name);
+    // Its bytes, kept for a look, in a file of its own made afresh (never through a link).
+    struct stat journal;
+    QByteArray bytes;
+    if (m_fs.fstat(journalFd, &journal) == 0 && journal.st_size > JournalHistoryOffset) {
+        bytes.resize(qsizetype(journal.st_size - JournalHistoryOffset));
+        const ssize_t got =
+            m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
+        bytes.resize(got < 0 ? 0 : got);
+    }
+    bool kept = false;
+    const int fd = m_fs.open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             journal.st_mode & 0666);
+    if (fd >= 0) {
+        kept = m_fs.pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size()) &&
+               m_fs.fsync(fd) == 0;
+        m_fs.close(fd);
+        if (!kept)
+            m_fs.unlink(aside.constData());
+    }
+    if (history.reset() != 0) {
+        tell(QStringLiteral("The history of changes is damaged (%1) and cannot be begun anew; changes are "
+                            "saved without it.")
+                 .arg(why));
+        return;
+    }
+    tell(kept ? QStringLiteral("The history of changes was damaged (%1): it is kept as %2, and a new one "
+                               "has been begun.")
+                    .arg(why, QFile::decodeName(aside))
+              : QStringLiteral("The history of changes was damaged (%1) and could not be kept; a new one "
+                               "has been begun.")
+                    .arg(why));
+}
+
+MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChange &change)
+{
+    const quint64 undoes = m_undoes;
+    const ChangeKind replaceKind = m_replaceKind;
+    m_undoes = 0;
+    m_replaceKind = ChangeKind::Replaced;
+    m_lastId = 0;
+    m_noticesBefore = m_notices.size();
+
+    HistoryEntry entry;
+    entry.undoes = undoes;
+    entry.when = HistoryClock::now();
+    const HistoryUser user = HistoryUser::current();
+    entry.uid = user.uid;
+    entry.user = user.name;
+    entry.before = m_store.gItemCount;
+    switch (change.kind) {
+    case JournalChange::Kind::Write:
+        entry.position = change.record;
+        entry.newRecord = lastRecord(change.newBytes);
+        if (change.record > m_store.gItemCount) {
+            entry.kind = ChangeKind::Added;
+        } else {
+            entry.kind = ChangeKind::Changed;
+            entry.oldRecord = asRecord(change.oldBytes);
+        }
+        break;
+    case JournalChange::Kind::Remove:
+    case JournalChange::Kind::ReplaceAll: {
+        struct stat data, written;
+        entry.before = m_fs.stat(dataPath().constData(), &data) == 0 ? DataStore::countOf(data.st_size) : 0;
+        // The file the rename will make the collection, as written and synced.
+        if (m_fs.lstat(path(TempFileName).constData(), &written) == 0) {
+            entry.device = quint64(written.st_dev);
+            entry.inode = quint64(written.st_ino);
+        }
+        const int after = entry.inode != 0 ? DataStore::countOf(written.st_size) : 0;
+        if (change.kind == JournalChange::Kind::Remove) {
+            entry.kind = ChangeKind::Deleted;
+            entry.position = change.record;
+            entry.oldRecord = asRecord(change.oldBytes);
+            break;
+        }
+        entry.kind = replaceKind;
+        entry.position = replaceKind == ChangeKind::Imported ? entry.before + 1 : 0;
+        entry.count = replaceKind == ChangeKind::Imported ? after - entry.before : after;
+        if (auto err = makeBackup(entry))
+            return err; // the import is refused: it could not be undone
+        break;
+    }
+    }
+
+    History history(m_fs, journalFd, JournalHistoryOffset, m_limits);
+    if (const int e = history.load([this](const HistoryEntry &e) { return happened(e); })) {
+        tell(QStringLiteral("The history of changes cannot be read (%1); this change is not kept in it.")
+                 .arg(reasonOf(e)));
+        return {};
+    }
+    if (history.state() == History::State::Damaged)
+        setAside(journalFd, history);
+    if (const int e = history.append(entry, entry.when)) {
+        tell(QStringLiteral("The history of changes cannot be written (%1); this change is not kept in it.")
+                 .arg(reasonOf(e)));
+        return {};
+    }
+    if (history.state() == History::State::Damaged) {
+        setAside(journalFd, history); // found while dropping old entries
+        if (history.append(entry, entry.when) != 0)
+            return {};
+    }
+    m_lastId = entry.id;
+    return {};
+}
+
+void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)
+{
+    // Its entry, if written, is left out at the next reading: the change is not in the file.
+    while (m_notices.size() > m_noticesBefore) {
+        m_told.removeAll(m_notices.back());
+        m_notices.removeLast();
+    }
+    m_lastId = 0;
+}
+
+ChangeHistory::Reading ChangeHistory::read(qint64 now)
+{
+    Reading reading;
+    Journal journal(m_fs);
+    const QByteArray file = path(JournalFileName);
+    const int r = journal.open(file, false);
+    if (r == -ENOENT)
+        return reading; // no change recorded yet
+    if (r == -EINVAL) {
+        reading.problem =
+            QStringLiteral("%1 is not a file of its own (something else has that name); nothing "
+                           "is read from it")
+                .arg(QFile::decodeName(file));
+        return reading;
+    }
+    if (r < 0) {
+        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(-r));
+        return reading;
+    }
+    struct stat data;
+    const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
+    if (!journal.trusted(hasData ? &data : nullptr))
+        reading.foreignOwner = ownerName(journal.info().st_uid);
+    History history(m_fs, journal.fd(), JournalHistoryOffset, m_limits);
+    int e = history.load([this](const HistoryEntry &entry) { return happened(entry); });
+    if (!e)
+        e = history.entries(now, reading.entries);
+    if (e)
+        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(e));
+    else if (history.state() == History::State::Damaged)
+        reading.problem =
+            QStringLiteral("the history of changes in %1 is damaged (%2); the next change sets it "
+                           "aside and begins a new one")
+                .arg(QFile::decodeName(file), history.why());
+    return reading;
+}
+
+MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
+{
+    bytes.clear();
+    const QByteArray file = path(BackupFileName);
+    const QString name = QFile::decodeName(file);
+    const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd == -ENOENT)
+        return FileError{FileAction::Open, name, ENOENT,
+                         QStringLiteral("it is not there any more; the collection change #%1 replaced cannot "
+                                        "be put back")
+                             .arg(of.id)};
+    if (fd < 0)
+        return failure(FileAction::Open, name, -fd);
+    struct stat info, data;
+    MaybeError err;
+    if (const int f = m_fs.fstat(fd, &info); f < 0) {
+        err = failure(FileAction::Read, name, -f);
+    } else {
+        const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
+        const bool owned = info.st_uid == ::getuid() || (hasData && info.st_uid == data.st_uid);
+        if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+            err = FileError{FileAction::Open, name, 0,
+                            QStringLiteral("it is not a file of its own; it is not used")};
+        else if (!owned)
+            err = FileError{FileAction::Open, name, 0,
+                            QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is "
+                                           "not used")
+                                .arg(ownerName(info.st_uid))};
+        else if (quint64(info.st_ino) != of.backupInode || qint64(info.st_size) != of.backupSize ||
+                 timeStamp(info) != of.backupDigest)
+            err =
+                FileError{FileAction::Open, name, 0,
+                          QStringLiteral("it is not the collection change #%1 replaced (it has been changed "
+                                         "or replaced since); it is not used")
+                              .arg(of.id)};
+    }
+    if (!err) {
+        bytes.resize(qsizetype(info.st_size));
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = m_fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+            if (n < 0) {
+                err = failure(FileAction::Read, name, int(-n));
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(got);
+    }
+    m_fs.close(fd);
+    if (err)
+        bytes.clear();
+    return err;
+}
+
+} // namespace shelvex

@@ -1,0 +1,82 @@
+#pragma once
+
+// The history of one collection's changes, kept in its journal (Shelvex.Jnl) from
+// JournalHistoryOffset on: the store tells it of each change before the journal's fsync, so
+// that the change and its entry reach the disk together; listings and restores read it back.
+// An import keeps the collection it replaces as Shelvex.Bak beside the data file. A history
+// that cannot be read or written never stops a change: it is told once, and the change is
+// made without it. No widget code here.
+
+#include "DataStore.h"
+#include "History.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace shelvex {
+
+inline constexpr const char *BackupFile = "Shelvex.Bak";
+inline const QString BackupFileName = QString::fromLatin1(BackupFile);
+
+class ChangeHistory : public JournalHistory
+{
+public:
+    ChangeHistory(FileSystem &fs, DataStore &store, const HistoryLimits &limits = {});
+
+    MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) override;
+    // The write failed and the data file is as it was: what was told of its entry is not.
+    void cancel(FileSystem &fs, int journalFd, const JournalChange &change) override;
+
+    // What the store's next change is, for its entry: the kind of a whole-file replace
+    // (Imported: books appended; Replaced: a new collection), and the entry it restores.
+    void nextReplaceIs(ChangeKind kind) { m_replaceKind = kind; }
+    void nextUndoes(quint64 id) { m_undoes = id; }
+    // The id the last change was recorded under; 0 when it was not.
+    quint64 lastId() const { return m_lastId; }
+    // What went wrong with the history since the last call (damaged and set aside, cannot be
+    // written), in sentences for the user; empty when nothing did. Each trouble is told once.
+    QString takeNotice();
+
+    // The history as a listing or a restore reads it, without writing anything.
+    struct Reading
+    {
+        std::vector<HistoryEntry> entries; // kept as of now, oldest first
+        QString problem;                   // why it cannot be read (then no entries)
+        QString foreignOwner;              // a history of another user's (not trusted for a restore)
+    };
+    Reading read(qint64 now);
+
+    // After an import: the collection it replaced takes the name Shelvex.Bak (or, when the
+    // import did not happen, the link made for it goes). Also done before the next import.
+    MaybeError settleBackup();
+    QString backupPath() const;
+    // The backup as entry `of` left it, read through no link and only when it belongs to the
+    // user or to the data file's owner: its records, or why not.
+    MaybeError readBackup(const HistoryEntry &of, QByteArray &bytes);
+
+    // Whether the change of `entry` is in the collection (only the newest entry is asked:
+    // a write that failed, or a rename a crash prevented, left the collection without it).
+    bool happened(const HistoryEntry &entry);
+
+private:
+    QByteArray path(const QString &name) const;
+    QByteArray dataPath() const;
+    void tell(const QString &text);
+    MaybeError makeBackup(HistoryEntry &entry);
+    // A damaged history's bytes go to a file of their own; the journal gets an empty one.
+    void setAside(int journalFd, History &history);
+
+    FileSystem &m_fs;
+    DataStore &m_store;
+    HistoryLimits m_limits;
+    ChangeKind m_replaceKind = ChangeKind::Replaced;
+    quint64 m_undoes = 0;
+    quint64 m_lastId = 0;
+    QStringList m_notices;
+    QStringList m_told;
+    qsizetype m_noticesBefore = 0; // of the change being recorded
+};
+
+} // namespace shelvex

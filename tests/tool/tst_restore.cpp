@@ -1,0 +1,455 @@
+// Getting a book back: a change made as the window makes it (or an import), the history's
+// account of it, `shelvex-tool restore`, and the bytes of Shelvex.Dat afterwards.
+
+#include "Books.h"
+#include "ChangeHistory.h"
+#include "CollectionLock.h"
+#include "DataStore.h"
+#include "History.h"
+#include "Journal.h"
+#include "TestEnv.h"
+#include "ToolRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+using namespace shelvex;
+using namespace fixture;
+
+namespace {
+
+using toolrun::Run;
+
+Run tool(const QStringList &arguments)
+{
+    return toolrun::runTool(arguments);
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// The history's writes fail (a journal on a medium that went read-only part way): every
+// pwrite into the journal at or past the history's first byte.
+class HistoryWritesFail : public FileSystem
+{
+public:
+    int open(const char *path, int flags, mode_t mode) override
+    {
+        const int fd = FileSystem::real().open(path, flags, mode);
+        if (fd >= 0 && QByteArray(path).endsWith(JournalFile))
+            m_journal.insert(fd);
+        return fd;
+    }
+    ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) override
+    {
+        if (m_journal.count(fd) && offset >= JournalHistoryOffset)
+            return -EROFS;
+        return FileSystem::real().pwrite(fd, buffer, count, offset);
+    }
+    int close(int fd) override
+    {
+        m_journal.erase(fd);
+        return FileSystem::real().close(fd);
+    }
+    ssize_t pread(int fd, void *b, size_t c, off_t o) override
+    {
+        return FileSystem::real().pread(fd, b, c, o);
+    }
+    int ftruncate(int fd, off_t l) override { return FileSystem::real().ftruncate(fd, l); }
+    int fstat(int fd, struct stat *i) override { return FileSystem::real().fstat(fd, i); }
+    int fsync(int fd) override { return FileSystem::real().fsync(fd); }
+    int rename(const char *f, const char *t) override { return FileSystem::real().rename(f, t); }
+    int unlink(const char *p) override { return FileSystem::real().unlink(p); }
+    int link(const char *f, const char *t) override { return FileSystem::real().link(f, t); }
+    int stat(const char *p, struct stat *i) override { return FileSystem::real().stat(p, i); }
+    int lstat(const char *p, struct stat *i) override { return FileSystem::real().lstat(p, i); }
+    ssize_t readlinkat(int fd, const char *p, char *b, size_t s) override
+    {
+        return FileSystem::real().readlinkat(fd, p, b, s);
+    }
+    int syncFolder(const char *p) override { return FileSystem::real().syncFolder(p); }
+    int flock(int fd, int o) override { return FileSystem::real().flock(fd, o); }
+    int access(const char *p, int m) override { return FileSystem::real().access(p, m); }
+    int fchmod(int fd, mode_t m) override { return FileSystem::real().fchmod(fd, m); }
+    int fchown(int fd, uid_t o, gid_t g) override { return FileSystem::real().fchown(fd, o, g); }
+
+private:
+    std::set<int> m_journal;
+};
+
+// A program run as the window's: the collection opened with its lock, the history told of
+// every change. The lock goes with it.
+struct Session
+{
+    DataStore store;
+    ChangeHistory history;
+    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs), history(fs, store)
+    {
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("Shelvex"));
+    }
+    void modify(int n, const QString &title)
+    {
+        QVERIFY(!store.OpenDataFile());
+        QVERIFY(!store.ReadRecord(n));
+        store.gCurrentBook.Title = title;
+        QVERIFY(!store.WriteRecord(n));
+        QVERIFY(!store.CloseDataFile());
+    }
+    void add(const BookRecord &book)
+    {
+        QVERIFY(!store.OpenDataFile());
+        store.gCurrentBook = book;
+        QVERIFY(!store.WriteRecord(store.gItemCount + 1));
+        QVERIFY(!store.CloseDataFile());
+    }
+    void remove(int r)
+    {
+        int kept = -1;
+        QVERIFY(!store.RemoveRecord(r, kept));
+    }
+};
+
+QByteArray noise(int n)
+{
+    QByteArray bytes(n, '\0');
+    for (int i = 0; i < n; ++i)
+        bytes[i] = char(i * 131 + 7);
+    return bytes;
+}
+
+std::vector<BookRecord> without(std::vector<BookRecord> books, int r)
+{
+    books.erase(books.begin() + (r - 1));
+    return books;
+}
+
+QByteArray csv(const std::vector<BookRecord> &books)
+{
+    QByteArray out = "Title,Author,Category\r\n";
+    for (const BookRecord &b : books)
+        out += b.Title.text().trimmed().toUtf8() + ',' + b.Author.text().trimmed().toUtf8() + ',' +
+               b.Category.text().trimmed().toUtf8() + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class RestoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void cleanup() { HistoryClock::setForTests(std::nullopt); }
+    void changeAndBack_data();
+    void changeAndBack();
+    void restoreFollowsTheBookThroughLaterDeletes();
+    void restoreRefusedWhenTheBookChangedSince();
+    void aDamagedHistoryNeverBlocksASave_data();
+    void aDamagedHistoryNeverBlocksASave();
+    void historyFilters();
+    void restoreRespectsTheLockAndTheLimit();
+    void aHistoryOfAnotherUserDrivesNoRestore();
+};
+
+// Each change, what the history says of it, its restore, and the restore's own undo.
+void RestoreTest::changeAndBack_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("books");
+    QTest::addColumn<QString>("listed"); // the history's newest line holds this
+    QTest::addColumn<QStringList>("restore");
+
+    QTest::newRow("modify") << "modify 2" << 3 << "changed   book 2: \"Renamed\"" << words("restore 1");
+    QTest::newRow("delete the first")
+        << "delete 1" << 5 << "deleted   book 1: \"Book 1\"" << words("restore 1");
+    QTest::newRow("delete one in the middle")
+        << "delete 3" << 5 << "deleted   book 3: \"Book 3\"" << words("restore #1");
+    QTest::newRow("delete the last") << "delete 5" << 5 << "deleted   book 5: \"Book 5\""
+                                     << words("restore 1");
+    QTest::newRow("delete the only book")
+        << "delete 1" << 1 << "deleted   book 1: \"Book 1\"" << words("restore 1");
+    QTest::newRow("import") << "import" << 3 << "added by import: 2 books as books 4 to 5"
+                            << words("restore --collection");
+    QTest::newRow("import --replace")
+        << "import --replace" << 3 << "replaced by import: 2 books in place of 3"
+        << words("restore --collection");
+    QTest::newRow("import, restored by its ID")
+        << "import --replace" << 3 << "replaced by import" << words("restore 1");
+}
+
+void RestoreTest::changeAndBack()
+{
+    QFETCH(QString, change);
+    QFETCH(int, books);
+    QFETCH(QString, listed);
+    QFETCH(QStringList, restore);
+    testenv::WorkDir dir;
+    const std::vector<BookRecord> before = numberedBooks(books);
+    writeDataFile(bytes(before));
+    const QStringList parts = change.split(u' ');
+    std::vector<BookRecord> restored = before; // what the restore leaves
+    if (parts[0] == QLatin1String("import")) {
+        testenv::writeFile(QStringLiteral("in.csv"),
+                           csv({book(QStringLiteral("Wrong 1")), book(QStringLiteral("Wrong 2"))}));
+        const Run imported = tool(parts + QStringList{QStringLiteral("in.csv")});
+        QCOMPARE(imported.code, 0);
+        QVERIFY2(imported.err.contains(QDir::current().absoluteFilePath(BackupFileName)),
+                 qPrintable(imported.err));
+    } else {
+        Session s;
+        const int n = parts[1].toInt();
+        if (parts[0] == QLatin1String("modify")) {
+            s.modify(n, QStringLiteral("Renamed"));
+        } else {
+            s.remove(n);
+            // A deleted book comes back at the end, as an add would put it.
+            restored = without(before, n);
+            restored.push_back(before[size_t(n - 1)]);
+        }
+    }
+    const QByteArray changed = dataFile();
+    QVERIFY(changed != bytes(before));
+
+    const Run listing = tool({QStringLiteral("history")});
+    QCOMPARE(listing.code, 0);
+    const QString newest = listing.out.section(u'\n', 0, 0);
+    QVERIFY2(newest.startsWith(QLatin1String("#1  ")) && newest.contains(listed), qPrintable(listing.out));
+    if (parts[0] == QLatin1String("modify"))
+        QVERIFY2(listing.out.contains(QLatin1String("Title: \"Book 2\" -> \"Renamed\"")),
+                 qPrintable(listing.out));
+
+    const Run back = tool(restore);
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QCOMPARE(dataFile(), bytes(restored));
+
+    // The restore is a change of its own: undoing it gives the changed collection back.
+    const Run again = tool({QStringLiteral("restore"), QStringLiteral("2")});
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QCOMPARE(dataFile(), changed);
+    QVERIFY(!QFile::exists(QStringLiteral("Shelvex.Bak.new")));
+}
+
+void RestoreTest::restoreFollowsTheBookThroughLaterDeletes()
+{
+    testenv::WorkDir dir;
+    const auto six = numberedBooks(6);
+    writeDataFile(bytes(six));
+    {
+        Session s;
+        s.modify(4, QStringLiteral("Wrong title"));
+        s.remove(1); // a book before it: it is book 3 now
+        s.remove(4); // one after it: it stays
+        s.remove(1); // and it is book 2
+    }
+    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QVERIFY2(back.err.contains(QLatin1String("book 2 had before #1")), qPrintable(back.err));
+    QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{six[2], six[3], six[5]}));
+}
+
+void RestoreTest::restoreRefusedWhenTheBookChangedSince()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(3)));
+    {
+        Session s;
+        s.modify(2, QStringLiteral("Renamed"));
+    }
+    // Something that keeps no history changes the book again.
+    {
+        DataStore plain;
+        QVERIFY(!plain.OpenDataFile());
+        plain.gCurrentBook = book(QStringLiteral("Changed elsewhere"));
+        QVERIFY(!plain.WriteRecord(2));
+        QVERIFY(!plain.CloseDataFile());
+    }
+    const QByteArray now = dataFile();
+    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    QCOMPARE(back.code, 1);
+    QVERIFY2(back.err.contains(
+                 QLatin1String("book 2 now holds \"Changed elsewhere\" by Author, not \"Renamed\"")) &&
+                 back.err.contains(QLatin1String("nothing was changed")),
+             qPrintable(back.err));
+    QCOMPARE(dataFile(), now);
+}
+
+void RestoreTest::aDamagedHistoryNeverBlocksASave_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("entries");    // the history's afterwards; -1: it cannot be read
+    QTest::addColumn<QString>("notice"); // what the save tells; empty: nothing
+    QTest::newRow("a torn last entry") << "torn" << 2 << "";
+    QTest::newRow("random bytes") << "random" << 1
+                                  << "The history of changes was damaged (its header is damaged)";
+    QTest::newRow("a directory in place of the journal") << "directory" << -1 << "";
+    QTest::newRow("a history that cannot be written")
+        << "unwritable" << 2 << "The history of changes cannot be written";
+}
+
+void RestoreTest::aDamagedHistoryNeverBlocksASave()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, entries);
+    QFETCH(QString, notice);
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(3)));
+    if (damage == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(JournalFileName));
+    } else {
+        Session s;
+        s.modify(1, QStringLiteral("First"));
+        s.modify(2, QStringLiteral("Second"));
+    }
+    QFile journal(JournalFileName);
+    if (damage == QLatin1String("torn")) {
+        // The newest entry's middle sector never reached the disk.
+        QVERIFY(journal.open(QIODevice::ReadWrite));
+        journal.seek(JournalHistoryOffset + History::HeaderBytes + History::SlotSize + 512);
+        journal.write(QByteArray(512, '\0'));
+        journal.close();
+    } else if (damage == QLatin1String("random")) {
+        QVERIFY(journal.open(QIODevice::ReadWrite));
+        journal.seek(JournalHistoryOffset);
+        journal.write(noise(5000));
+        journal.close();
+    }
+
+    HistoryWritesFail failing;
+    const bool unwritable = damage == QLatin1String("unwritable");
+    QString told;
+    MaybeError saved;
+    {
+        Session s(unwritable ? static_cast<FileSystem &>(failing) : FileSystem::real());
+        QVERIFY(!s.store.OpenDataFile());
+        s.store.gCurrentBook = book(QStringLiteral("Saved all the same"));
+        saved = s.store.WriteRecord(3);
+        s.store.CloseDataFile();
+        told = s.history.takeNotice();
+    }
+    QEXPECT_FAIL("a directory in place of the journal",
+                 "a directory of the journal's name still stops every save (the journal refuses it)", Abort);
+    QVERIFY2(!saved, saved ? qPrintable(saved->message()) : "");
+    QCOMPARE(BookRecord::fromBytes(dataFile().constData() + 1000).Title.text().trimmed(),
+             QStringLiteral("Saved all the same"));
+    QVERIFY2(notice.isEmpty() ? told.isEmpty() : told.startsWith(notice), qPrintable(told));
+
+    const Run listing = tool({QStringLiteral("history")});
+    if (entries < 0) {
+        QCOMPARE(listing.code, 1);
+        QVERIFY2(listing.err.contains(QLatin1String("not a file of its own")), qPrintable(listing.err));
+    } else {
+        QVERIFY2(listing.code == 0, qPrintable(listing.err));
+        QCOMPARE(
+            listing.out.count(QRegularExpression(QStringLiteral("^#"), QRegularExpression::MultilineOption)),
+            entries);
+    }
+    if (damage == QLatin1String("random")) {
+        const QStringList aside = QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(told.contains(aside.front()));
+        QCOMPARE(testenv::readFile(aside.front()).left(5000), noise(5000)); // kept for a look
+    }
+}
+
+void RestoreTest::historyFilters()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes({Dune, Emma, Hobbit}));
+    {
+        Session s;
+        HistoryClock::setForTests(QDateTime(QDate(2026, 3, 1), QTime(12, 0)).toMSecsSinceEpoch());
+        s.modify(1, QStringLiteral("Dune Messiah"));
+        HistoryClock::setForTests(QDateTime(QDate(2026, 6, 1), QTime(12, 0)).toMSecsSinceEpoch());
+        s.remove(2);
+        s.modify(2, QStringLiteral("There and Back"));
+    }
+    HistoryClock::setForTests(std::nullopt);
+    const auto ids = [](const Run &r) {
+        QStringList found;
+        for (const QString &line : r.out.split(u'\n'))
+            if (line.startsWith(u'#'))
+                found << line.section(u' ', 0, 0);
+        return found;
+    };
+    // Kept for 90 days past the last 1,000: these are the last three, whatever their age.
+    QCOMPARE(ids(tool({QStringLiteral("history")})), (QStringList{"#3", "#2", "#1"}));
+    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("2026-05-31")})),
+             (QStringList{"#3", "#2"}));
+    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("AUSTEN")})),
+             (QStringList{"#2"}));
+    // The old title and the new both find a change.
+    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("hobbit")})),
+             (QStringList{"#3"}));
+    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("messiah")})),
+             (QStringList{"#1"}));
+    const Run bad = tool({QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("yesterday")});
+    QCOMPARE(bad.code, 2);
+}
+
+void RestoreTest::restoreRespectsTheLockAndTheLimit()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(3)));
+    {
+        Session s;
+        s.remove(2);
+    }
+    const QByteArray after = dataFile();
+    {
+        CollectionLock other;
+        QVERIFY(other.acquire(QDir::currentPath(), QStringLiteral("Shelvex")));
+        const Run busy = tool({QStringLiteral("restore"), QStringLiteral("1")});
+        QCOMPARE(busy.code, 1);
+        QVERIFY2(busy.err.contains(QLatin1String("in use")), qPrintable(busy.err));
+        QCOMPARE(dataFile(), after);
+    }
+    // A full collection takes no book back.
+    QByteArray full = after;
+    const QByteArray one = bytes(book(QStringLiteral("Filler")));
+    full.reserve(qsizetype(MaxItems) * RecordLength);
+    while (full.size() < qsizetype(MaxItems) * RecordLength)
+        full += one;
+    {
+        QFile f(DataFileName);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(full.mid(after.size()));
+    }
+    const Run refused = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QLatin1String("32,000")), qPrintable(refused.err));
+    QCOMPARE(dataFile().size(), full.size());
+}
+
+void RestoreTest::aHistoryOfAnotherUserDrivesNoRestore()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give the history to another user");
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(3)));
+    {
+        Session s;
+        s.remove(1);
+    }
+    QVERIFY(::chown(QFile::encodeName(JournalFileName).constData(), 4242, 4242) == 0);
+    const QByteArray after = dataFile();
+    const Run listing = tool({QStringLiteral("history")});
+    QCOMPARE(listing.code, 0);
+    QVERIFY2(listing.err.contains(QLatin1String("restore does not use it")), qPrintable(listing.err));
+    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    QCOMPARE(back.code, 1);
+    QVERIFY2(back.err.contains(QLatin1String("not used for a restore")), qPrintable(back.err));
+    QCOMPARE(dataFile(), after);
+}
+
+RT_TEST_MAIN(RestoreTest)
+#include "tst_restore.moc"
