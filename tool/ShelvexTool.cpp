@@ -384,8 +384,14 @@ QString isbnKey(const QString &isbn)
 
 QString nameKey(const QString &title, const QString &author)
 {
-    QString key = title + u'\x1f' + author;
-    key.remove(QRegularExpression(QStringLiteral("\\s+")));
+    QString key;
+    key.reserve(title.size() + author.size() + 1);
+    for (const QString &part : {title, QStringLiteral("\x1f"), author}) {
+        for (QChar c : part) {
+            if (!c.isSpace())
+                key += c;
+        }
+    }
     return key.toCaseFolded();
 }
 
@@ -742,14 +748,14 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // The books already there, by what makes two the same.
-    std::map<QString, QString> known; // key -> "book 3" / "line 12"
+    // The books already there, by what makes two the same: a book's number in the collection,
+    // or a row of the file as the index of its place (less than 0).
+    QHash<QString, qsizetype> known;
     for (size_t b = 0; b < books.size(); ++b) {
-        const QString where = QStringLiteral("already in the collection (book %1)").arg(b + 1);
         const QString isbn = isbnKey(withoutPad(books[b].ISBN));
         if (!isbn.isEmpty())
-            known.emplace(u'#' + isbn, where);
-        known.emplace(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), where);
+            known.insert(u'#' + isbn, qsizetype(b) + 1);
+        known.insert(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), qsizetype(b) + 1);
     }
 
     // Every row is checked before anything is written.
@@ -794,17 +800,19 @@ int Tool::importBooks(const Options &o)
         const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
         const QString isbn = isbnKey(withoutPad(book.record.ISBN));
         const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
-        QString same;
+        qsizetype same = 0;
         for (const QString &key : keys) {
-            if (const auto it = known.find(key); !key.isEmpty() && it != known.end() && same.isEmpty())
-                same = it->second;
+            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0)
+                same = *it;
         }
-        if (!same.isEmpty()) {
+        if (same != 0) {
             ++duplicates;
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 is %4; %5")
-                     .arg(row.where, quoted(title), author, same,
+                     .arg(row.where, quoted(title), author,
+                          same > 0 ? QStringLiteral("already in the collection (book %1)").arg(same)
+                                   : QStringLiteral("also on %1").arg(read.rows[size_t(-same - 1)].where),
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -814,8 +822,8 @@ int Tool::importBooks(const Options &o)
             }
         }
         for (const QString &key : keys) {
-            if (!key.isEmpty())
-                known.emplace(key, QStringLiteral("also on %1").arg(row.where));
+            if (!key.isEmpty() && !known.contains(key))
+                known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
         }
         incoming.push_back(book.record);
     }
@@ -917,7 +925,8 @@ int Tool::importBooks(const Options &o)
     }
 
     if (!incoming.empty()) {
-        books.insert(books.end(), incoming.begin(), incoming.end());
+        books.insert(books.end(), std::make_move_iterator(incoming.begin()),
+                     std::make_move_iterator(incoming.end()));
         bool replaced = false;
         // The collection before the import stays beside it, to be put back by restore --collection.
         history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
