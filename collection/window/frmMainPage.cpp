@@ -154,11 +154,6 @@ void frmMainPage::menuSortBy_Click(qint16 Index)
     cmdSeeAllItems->press();
 }
 
-QString frmMainPage::FormatString(qint16 order) const
-{
-    return formatLine(m_program.store.gCurrentBook, order);
-}
-
 void frmMainPage::cmdSeeAllItems_Click()
 {
     DataStore &store = m_program.store;

@@ -64,7 +64,6 @@ public:
     void cmdSortBy_Click();
     void menuSortBy_Click(qint16 Index);
     void cmdSeeAllItems_Click();
-    QString FormatString(qint16 SortOrder) const;
     void ShowItemTotal(qint16 count);
     void lstBox_Click();
     void ShowSelectedItem();
