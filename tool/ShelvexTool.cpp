@@ -60,47 +60,48 @@ QString exportHelp()
 QString importHelp()
 {
     return QStringLiteral(
-        "Usage: shelvex-tool [--data PATH] import [--from SOURCE] [OPTIONS] FILE\n"
-        "\n"
-        "Adds the books of FILE after the books of the collection, or with --replace puts\n"
-        "them in its place. FILE is this tool's export (CSV or JSON), any CSV whose columns\n"
-        "are named as the fields (ignoring case), or the export of another catalogue program;\n"
-        "the import says what it took FILE for. All or nothing: every book is checked first\n"
-        "(Title, Author and Category present, each field within its width, characters\n"
-        "Shelvex can store, no control characters, at most 32,000 books in all), and if any\n"
-        "fails, each is named by its line and nothing is written. Every change is reported\n"
-        "by line and field. The collection is replaced safely: a crash leaves the old\n"
-        "collection or the new one. Nobody else may have the collection open meanwhile.\n"
-        "\n"
-        "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
-        "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
-        "  --format csv|json     the tool's own format, when FILE's name does not say\n"
-        "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8, or\n"
-        "                        windows-1252\n"
-        "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
-        "  --map F=COLUMN,...    the column of FILE that holds field F\n"
-        "  --ignore-unknown      leaves out the columns no field is named for\n"
-        "  --unstorable HOW      what becomes of characters Windows-1252 cannot hold: refuse\n"
-        "                        (the default), transliterate (to Latin letters through ICU;\n"
-        "                        Han characters in their Chinese reading), or replace (\"?\")\n"
-        "  --truncate            cuts too long fields, at a word where one lies in the last\n"
-        "                        fifth, and lists each cut\n"
-        "  --default-category T  fills a missing Category\n"
-        "  --default-author T    fills a missing Author\n"
-        "  --skip-bad FILE2      imports the good rows and writes the refused ones, with a\n"
-        "                        Reason column, to FILE2 (which must not exist)\n"
-        "  --skip-duplicates     leaves out books already in the collection (the same ISBN,\n"
-        "                        or Title and Author ignoring case and spacing) or twice in FILE\n"
-        "  --dry-run             reports all of the above and writes nothing\n"
-        "  --replace             replaces the collection with the books of FILE\n"
-        "\n"
-        "Line breaks in the Comments of a file not the tool's own are stored as Shelvex stores\n"
-        "them (CR LF, two of the 255 characters).\n"
-        "\n"
-        "Example: shelvex-tool import --dry-run --unstorable transliterate library.csv\n"
-        "\n"
-        "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
-        "printed), 2 a wrong command line.\n");
+               "Usage: shelvex-tool [--data PATH] import [--from SOURCE] [OPTIONS] FILE\n"
+               "\n"
+               "Adds the books of FILE after the books of the collection, or with --replace puts\n"
+               "them in its place. FILE is this tool's export (CSV or JSON), any CSV whose columns\n"
+               "are named as the fields (ignoring case), or the export of another catalogue program;\n"
+               "the import says what it took FILE for. All or nothing: every book is checked first\n"
+               "(Title, Author and Category present, each field within its width, characters\n"
+               "Shelvex can store, no control characters, at most %1 books in all), and if any\n"
+               "fails, each is named by its line and nothing is written. Every change is reported\n"
+               "by line and field. The collection is replaced safely: a crash leaves the old\n"
+               "collection or the new one. Nobody else may have the collection open meanwhile.\n"
+               "\n"
+               "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
+               "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
+               "  --format csv|json     the tool's own format, when FILE's name does not say\n"
+               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8, or\n"
+               "                        windows-1252\n"
+               "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
+               "  --map F=COLUMN,...    the column of FILE that holds field F\n"
+               "  --ignore-unknown      leaves out the columns no field is named for\n"
+               "  --unstorable HOW      what becomes of characters Windows-1252 cannot hold: refuse\n"
+               "                        (the default), transliterate (to Latin letters through ICU;\n"
+               "                        Han characters in their Chinese reading), or replace (\"?\")\n"
+               "  --truncate            cuts too long fields, at a word where one lies in the last\n"
+               "                        fifth, and lists each cut\n"
+               "  --default-category T  fills a missing Category\n"
+               "  --default-author T    fills a missing Author\n"
+               "  --skip-bad FILE2      imports the good rows and writes the refused ones, with a\n"
+               "                        Reason column, to FILE2 (which must not exist)\n"
+               "  --skip-duplicates     leaves out books already in the collection (the same ISBN,\n"
+               "                        or Title and Author ignoring case and spacing) or twice in FILE\n"
+               "  --dry-run             reports all of the above and writes nothing\n"
+               "  --replace             replaces the collection with the books of FILE\n"
+               "\n"
+               "Line breaks in the Comments of a file not the tool's own are stored as Shelvex stores\n"
+               "them (CR LF, two of the 255 characters).\n"
+               "\n"
+               "Example: shelvex-tool import --dry-run --unstorable transliterate library.csv\n"
+               "\n"
+               "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
+               "printed), 2 a wrong command line.\n")
+        .arg(countText(MaxItems));
 }
 
 QString checkHelp()
@@ -1017,9 +1018,10 @@ int Tool::check(const Options &o)
     const int count = DataStore::countOf(size);
     if (count < 0) {
         print(m_out, QStringLiteral("%1: %2 bytes.\nFinding: it holds more records than Shelvex can count "
-                                    "(32,767); Shelvex refuses it.\n")
+                                    "(%3); Shelvex refuses it.\n")
                          .arg(files.data)
-                         .arg(size));
+                         .arg(size)
+                         .arg(countText(MaxCount)));
         return Failed;
     }
     std::vector<BookRecord> books;

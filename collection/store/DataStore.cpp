@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,6 @@
 namespace shelvex {
 
 namespace {
-
-constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
 
 FileError failure(FileAction action, const QString &file, int error)
 {
@@ -65,6 +64,13 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
 }
 
 } // namespace
+
+QString countText(qint64 n)
+{
+    QLocale english(QLocale::English, QLocale::UnitedStates); // "32,000" in every locale
+    english.setNumberOptions({});
+    return english.toString(n);
+}
 
 QString FileError::message() const
 {
@@ -408,8 +414,9 @@ MaybeError DataStore::recount()
     const int count = countOf(info.st_size);
     if (count < 0)
         return refusal(FileAction::Count, m_files.data,
-                       QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
-                                      "it is left as it is"));
+                       QStringLiteral("it holds more than %1 records, more than Shelvex can count; "
+                                      "it is left as it is")
+                           .arg(countText(MaxCount)));
     m_info = info;
     m_size = info.st_size;
     m_count = count;
@@ -507,8 +514,9 @@ MaybeError DataStore::WriteRecord(int n)
     if (n < 1 || n > m_count + 1)
         return refusal(FileAction::Write, m_files.data, QStringLiteral("it has no record %1").arg(n));
     if (n > m_count && n > MaxItems)
-        return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
+        return refusal(
+            FileAction::Write, m_files.data,
+            QStringLiteral("it already holds the most books Shelvex keeps (%1)").arg(countText(MaxItems)));
 
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
@@ -855,7 +863,9 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
         closeFile();
     if (records.size() > size_t(MaxItems))
         return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("%1 books are more than Shelvex keeps (32,000)").arg(records.size()));
+                       QStringLiteral("%1 books are more than Shelvex keeps (%2)")
+                           .arg(records.size())
+                           .arg(countText(MaxItems)));
     const Paths where = paths();
     if (auto err = removeLeftoverTemp(where))
         return err;

@@ -40,7 +40,10 @@ inline constexpr const char *TempFile = "TempFile.Dat";
 inline const QString DataFileName = QString::fromLatin1(DataFile);
 inline const QString TempFileName = QString::fromLatin1(TempFile);
 constexpr int RecordLength = BookRecord::Size;
-constexpr int MaxItems = 32000;
+constexpr int MaxItems = 32000; // the most books a collection takes: no add beyond it
+constexpr int MaxCount = 32767; // the most records gItemCount, a 16-bit signed number, can count
+// A count as messages write it, the thousands set apart by commas: "32,000".
+QString countText(qint64 n);
 
 // Where a collection's files lie: Shelvex.Dat and TempFile.Dat in the working folder, or a
 // data file named by its path with its TempFile.Dat beside it, in the same folder.
