@@ -732,6 +732,14 @@ int Tool::importBooks(const Options &o)
             say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
                     ? p.text
                     : source + QStringLiteral(": ") + p.text);
+        // A source named wrongly: what the file reads as.
+        if (o.read.source != Source::Auto) {
+            ReadOptions guess = readOptions;
+            guess.source = Source::Auto;
+            const SourceFile other = readSource(bytes, guess);
+            if (other.errors.empty() && other.source != o.read.source)
+                say(QStringLiteral("%1 reads as %2; --from auto takes it so").arg(source, other.shape));
+        }
         say(QStringLiteral("nothing was written"));
         return Failed;
     }

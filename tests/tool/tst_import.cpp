@@ -71,6 +71,7 @@ private slots:
 
     void sourceImports_data();
     void sourceImports();
+    void aWrongSourceSaysWhatTheFileIs();
     void withoutOptionsEveryGapIsNamed();
     void encodings_data();
     void encodings();
@@ -186,6 +187,18 @@ void ImportTest::sourceImports()
     for (const QString &s : said)
         QVERIFY2(r.err.contains(s), qPrintable(r.err));
     QCOMPARE(dataFile(), bytesOf(books));
+}
+
+void ImportTest::aWrongSourceSaysWhatTheFileIs()
+{
+    testenv::WorkDir dir;
+    const Run r = runTool({QStringLiteral("import"), QStringLiteral("--from"), QStringLiteral("goodreads"),
+                           sourceFile(QStringLiteral("gcstar.gcs"))});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 1: not valid CSV")), qPrintable(r.err));
+    QVERIFY(r.err.contains(
+        QStringLiteral("gcstar.gcs reads as a GCstar collection (.gcs); --from auto takes it so")));
+    QVERIFY(!dataFileExists());
 }
 
 void ImportTest::withoutOptionsEveryGapIsNamed()
