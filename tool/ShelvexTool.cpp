@@ -75,8 +75,9 @@ QString importHelp()
                "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
                "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
                "  --format csv|json     the tool's own format, when FILE's name does not say\n"
-               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8, or\n"
-               "                        windows-1252\n"
+               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
+               "                        windows-1252, or mixed (UTF-8, a byte that is not read as\n"
+               "                        Windows-1252)\n"
                "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
                "  --map F=COLUMN,...    the column of FILE that holds field F\n"
                "  --ignore-unknown      leaves out the columns no field is named for\n"
@@ -340,8 +341,10 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
             o.read.encoding = Encoding::Windows1252;
         else if (v.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
             o.read.encoding = Encoding::Utf8;
+        else if (v == QLatin1String("mixed"))
+            o.read.encoding = Encoding::Mixed;
         else if (v != QLatin1String("auto"))
-            return QStringLiteral("--encoding is auto, utf-8 or windows-1252");
+            return QStringLiteral("--encoding is auto, utf-8, windows-1252 or mixed");
     } else if (name == QLatin1String("--delimiter")) {
         const QString d = v == QLatin1String("tab") || v == QLatin1String("\\t") ? QStringLiteral("\t") : v;
         if (d != QLatin1String(",") && d != QLatin1String(";") && d != QLatin1String("\t"))

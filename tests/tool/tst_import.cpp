@@ -242,7 +242,12 @@ void ImportTest::encodings_data()
         << "line 2 is not UTF-16, though the file starts with UTF-16's byte order mark";
     QTest::newRow("Windows-1252 unasked")
         << QByteArray("Title,Author,Category\r\nT,A,C\r\nCaf\xE9,A,C\r\n") << QStringList() << ""
-        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252";
+        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252 (or, "
+           "where only a few bytes are not UTF-8, --encoding mixed)";
+    QTest::newRow("a few bytes not UTF-8, read as Windows-1252")
+        << QByteArray("Title\tAuthor\tCategory\nCaf\xE9 Zo\xC3\xAB\tA\tC\n")
+        << QStringList{"--encoding", "mixed"} << "Café Zoë"
+        << "line 2: byte 0xE9, not UTF-8, read as Windows-1252's \"é\"";
     QTest::newRow("Windows-1252 asked") << QByteArray("Title;Author;Category\r\nCaf\xE9 \x80\x93;A;C\r\n")
                                         << QStringList{"--encoding", "windows-1252"} << "Café €“"
                                         << "(semicolon-separated)";
