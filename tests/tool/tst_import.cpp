@@ -303,6 +303,9 @@ void ImportTest::unknownColumnsAtOnce_data()
     QTest::newRow("a mapped column the file lacks")
         << QStringList{"--map", "Category=Genre", "--ignore-unknown"}
         << "--map names column \"Genre\" for Category, and there is no such column" << QStringList();
+    QTest::newRow("a spreadsheet's guard comes off")
+        << QStringList{"--map", "Category=Shelf,ISBN=Colour", "--ignore-unknown"} << "imported 1 book"
+        << QStringList{"Emma", "Jane Austen", "Classic Literature", "", "", "", "", "9780141439587"};
     QTest::newRow("a map that names no field")
         << QStringList{"--map", "Shelf=Category"} << "--map takes FIELD=COLUMN pairs" << QStringList();
 }
@@ -313,9 +316,9 @@ void ImportTest::unknownColumnsAtOnce()
     QFETCH(QString, said);
     QFETCH(QStringList, stored);
     testenv::WorkDir dir;
-    testenv::writeFile(
-        QStringLiteral("in.csv"),
-        "Title;Author;Shelf;My Notes;Colour\r\nEmma;Jane Austen;Classic Literature;Mine;red\r\n");
+    testenv::writeFile(QStringLiteral("in.csv"),
+                       "Title;Author;Shelf;My Notes;Colour\r\nEmma;Jane Austen;Classic "
+                       "Literature;Mine;\"=\"\"9780141439587\"\"\"\r\n");
     const Run r = runTool(QStringList{"import"} + extra + QStringList{"in.csv"});
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     if (stored.isEmpty()) {

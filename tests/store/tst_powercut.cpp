@@ -1,0 +1,191 @@
+#include "Books.h"
+#include "DataStore.h"
+#include "PowerCut.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace shelvex;
+using namespace fixture;
+
+namespace {
+
+// The four changes, each as the program makes it after OpenCollection.
+enum class Change { Add, Modify, Delete, Import };
+
+struct Case
+{
+    std::vector<BookRecord> before;
+    std::vector<BookRecord> after;
+    bool journal = false; // a journal from earlier saves lies beside the collection
+};
+
+// Fixtures of a few books; record 2 of a modify crosses the first 512-byte sector.
+Case caseOf(Change change, int imported)
+{
+    Case c;
+    c.before = numberedBooks(3);
+    c.after = c.before;
+    switch (change) {
+    case Change::Add:
+        c.after.push_back(book(QStringLiteral("Added"), QStringLiteral("New author")));
+        break;
+    case Change::Modify:
+        c.after[1] = book(QStringLiteral("Changed title"), QStringLiteral("Changed author"));
+        break;
+    case Change::Delete:
+        c.before = numberedBooks(4);
+        c.after = c.before;
+        c.after.erase(c.after.begin() + 1);
+        break;
+    case Change::Import:
+        c.after.clear();
+        for (int i = 1; i <= imported; ++i)
+            c.after.push_back(book(QStringLiteral("Imported %1").arg(i)));
+        break;
+    }
+    return c;
+}
+
+MaybeError makeChange(DataStore &store, Change change, const Case &c)
+{
+    if (change == Change::Delete) {
+        int kept = 0;
+        return store.RemoveRecord(2, kept);
+    }
+    if (change == Change::Import) {
+        bool replaced = false;
+        return store.ReplaceAllRecords(c.after, replaced);
+    }
+    if (auto err = store.OpenDataFile())
+        return err;
+    const int n = change == Change::Add ? store.gItemCount + 1 : 2;
+    store.gCurrentBook = c.after[size_t(n - 1)];
+    MaybeError err = store.WriteRecord(n);
+    if (auto closed = store.CloseDataFile(); !err)
+        err = closed;
+    return err;
+}
+
+void writeState(const QString &folder, const PowerCutState &state)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const auto &[name, file] : state)
+        testenv::writeFile(folder + QLatin1Char('/') + QFile::decodeName(name), file.bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class PowerCutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void everyStateIsOldOrNew_data();
+    void everyStateIsOldOrNew();
+};
+
+void PowerCutTest::everyStateIsOldOrNew_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<int>("imported");
+    QTest::newRow("add, first save") << Change::Add << false << 0;
+    QTest::newRow("add, journal in place") << Change::Add << true << 0;
+    QTest::newRow("modify book 2 (crosses a sector), first save") << Change::Modify << false << 0;
+    QTest::newRow("modify book 2 (crosses a sector), journal in place") << Change::Modify << true << 0;
+    QTest::newRow("delete book 2 of 4") << Change::Delete << true << 0;
+    QTest::newRow("import of 2 over 3 books") << Change::Import << true << 2;
+    // 40 sectors unsynced at once: sampled.
+    QTest::newRow("import of 40 over 3 books") << Change::Import << true << 40;
+}
+
+// A change is recorded call by call; at every call a power cut could strike, every state it
+// could leave is opened as the next start would open it. The collection is then the old one
+// or the new one, record for record, and once the change reported success, the new one.
+void PowerCutTest::everyStateIsOldOrNew()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, journal);
+    QFETCH(int, imported);
+    const Case c = caseOf(change, imported);
+    const QByteArray before = bytes(c.before), after = bytes(c.after);
+    testenv::WorkDir dir;
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    QVERIFY(QDir().mkpath(live));
+    testenv::writeFile(live + QStringLiteral("/Shelvex.Dat"), before);
+    if (journal) {
+        // An earlier save left the journal: this one overwrites it in place.
+        DataStore earlier(FileSystem::real(),
+                          CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat")));
+        earlier.OpenCollection(QStringLiteral("earlier"));
+        QVERIFY(!earlier.OpenDataFile());
+        QVERIFY(!earlier.ReadRecord(1));
+        QVERIFY(!earlier.WriteRecord(1));
+        QVERIFY(!earlier.CloseDataFile());
+    }
+
+    PowerCutRecorder recorder(live);
+    {
+        DataStore store(recorder, CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat")));
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!store.readOnly());
+        QVERIFY(!makeChange(store, change, c));
+    }
+    QVERIFY(!recorder.events().empty());
+    QCOMPARE(testenv::readFile(live + QStringLiteral("/Shelvex.Dat")), after);
+
+    int states = 0, old = 0, changed = 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        bool ok = true;
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 22, [&](const PowerCutState &state) {
+            if (!ok)
+                return;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            DataStore store(disk, CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat")));
+            store.OpenCollection(QStringLiteral("next start"));
+            bool restored = false;
+            std::vector<BookRecord> books;
+            MaybeError err = store.readOnly() ? store.readOnly() : store.RecoverInterruptedDelete(restored);
+            if (!err)
+                err = store.ReadAllRecords(books);
+            const QByteArray now = bytes(books);
+            if (err)
+                failure = err->message();
+            else if (now != before && now != after)
+                failure = QStringLiteral("a mix of old and new (%1 bytes)").arg(now.size());
+            else if (cut == cuts && now != after)
+                failure = QStringLiteral("the change reported done is lost");
+            if (!failure.isEmpty()) {
+                ok = false;
+                QStringList files;
+                for (const auto &[name, file] : state)
+                    files << QStringLiteral("%1 (%2 bytes)")
+                                 .arg(QFile::decodeName(name))
+                                 .arg(file.bytes.size());
+                failure += QStringLiteral(" after call %1 of %2; files: %3")
+                               .arg(cut)
+                               .arg(cuts)
+                               .arg(files.join(u", "));
+                return;
+            }
+            ++(now == before ? old : changed);
+        });
+        QVERIFY2(ok, qPrintable(failure));
+    }
+    qInfo("%d crash states after %d recorded calls: %d the old collection, %d the new one", states, cuts, old,
+          changed);
+    QVERIFY(old > 0 && changed > 0);
+}
+
+RT_TEST_MAIN(PowerCutTest)
+#include "tst_powercut.moc"
