@@ -859,8 +859,21 @@ int Tool::importBooks(const Options &o)
                         .arg(MaxItems);
 
     if (!problems.isEmpty()) {
-        for (const QString &p : problems)
-            say(p);
+        if (o.dryRun) {
+            // A dry run shows the rest of what the import would do as well, row by row.
+            std::vector<LineProblem> rows = report;
+            if (!skipping)
+                rows.insert(rows.end(), refusals.begin(), refusals.end());
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+            for (const LineProblem &p : rows)
+                say(p.text);
+            for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
+                say(problems[p]);
+        } else {
+            for (const QString &p : problems)
+                say(p);
+        }
         if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
                 return p.contains(QLatin1String("which Shelvex cannot store"));
             }))

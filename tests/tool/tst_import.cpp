@@ -380,6 +380,17 @@ void ImportTest::dryRunWritesNothing()
     QVERIFY(!exists(QStringLiteral("bad.csv")));
     QVERIFY(!exists(TempFileName));
     QVERIFY(!exists(LockFileName));
+
+    // All or nothing, the refused row keeps the rest out; the dry run still shows the rest.
+    const Run refused = runTool(args({"import", "--dry-run", "--truncate", "in.csv"}));
+    QCOMPARE(refused.code, 1);
+    for (const char *s :
+         {"line 2: \"dune\" by FRANK HERBERT is already in the collection (book 1)", "line 3: Title cut from",
+          "line 4: Title holds \"Ἰ\"", "line 5: Category is missing\n",
+          "2 of the 4 books in in.csv cannot be imported; nothing was written"})
+        QVERIFY2(refused.err.contains(QString::fromUtf8(s)), qPrintable(refused.err));
+    QCOMPARE(dataFile(), before);
+    QCOMPARE(QFileInfo(QStringLiteral("Shelvex.Dat")).lastModified(), mtime);
 }
 
 void ImportTest::skipBadKeepsTheRefusedRows_data()
