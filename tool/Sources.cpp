@@ -845,7 +845,7 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
         return file;
     }
     QByteArray utf8;
-    if (auto bad = toUtf8(bytes, o.encoding, utf8)) {
+    if (auto bad = toUtf8(bytes, o.encoding, utf8, &file.notes)) {
         file.errors.push_back({0, *bad});
         return file;
     }
