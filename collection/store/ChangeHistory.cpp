@@ -232,9 +232,8 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     HistoryEntry entry;
     entry.undoes = undoes;
     entry.when = HistoryClock::now();
-    const HistoryUser user = HistoryUser::current();
-    entry.uid = user.uid;
-    entry.user = user.name;
+    entry.uid = m_user.uid;
+    entry.user = m_user.name;
     entry.before = m_store.gItemCount;
     switch (change.kind) {
     case JournalChange::Kind::Write:

@@ -74,6 +74,7 @@ private:
     ChangeKind m_replaceKind = ChangeKind::Replaced;
     quint64 m_undoes = 0;
     quint64 m_lastId = 0;
+    HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;
     qsizetype m_noticesBefore = 0; // of the change being recorded
