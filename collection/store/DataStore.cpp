@@ -250,7 +250,8 @@ void DataStore::lookForPendingWrite(const struct stat &data)
     if (journal.open(paths().journal, false) < 0 || !journal.trusted(&data))
         return;
     std::optional<JournalIntent> intent;
-    if (journal.readPending(intent) == 0 && intent && intent->isFor(data))
+    if (journal.readPending(intent) == 0 && intent && intent->isFor(data) &&
+        (!intent->historyTag || !m_history || m_history->holds(m_fs, journal.fd(), intent->historyTag)))
         m_pending = intent;
 }
 
@@ -277,8 +278,11 @@ MaybeError DataStore::recoverWrite()
         return {}; // never applied; replaced at the first write
     if (const int p = m_journal.readPending(intent); p < 0)
         return failure(FileAction::Read, journalName(), -p);
-    if (!intent || !intent->isFor(data)) {
-        // No write in progress, or one for a file no longer there: nothing of it is used.
+    if (!intent || !intent->isFor(data) ||
+        (intent->historyTag && m_history && !m_history->holds(m_fs, m_journal.fd(), intent->historyTag))) {
+        // No write in progress, one for a file no longer there, or one whose history entry
+        // did not reach the disk whole (nor did the intent's sync: the write never began):
+        // nothing of it is used.
         if (const int d = m_journal.settle(); d < 0)
             return failure(FileAction::Sync, journalName(), -d);
         return {};
@@ -517,14 +521,22 @@ MaybeError DataStore::WriteRecord(int n)
     const JournalChange change{JournalChange::Kind::Write, n, intent.offset, intent.oldBytes, bytes};
     if (auto err = openJournal(&info))
         return err;
-    if (const int j = m_journal.writeIntent(intent); j < 0)
-        return failure(FileAction::Write, journalName(), -j);
     if (m_history) {
         if (auto err = m_history->record(m_fs, m_journal.fd(), change))
             return err;
+        intent.historyTag = m_history->tag();
     }
-    if (const int j = m_journal.sync(); j < 0)
-        return failure(FileAction::Sync, journalName(), -j);
+    MaybeError journaled;
+    if (const int j = m_journal.writeIntent(intent); j < 0)
+        journaled = failure(FileAction::Write, journalName(), -j);
+    else if (const int s = m_journal.sync(); s < 0)
+        journaled = failure(FileAction::Sync, journalName(), -s);
+    if (journaled) {
+        // Nothing was written to the data file: the change, and its entry, never happened.
+        if (m_history)
+            m_history->cancel(m_fs, m_journal.fd(), change);
+        return journaled;
+    }
 
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
     if (!err) {
@@ -662,6 +674,13 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
     if (m_history) {
         if (auto err = m_history->record(m_fs, m_journal.fd(), change))
             return err;
+        // The history's entry went into the journal behind its back: it must reach the disk
+        // before the rename that makes its change, by the one fsync settle() makes, or this one.
+        if (m_journal.settled()) {
+            if (const int j = m_journal.sync(); j < 0)
+                return failure(FileAction::Sync, journalName(), -j);
+            return {};
+        }
     }
     if (const int j = m_journal.settle(); j < 0)
         return failure(FileAction::Sync, journalName(), -j);
@@ -676,10 +695,16 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     if (bytes.isEmpty()) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.
-        if (auto err = settleJournal(change, old))
+        if (auto err = settleJournal(change, old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return err;
-        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old))
+        }
+        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return failure(FileAction::Delete, m_files.data, -u);
+        }
         replaced = true;
         if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
             return failure(FileAction::Sync, folder, -s);
@@ -740,6 +765,8 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
             err = failure(FileAction::Rename, m_files.temp, -m);
     }
     if (err) {
+        if (m_history)
+            m_history->cancel(m_fs, m_journal.fd(), change); // no change: its entry is left out
         // Only our own file goes: a name someone else put there is left to them.
         struct stat now;
         if (m_fs.lstat(where.temp.constData(), &now) == 0 && now.st_dev == written.st_dev &&
