@@ -31,6 +31,7 @@ void addListFigures();
 void addStoreFigures();
 void addProcessFigures();
 void addPrintFigures();
+void addImportFigures();
 } // namespace bench
 
 namespace {
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
 
     bench::addListFigures();
     bench::addPrintFigures();
+    bench::addImportFigures();
     bench::addStoreFigures();
     bench::addProcessFigures();
 

@@ -60,47 +60,49 @@ QString exportHelp()
 QString importHelp()
 {
     return QStringLiteral(
-        "Usage: shelvex-tool [--data PATH] import [--from SOURCE] [OPTIONS] FILE\n"
-        "\n"
-        "Adds the books of FILE after the books of the collection, or with --replace puts\n"
-        "them in its place. FILE is this tool's export (CSV or JSON), any CSV whose columns\n"
-        "are named as the fields (ignoring case), or the export of another catalogue program;\n"
-        "the import says what it took FILE for. All or nothing: every book is checked first\n"
-        "(Title, Author and Category present, each field within its width, characters\n"
-        "Shelvex can store, no control characters, at most 32,000 books in all), and if any\n"
-        "fails, each is named by its line and nothing is written. Every change is reported\n"
-        "by line and field. The collection is replaced safely: a crash leaves the old\n"
-        "collection or the new one. Nobody else may have the collection open meanwhile.\n"
-        "\n"
-        "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
-        "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
-        "  --format csv|json     the tool's own format, when FILE's name does not say\n"
-        "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8, or\n"
-        "                        windows-1252\n"
-        "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
-        "  --map F=COLUMN,...    the column of FILE that holds field F\n"
-        "  --ignore-unknown      leaves out the columns no field is named for\n"
-        "  --unstorable HOW      what becomes of characters Windows-1252 cannot hold: refuse\n"
-        "                        (the default), transliterate (to Latin letters through ICU;\n"
-        "                        Han characters in their Chinese reading), or replace (\"?\")\n"
-        "  --truncate            cuts too long fields, at a word where one lies in the last\n"
-        "                        fifth, and lists each cut\n"
-        "  --default-category T  fills a missing Category\n"
-        "  --default-author T    fills a missing Author\n"
-        "  --skip-bad FILE2      imports the good rows and writes the refused ones, with a\n"
-        "                        Reason column, to FILE2 (which must not exist)\n"
-        "  --skip-duplicates     leaves out books already in the collection (the same ISBN,\n"
-        "                        or Title and Author ignoring case and spacing) or twice in FILE\n"
-        "  --dry-run             reports all of the above and writes nothing\n"
-        "  --replace             replaces the collection with the books of FILE\n"
-        "\n"
-        "Line breaks in the Comments of a file not the tool's own are stored as Shelvex stores\n"
-        "them (CR LF, two of the 255 characters).\n"
-        "\n"
-        "Example: shelvex-tool import --dry-run --unstorable transliterate library.csv\n"
-        "\n"
-        "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
-        "printed), 2 a wrong command line.\n");
+               "Usage: shelvex-tool [--data PATH] import [--from SOURCE] [OPTIONS] FILE\n"
+               "\n"
+               "Adds the books of FILE after the books of the collection, or with --replace puts\n"
+               "them in its place. FILE is this tool's export (CSV or JSON), any CSV whose columns\n"
+               "are named as the fields (ignoring case), or the export of another catalogue program;\n"
+               "the import says what it took FILE for. All or nothing: every book is checked first\n"
+               "(Title, Author and Category present, each field within its width, characters\n"
+               "Shelvex can store, no control characters, at most %1 books in all), and if any\n"
+               "fails, each is named by its line and nothing is written. Every change is reported\n"
+               "by line and field. The collection is replaced safely: a crash leaves the old\n"
+               "collection or the new one. Nobody else may have the collection open meanwhile.\n"
+               "\n"
+               "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
+               "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
+               "  --format csv|json     the tool's own format, when FILE's name does not say\n"
+               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
+               "                        windows-1252, or mixed (UTF-8, a byte that is not read as\n"
+               "                        Windows-1252)\n"
+               "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
+               "  --map F=COLUMN,...    the column of FILE that holds field F\n"
+               "  --ignore-unknown      leaves out the columns no field is named for\n"
+               "  --unstorable HOW      what becomes of characters Windows-1252 cannot hold: refuse\n"
+               "                        (the default), transliterate (to Latin letters through ICU;\n"
+               "                        Han characters in their Chinese reading), or replace (\"?\")\n"
+               "  --truncate            cuts too long fields, at a word where one lies in the last\n"
+               "                        fifth, and lists each cut\n"
+               "  --default-category T  fills a missing Category\n"
+               "  --default-author T    fills a missing Author\n"
+               "  --skip-bad FILE2      imports the good rows and writes the refused ones, with a\n"
+               "                        Reason column, to FILE2 (which must not exist)\n"
+               "  --skip-duplicates     leaves out books already in the collection (the same ISBN,\n"
+               "                        or Title and Author ignoring case and spacing) or twice in FILE\n"
+               "  --dry-run             reports all of the above and writes nothing\n"
+               "  --replace             replaces the collection with the books of FILE\n"
+               "\n"
+               "Line breaks in the Comments of a file not the tool's own are stored as Shelvex stores\n"
+               "them (CR LF, two of the 255 characters).\n"
+               "\n"
+               "Example: shelvex-tool import --dry-run --unstorable transliterate library.csv\n"
+               "\n"
+               "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
+               "printed), 2 a wrong command line.\n")
+        .arg(countText(MaxItems));
 }
 
 QString checkHelp()
@@ -339,8 +341,10 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
             o.read.encoding = Encoding::Windows1252;
         else if (v.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
             o.read.encoding = Encoding::Utf8;
+        else if (v == QLatin1String("mixed"))
+            o.read.encoding = Encoding::Mixed;
         else if (v != QLatin1String("auto"))
-            return QStringLiteral("--encoding is auto, utf-8 or windows-1252");
+            return QStringLiteral("--encoding is auto, utf-8, windows-1252 or mixed");
     } else if (name == QLatin1String("--delimiter")) {
         const QString d = v == QLatin1String("tab") || v == QLatin1String("\\t") ? QStringLiteral("\t") : v;
         if (d != QLatin1String(",") && d != QLatin1String(";") && d != QLatin1String("\t"))
@@ -383,8 +387,14 @@ QString isbnKey(const QString &isbn)
 
 QString nameKey(const QString &title, const QString &author)
 {
-    QString key = title + u'\x1f' + author;
-    key.remove(QRegularExpression(QStringLiteral("\\s+")));
+    QString key;
+    key.reserve(title.size() + author.size() + 1);
+    for (const QString &part : {title, QStringLiteral("\x1f"), author}) {
+        for (QChar c : part) {
+            if (!c.isSpace())
+                key += c;
+        }
+    }
     return key.toCaseFolded();
 }
 
@@ -725,6 +735,14 @@ int Tool::importBooks(const Options &o)
             say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
                     ? p.text
                     : source + QStringLiteral(": ") + p.text);
+        // A source named wrongly: what the file reads as.
+        if (o.read.source != Source::Auto) {
+            ReadOptions guess = readOptions;
+            guess.source = Source::Auto;
+            const SourceFile other = readSource(bytes, guess);
+            if (other.errors.empty() && other.source != o.read.source)
+                say(QStringLiteral("%1 reads as %2; --from auto takes it so").arg(source, other.shape));
+        }
         say(QStringLiteral("nothing was written"));
         return Failed;
     }
@@ -741,14 +759,14 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // The books already there, by what makes two the same.
-    std::map<QString, QString> known; // key -> "book 3" / "line 12"
+    // The books already there, by what makes two the same: a book's number in the collection,
+    // or a row of the file as the index of its place (less than 0).
+    QHash<QString, qsizetype> known;
     for (size_t b = 0; b < books.size(); ++b) {
-        const QString where = QStringLiteral("already in the collection (book %1)").arg(b + 1);
         const QString isbn = isbnKey(withoutPad(books[b].ISBN));
         if (!isbn.isEmpty())
-            known.emplace(u'#' + isbn, where);
-        known.emplace(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), where);
+            known.insert(u'#' + isbn, qsizetype(b) + 1);
+        known.insert(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), qsizetype(b) + 1);
     }
 
     // Every row is checked before anything is written.
@@ -793,17 +811,19 @@ int Tool::importBooks(const Options &o)
         const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
         const QString isbn = isbnKey(withoutPad(book.record.ISBN));
         const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
-        QString same;
+        qsizetype same = 0;
         for (const QString &key : keys) {
-            if (const auto it = known.find(key); !key.isEmpty() && it != known.end() && same.isEmpty())
-                same = it->second;
+            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0)
+                same = *it;
         }
-        if (!same.isEmpty()) {
+        if (same != 0) {
             ++duplicates;
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 is %4; %5")
-                     .arg(row.where, quoted(title), author, same,
+                     .arg(row.where, quoted(title), author,
+                          same > 0 ? QStringLiteral("already in the collection (book %1)").arg(same)
+                                   : QStringLiteral("also on %1").arg(read.rows[size_t(-same - 1)].where),
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -813,8 +833,8 @@ int Tool::importBooks(const Options &o)
             }
         }
         for (const QString &key : keys) {
-            if (!key.isEmpty())
-                known.emplace(key, QStringLiteral("also on %1").arg(row.where));
+            if (!key.isEmpty() && !known.contains(key))
+                known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
         }
         incoming.push_back(book.record);
     }
@@ -839,8 +859,21 @@ int Tool::importBooks(const Options &o)
                         .arg(MaxItems);
 
     if (!problems.isEmpty()) {
-        for (const QString &p : problems)
-            say(p);
+        if (o.dryRun) {
+            // A dry run shows the rest of what the import would do as well, row by row.
+            std::vector<LineProblem> rows = report;
+            if (!skipping)
+                rows.insert(rows.end(), refusals.begin(), refusals.end());
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+            for (const LineProblem &p : rows)
+                say(p.text);
+            for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
+                say(problems[p]);
+        } else {
+            for (const QString &p : problems)
+                say(p);
+        }
         if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
                 return p.contains(QLatin1String("which Shelvex cannot store"));
             }))
@@ -916,7 +949,8 @@ int Tool::importBooks(const Options &o)
     }
 
     if (!incoming.empty()) {
-        books.insert(books.end(), incoming.begin(), incoming.end());
+        books.insert(books.end(), std::make_move_iterator(incoming.begin()),
+                     std::make_move_iterator(incoming.end()));
         bool replaced = false;
         // The collection before the import stays beside it, to be put back by restore --collection.
         history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
@@ -1008,9 +1042,10 @@ int Tool::check(const Options &o)
     const int count = DataStore::countOf(size);
     if (count < 0) {
         print(m_out, QStringLiteral("%1: %2 bytes.\nFinding: it holds more records than Shelvex can count "
-                                    "(32,767); Shelvex refuses it.\n")
+                                    "(%3); Shelvex refuses it.\n")
                          .arg(files.data)
-                         .arg(size));
+                         .arg(size)
+                         .arg(countText(MaxCount)));
         return Failed;
     }
     std::vector<BookRecord> books;

@@ -67,43 +67,64 @@ QString authorsOf(const QStringList &names)
     return all.front() + QStringLiteral(" et al.");
 }
 
-// A spreadsheet's guard ="…" and LibraryThing's [ ] come off; of the ISBNs given, the first
-// ISBN-13, else the first ISBN-10, as digits only. Text that is no ISBN (a source's own id)
-// gives nothing.
+// Of the ISBNs in the texts given (in a spreadsheet's guard ="…", LibraryThing's [ ], after
+// "isbn:", with hyphens or without), the first ISBN-13, else the first ISBN-10, as digits
+// only. Text that is no ISBN (a source's own id) gives nothing. Scanned by hand: a regular
+// expression here takes most of a large import's time.
 QString isbnOf(const QStringList &candidates)
 {
-    static const QRegularExpression separators(QStringLiteral("[,;\\s|]+"));
     QString ten;
-    for (const QString &c : candidates) {
-        QString text = c.trimmed();
-        if (text.startsWith(QLatin1String("=\"")) && text.endsWith(u'"'))
-            text = text.mid(2, text.size() - 3);
-        text.remove(u'[').remove(u']');
-        for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
-            QString digits = part;
-            digits.remove(u'-');
-            if (digits.startsWith(QLatin1String("isbn:"), Qt::CaseInsensitive))
-                digits = digits.mid(5);
-            static const QRegularExpression isbn13(QStringLiteral("^97[89]\\d{10}$"));
-            static const QRegularExpression isbn10(QStringLiteral("^\\d{9}[\\dXx]$"));
-            if (isbn13.match(digits).hasMatch())
+    for (const QString &text : candidates) {
+        for (qsizetype i = 0; i < text.size();) {
+            if (!text[i].isDigit()) {
+                ++i;
+                continue;
+            }
+            QString digits;
+            qsizetype j = i;
+            for (; j < text.size() &&
+                   (text[j].isDigit() || text[j] == u'-' || text[j] == u'X' || text[j] == u'x');
+                 ++j) {
+                if (text[j] != u'-')
+                    digits += text[j].toUpper();
+            }
+            i = j;
+            const qsizetype xAt = digits.indexOf(u'X');
+            if (digits.size() == 13 && xAt < 0 &&
+                (digits.startsWith(QLatin1String("978")) || digits.startsWith(QLatin1String("979"))))
                 return digits;
-            if (ten.isEmpty() && isbn10.match(digits).hasMatch())
-                ten = digits.toUpper();
+            if (digits.size() == 10 && (xAt < 0 || xAt == 9) && ten.isEmpty())
+                ten = digits;
         }
     }
     return ten;
 }
 
-// The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"); an
-// unknown date (calibre's year 101) gives nothing.
+// The first run of digits in `text`, or an empty view.
+QStringView digitsIn(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !text[i].isDigit())
+        ++i;
+    qsizetype j = i;
+    while (j < text.size() && text[j].isDigit())
+        ++j;
+    return text.mid(i, j - i);
+}
+
+// The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"): the first
+// run of digits that is four long. An unknown date (calibre's year 101) gives nothing.
 QString yearOf(const QString &text)
 {
-    static const QRegularExpression year(QStringLiteral("(?<!\\d)(\\d{4})(?!\\d)"));
-    const QRegularExpressionMatch m = year.match(text);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1000)
-        return {};
-    return m.captured(1);
+    for (QStringView rest = text; !rest.isEmpty();) {
+        const QStringView run = digitsIn(rest);
+        if (run.isEmpty())
+            break;
+        if (run.size() == 4)
+            return run.toInt() >= 1000 ? run.toString() : QString();
+        rest = rest.mid(run.data() - rest.data() + run.size());
+    }
+    return {};
 }
 
 QString firstYear(const QStringList &texts)
@@ -119,9 +140,8 @@ QString firstYear(const QStringList &texts)
 // The number of pages ("320", "320 pages", "320.0").
 QString pagesOf(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch m = number.match(text);
-    return m.hasMatch() && m.captured().toLongLong() > 0 ? m.captured() : QString();
+    const QStringView run = digitsIn(text);
+    return run.toLongLong() > 0 ? run.toString() : QString();
 }
 
 // A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
@@ -138,47 +158,78 @@ QString categoryOf(const QString &shelf)
     return text.simplified();
 }
 
-// Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
-// usual entities as their characters.
-QString textOfHtml(QString html)
+// The character an HTML entity's name (between & and ;) stands for, or 0.
+char32_t entity(QStringView name)
 {
-    static const QRegularExpression breaks(QStringLiteral("<\\s*(br|/p|/div|/li|p|div)\\b[^>]*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#\\d+|[a-zA-Z]+);"));
+    bool ok = false;
+    if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X"))) {
+        const uint c = name.mid(2).toUInt(&ok, 16);
+        return ok && c <= 0x10FFFF ? char32_t(c) : 0;
+    }
+    if (name.startsWith(u'#')) {
+        const uint c = name.mid(1).toUInt(&ok);
+        return ok && c <= 0x10FFFF ? char32_t(c) : 0;
+    }
+    static const std::pair<const char *, char32_t> named[] = {
+        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '}};
+    for (const auto &[n, c] : named) {
+        if (name == QLatin1String(n))
+            return c;
+    }
+    return 0;
+}
+
+// Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
+// usual entities as their characters, no more than one blank line in a row.
+QString textOfHtml(const QString &html)
+{
     if (!html.contains(u'<') && !html.contains(u'&'))
         return html;
-    html.replace(breaks, QStringLiteral("\n"));
-    html.remove(tags);
-    QString out;
-    qsizetype at = 0;
-    for (auto it = entity.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString name = m.captured(1);
-        char32_t c = 0;
-        if (name.startsWith(QLatin1String("#x")))
-            c = char32_t(name.mid(2).toUInt(nullptr, 16));
-        else if (name.startsWith(u'#'))
-            c = char32_t(name.mid(1).toUInt());
-        else
-            c = name == QLatin1String("amp")    ? U'&'
-                : name == QLatin1String("lt")   ? U'<'
-                : name == QLatin1String("gt")   ? U'>'
-                : name == QLatin1String("quot") ? U'"'
-                : name == QLatin1String("apos") ? U'\''
-                : name == QLatin1String("nbsp") ? U' '
-                                                : 0;
-        if (c == 0 || c > 0x10FFFF)
-            continue;
-        out += QStringView(html).mid(at, m.capturedStart() - at);
-        out += QString::fromUcs4(&c, 1);
-        at = m.capturedEnd();
+    QString text;
+    text.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i);
+            if (end < 0) {
+                text += QStringView(html).mid(i);
+                break;
+            }
+            QStringView tag = QStringView(html).mid(i + 1, end - i - 1).trimmed();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.mid(1).trimmed();
+            qsizetype n = 0;
+            while (n < tag.size() && tag[n].isLetter())
+                ++n;
+            const QString name = tag.left(n).toString().toLower();
+            if (name == QLatin1String("br") || name == QLatin1String("p") || name == QLatin1String("div") ||
+                (closing && name == QLatin1String("li")))
+                text += u'\n';
+            i = end;
+        } else if (c == u'&') {
+            const qsizetype end = html.indexOf(u';', i);
+            const char32_t e =
+                end > i && end - i <= 10 ? entity(QStringView(html).mid(i + 1, end - i - 1)) : 0;
+            if (e == 0) {
+                text += c;
+                continue;
+            }
+            text += QString::fromUcs4(&e, 1);
+            i = end;
+        } else {
+            text += c;
+        }
     }
-    out += QStringView(html).mid(at);
-    // A paragraph's own break and the one after it make one blank line at most.
-    static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n(\\s*\\n)+"));
-    out.replace(blankLines, QStringLiteral("\n\n"));
-    return out.trimmed();
+    QStringList lines;
+    bool blank = false;
+    for (const QString &line : text.split(u'\n')) {
+        const bool empty = line.trimmed().isEmpty();
+        if (!(empty && blank))
+            lines << (empty ? QString() : line);
+        blank = empty;
+    }
+    return lines.join(u'\n').trimmed();
 }
 
 // Comments from the review and notes a source keeps, each from HTML, one after the other;
@@ -465,6 +516,14 @@ void mapEntries(SourceFile &file, const std::vector<Entry> &entries, const ReadO
         file.rows.push_back(rowOf(e, map(e), o.map));
 }
 
+// A spreadsheet's guard ="…" around a value, which keeps it from being read as a number, off.
+QString unguarded(const QString &cell)
+{
+    return cell.startsWith(QLatin1String("=\"")) && cell.endsWith(u'"') && cell.size() >= 3
+               ? cell.mid(2, cell.size() - 3)
+               : cell;
+}
+
 Row refusedRow(const CsvRecord &record, const QString &where, qsizetype columns)
 {
     Row row{record.line, where, emptyFields(), record.fields, {}};
@@ -481,7 +540,8 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
             {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
         return;
     }
-    file.asWritten = !table.header.isEmpty() && table.header.back() == QLatin1String(ExportMark);
+    // The mark stays when --skip-bad adds its Reason after it.
+    file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
     for (const CsvRecord &record : table.rows) {
         const QString where = QStringLiteral("line %1").arg(record.line);
@@ -492,7 +552,8 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
         Row row{record.line, where, emptyFields(), record.fields, {}};
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0)
-                row.fields[fieldOf[size_t(c)]] = record.fields[c];
+                row.fields[fieldOf[size_t(c)]] =
+                    file.asWritten ? record.fields[c] : unguarded(record.fields[c]);
         }
         file.rows.push_back(std::move(row));
     }
@@ -784,7 +845,7 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
         return file;
     }
     QByteArray utf8;
-    if (auto bad = toUtf8(bytes, o.encoding, utf8)) {
+    if (auto bad = toUtf8(bytes, o.encoding, utf8, &file.notes)) {
         file.errors.push_back({0, *bad});
         return file;
     }

@@ -2,35 +2,52 @@
 
 #include "FixedText.h"
 
-#include <unicode/translit.h>
-#include <unicode/uniset.h>
+#include <QHash>
 
-#include <memory>
+#include <unicode/translit.h>
 
 namespace shelvex::tool {
 
 namespace {
 
-// Any-Latin then Latin-ASCII, filtered to what Windows-1252 lacks: a run of such characters is
-// transliterated whole (so Greek comes out as plain letters), the rest of the text is not
-// touched. Made once: building it reads ICU's rules.
+// Any-Latin then Latin-ASCII: a run of characters Windows-1252 lacks is transliterated whole
+// (so Greek comes out as plain letters), the rest of the text is not touched. Made once, and
+// kept to the end: building it reads ICU's rules.
 icu::Transliterator *transliterator()
 {
-    static std::unique_ptr<icu::Transliterator> made = [] {
+    static icu::Transliterator *made = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
-        if (U_FAILURE(status))
-            return std::unique_ptr<icu::Transliterator>();
-        auto *filter = new icu::UnicodeSet();
-        for (char16_t c : rt::cp1252Characters())
-            filter->add(UChar32(c));
-        filter->complement();
-        filter->freeze();
-        t->adoptFilter(filter);
+        icu::Transliterator *t = icu::Transliterator::createInstance(
+            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status);
+        if (U_FAILURE(status)) {
+            delete t;
+            return static_cast<icu::Transliterator *>(nullptr);
+        }
         return t;
     }();
-    return made.get();
+    return made;
+}
+
+// A run's transliteration; runs repeat (names, common words), and ICU takes its time.
+QString transliterated(const QString &run)
+{
+    static QHash<QString, QString> done;
+    if (const auto it = done.constFind(run); it != done.cend())
+        return *it;
+    icu::Transliterator *t = transliterator();
+    QString out = QString(run.size(), u'?');
+    if (t) {
+        icu::UnicodeString u(reinterpret_cast<const UChar *>(run.utf16()), int32_t(run.size()));
+        t->transliterate(u);
+        out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
+    }
+    done.insert(run, out);
+    return out;
+}
+
+bool storableAt(const QString &text, qsizetype i)
+{
+    return rt::cp1252CanEncode(text[i]) && !text[i].isSurrogate();
 }
 
 QString replaced(const QString &text)
@@ -40,7 +57,7 @@ QString replaced(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i; // one character, one "?"
-        out += rt::cp1252CanEncode(text[i]) && !text[i].isSurrogate() ? text[i] : QChar(u'?');
+        out += storableAt(text, i) ? text[i] : QChar(u'?');
     }
     return out;
 }
@@ -62,12 +79,20 @@ QString storable(const QString &text, Unstorable how)
         return text;
     if (how == Unstorable::Replace)
         return replaced(text);
-    icu::Transliterator *t = transliterator();
-    if (!t)
-        return replaced(text);
-    icu::UnicodeString u(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-    t->transliterate(u);
-    return replaced(QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length()));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        while (end < text.size() && !storableAt(text, end))
+            ++end;
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        out += replaced(transliterated(text.mid(i, end - i)));
+        i = end;
+    }
+    return out;
 }
 
 } // namespace shelvex::tool

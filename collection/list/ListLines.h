@@ -15,8 +15,9 @@
 
 namespace shelvex {
 
-// The list line of a book for a sort order (1 Title, 2 Author, 3 Category): three columns,
-// each the first n characters of the stored field, joined by two spaces. Nothing is trimmed.
+// The list line of a book for a sort order (1 Title, 2 Author, 3 Category), the window's
+// FormatString: three columns, each the first n characters of the stored field, joined by two
+// spaces. Nothing is trimmed.
 QString formatLine(const BookRecord &book, qint16 sortOrder);
 // The same line from a record as it lies on disk (RecordLength bytes), decoding only the
 // characters the line shows.

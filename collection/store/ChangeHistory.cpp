@@ -86,6 +86,9 @@ void ChangeHistory::tell(const QString &text)
 
 QString ChangeHistory::takeNotice()
 {
+    // A journal that cannot be kept (something else has its name) keeps no history either.
+    if (const QString &off = m_store.journalOff(); !off.isEmpty())
+        tell(off.left(1).toUpper() + off.mid(1) + QLatin1Char('.'));
     const QString text = m_notices.join(QLatin1Char(' '));
     m_notices.clear();
     return text;

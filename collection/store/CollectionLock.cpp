@@ -52,6 +52,17 @@ LockHolder readHolder(FileSystem &fs, int fd)
     return holder;
 }
 
+// "user ann", from the file's owner as lstat tells (a link's own owner).
+QString ownerOf(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return QStringLiteral("nobody known");
+    if (const passwd *pw = ::getpwuid(info.st_uid))
+        return QStringLiteral("user ") + QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("user %1").arg(info.st_uid);
+}
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -83,29 +94,87 @@ CollectionLock::~CollectionLock()
     release();
 }
 
-bool CollectionLock::acquire(const QString &folder, const QString &program)
+bool CollectionLock::acquire(const QString &folder, const QString &program, const struct stat *like)
 {
     release();
     m_holder.reset();
     m_error = 0;
     m_lockRefused = false;
+    m_refusal.clear();
+    m_folderUnwritable = false;
     m_path = folder + QLatin1Char('/') + LockFileName;
     const QByteArray path = QFile::encodeName(m_path);
+    // Never through a link, never waiting on a FIFO: in a folder others may write to, the
+    // name may have been planted to make us write into another file.
+    constexpr int Safe = O_NOFOLLOW | O_NONBLOCK;
     // A holder that ends removes the file; one that opened it just before may then lock a
     // file that no longer has a name, so the lock counts only on the file the name leads to.
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool writable = true;
-        int fd = m_fs.open(path.constData(), O_RDWR | O_CREAT, 0666);
-        if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
+        int fd = m_fs.open(path.constData(), O_RDWR | Safe, 0);
+        if (fd == -ENOENT) {
+            // Made by us: every member who may write the collection may open it for writing,
+            // as after a kill it is left behind (the data file's bits and group; with no data
+            // file, the folder's group).
+            fd = m_fs.open(path.constData(), O_RDWR | O_CREAT | O_EXCL | Safe, like ? 0600 : 0666);
+            if (fd == -EEXIST)
+                continue;
+            if (fd >= 0) {
+                struct stat folderInfo;
+                if (like) {
+                    m_fs.fchown(fd, uid_t(-1), like->st_gid);
+                    m_fs.fchmod(fd, like->st_mode & 0666);
+                } else if (m_fs.stat(QFile::encodeName(folder).constData(), &folderInfo) == 0) {
+                    m_fs.fchown(fd, uid_t(-1), folderInfo.st_gid);
+                }
+            } else if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
+                m_folderUnwritable = true; // there is none, and none can be made: that is the reason
+            }
+        } else if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
             // A lock file we may not write still takes a lock (flock needs no write access).
             writable = false;
             const int cannotWrite = fd;
-            fd = m_fs.open(path.constData(), O_RDONLY, 0);
-            if (fd == -ENOENT)
-                fd = cannotWrite; // there is none, and none can be made: that is the reason
+            fd = m_fs.open(path.constData(), O_RDONLY | Safe, 0);
+            if (fd == -ENOENT) {
+                m_error = -cannotWrite;
+                m_folderUnwritable = true; // there is none, and none can be made
+                return false;
+            }
+            if (fd < 0) {
+                m_error = -cannotWrite;
+                m_refusal =
+                    QStringLiteral("its lock file %1 cannot be opened (%2); it belongs to %3. "
+                                   "Ask them, or the folder's owner, to remove it")
+                        .arg(m_path, QString::fromLocal8Bit(std::strerror(-cannotWrite)), ownerOf(path));
+                return false;
+            }
+        }
+        if (fd == -ELOOP) {
+            m_error = ELOOP;
+            m_refusal = QStringLiteral("its lock file %1 is a symbolic link, which Shelvex does not follow "
+                                       "(someone may have put it there to make Shelvex write into another "
+                                       "file); it belongs to %2. Remove the link, and start Shelvex again")
+                            .arg(m_path, ownerOf(path));
+            return false;
         }
         if (fd < 0) {
             m_error = -fd;
+            return false;
+        }
+        struct stat opened;
+        if (const int r = m_fs.fstat(fd, &opened);
+            r < 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+            m_fs.close(fd);
+            m_error = r < 0 ? -r : EINVAL;
+            m_refusal =
+                QStringLiteral("its lock file %1 is not a plain file of its own (%2), so Shelvex does "
+                               "not use it; it belongs to %3. Remove it, and start Shelvex again")
+                    .arg(m_path,
+                         r < 0 ? QString::fromLocal8Bit(std::strerror(-r))
+                         : !S_ISREG(opened.st_mode)
+                             ? QStringLiteral("not a regular file")
+                             : QStringLiteral("%1 names lead to it").arg(opened.st_nlink),
+                         ownerOf(path));
             return false;
         }
         if (const int r = m_fs.flock(fd, LOCK_EX | LOCK_NB); r < 0) {
@@ -119,15 +188,14 @@ bool CollectionLock::acquire(const QString &folder, const QString &program)
                     ::usleep(2000);
                 }
             } else {
-                m_error = -r; // no locks on this file system (some network shares)
-                m_lockRefused = true;
+                m_error = -r;         // no locks on this file system (some network shares), or on a
+                m_lockRefused = true; // descriptor opened for reading only
             }
             m_fs.close(fd);
             return false;
         }
-        struct stat opened, named;
-        if (m_fs.fstat(fd, &opened) == 0 && m_fs.stat(path.constData(), &named) == 0 &&
-            sameFile(opened, named)) {
+        struct stat named;
+        if (m_fs.lstat(path.constData(), &named) == 0 && sameFile(opened, named)) {
             m_fd = fd;
             if (writable) {
                 const QByteArray text = holderText(program);
@@ -148,6 +216,8 @@ QString CollectionLock::whyNot() const
         return QString();
     if (m_holder)
         return QStringLiteral("it is in use by ") + m_holder->describe();
+    if (!m_refusal.isEmpty())
+        return m_refusal;
     if (m_error)
         return QStringLiteral("its lock file %1 cannot be %2: %3")
             .arg(m_path, m_lockRefused ? QStringLiteral("locked") : QStringLiteral("opened"),

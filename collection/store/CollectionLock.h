@@ -40,7 +40,10 @@ public:
     // shows to others), without waiting. True when this object now holds it. Otherwise
     // holder() says who holds it, or error() why there is no lock to take (a folder that
     // cannot be written and holds no lock file); whyNot() says either in one sentence.
-    bool acquire(const QString &folder, const QString &program);
+    // The lock file is never followed as a link and used only when it is a regular file with
+    // one name; one made here gets the permission bits and group of `like` (the data file),
+    // or with none the folder's group, so that any member may lock it after a kill.
+    bool acquire(const QString &folder, const QString &program, const struct stat *like = nullptr);
     bool isHeld() const { return m_fd >= 0; }
     // Another program holds the lock (after a failed acquire).
     const std::optional<LockHolder> &holder() const { return m_holder; }
@@ -51,6 +54,8 @@ public:
     // locks available"; empty while the lock is held.
     QString whyNot() const;
     QString path() const { return m_path; }
+    // There is no lock file, and none can be made: the folder cannot be written.
+    bool folderUnwritable() const { return m_folderUnwritable; }
 
     // Gives the lock up and removes the lock file. Nothing when not held.
     void release();
@@ -61,6 +66,8 @@ private:
     int m_fd = -1;
     int m_error = 0;
     bool m_lockRefused = false; // m_error came from the lock itself, not from opening its file
+    bool m_folderUnwritable = false;
+    QString m_refusal; // why a lock file found there is not used
     std::optional<LockHolder> m_holder;
 };
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,6 @@
 namespace shelvex {
 
 namespace {
-
-constexpr int MaxCount = 32767; // what gItemCount, a 16-bit signed number, can hold
 
 FileError failure(FileAction action, const QString &file, int error)
 {
@@ -65,6 +64,13 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
 }
 
 } // namespace
+
+QString countText(qint64 n)
+{
+    QLocale english(QLocale::English, QLocale::UnitedStates); // "32,000" in every locale
+    english.setNumberOptions({});
+    return english.toString(n);
+}
 
 QString FileError::message() const
 {
@@ -176,9 +182,11 @@ void DataStore::takeLock(const QString &program)
         m_lock.release();
     };
     const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
-    if (!m_lock.acquire(folder, program)) {
+    struct stat data;
+    const bool haveData = m_fs.stat(paths().data.constData(), &data) == 0 && S_ISREG(data.st_mode);
+    if (!m_lock.acquire(folder, program, haveData ? &data : nullptr)) {
         const int error = m_lock.error();
-        if (!m_lock.holder() && (error == EROFS || error == EACCES || error == EPERM))
+        if (m_lock.folderUnwritable())
             cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(error)));
         else
             cannotChange(m_lock.whyNot());
@@ -235,9 +243,18 @@ MaybeError DataStore::openJournal(const struct stat *data)
     }
     // Something planted in its place, another user's journal, or one not ours to read: a new
     // one of our own, so that the next start may trust what it says.
-    if (r == -EINVAL || r == -EACCES || r == -EPERM ||
+    const bool planted = r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP;
+    if (planted || r == -EACCES || r == -EPERM ||
         (r == 0 && (!m_journal.trusted(data) || !m_journal.headerValid())))
         r = m_journal.replace(where.journal, where.folder, data);
+    if (planted && (r == -EISDIR || r == -ENOTEMPTY || r == -EEXIST)) {
+        // One directory must not stop every member's saves: they go on unprotected, and say so.
+        m_journalOff = QStringLiteral("%1 is not a file (a directory or the like lies there), so books are "
+                                      "saved without the protection against power cuts and without a "
+                                      "history of changes; remove it to have them again")
+                           .arg(journalName());
+        return {};
+    }
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
     return {};
@@ -269,8 +286,9 @@ MaybeError DataStore::recoverWrite()
         return {};
     }
     const int r = m_journal.open(where.journal, true);
-    if (r == -ENOENT || r == -EINVAL)
-        return {}; // none, or not a journal at all: the first write makes one
+    if (r == -ENOENT || r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP)
+        return {}; // none, or not a journal at all (a directory, say): the first write makes one, or goes
+                   // without
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
     std::optional<JournalIntent> intent;
@@ -317,6 +335,19 @@ MaybeError DataStore::recoverWrite()
     return {};
 }
 
+FileError DataStore::notACollectionFile(const QString &file, const struct stat &info)
+{
+    const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a directory")
+                         : S_ISLNK(info.st_mode)  ? QStringLiteral("a symbolic link")
+                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
+                         : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                  : QStringLiteral("a device");
+    return refusal(FileAction::Open, file,
+                   QStringLiteral("it is %1, not a file of books; nothing was moved or changed. Move it "
+                                  "away, and start Shelvex again")
+                       .arg(kind));
+}
+
 void DataStore::ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -335,7 +366,8 @@ MaybeError DataStore::openFile(int flags)
 {
     if (m_fd >= 0)
         closeFile();
-    const int fd = m_fs.open(m_dataPath.constData(), flags, 0666);
+    // Without waiting: a FIFO of that name must not hang the program.
+    const int fd = m_fs.open(m_dataPath.constData(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         // A missing file holds no book; one that cannot be opened now still holds the books
         // last counted, which the window goes on showing.
@@ -354,7 +386,9 @@ MaybeError DataStore::openFile(int flags)
         m_recovery = m_pending ? recoveryText(*m_pending, false) : QString();
     }
     MaybeError err = recount();
-    if (!err && m_count == 0 && m_size > 0)
+    if (!err && !S_ISREG(m_info.st_mode))
+        err = notACollectionFile(m_files.data, m_info);
+    else if (!err && m_count == 0 && m_size > 0)
         err = refusal(FileAction::Damaged, QDir::current().absoluteFilePath(m_files.data),
                       QStringLiteral("it holds %1 bytes, less than one book (%2 bytes), and Shelvex cannot "
                                      "use it. It is kept as it is; move it away, and Shelvex begins a new "
@@ -385,8 +419,9 @@ MaybeError DataStore::recount()
     const int count = countOf(info.st_size);
     if (count < 0)
         return refusal(FileAction::Count, m_files.data,
-                       QStringLiteral("it holds more than 32,767 records, more than Shelvex can count; "
-                                      "it is left as it is"));
+                       QStringLiteral("it holds more than %1 records, more than Shelvex can count; "
+                                      "it is left as it is")
+                           .arg(countText(MaxCount)));
     m_info = info;
     m_size = info.st_size;
     m_count = count;
@@ -484,8 +519,9 @@ MaybeError DataStore::WriteRecord(int n)
     if (n < 1 || n > m_count + 1)
         return refusal(FileAction::Write, m_files.data, QStringLiteral("it has no record %1").arg(n));
     if (n > m_count && n > MaxItems)
-        return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("it already holds the most books Shelvex keeps (32,000)"));
+        return refusal(
+            FileAction::Write, m_files.data,
+            QStringLiteral("it already holds the most books Shelvex keeps (%1)").arg(countText(MaxItems)));
 
     struct stat info;
     if (const int r = m_fs.fstat(m_fd, &info); r < 0)
@@ -518,24 +554,32 @@ MaybeError DataStore::WriteRecord(int n)
     intent.offset = offset - pad;
     intent.oldBytes = pad > 0 ? QByteArray() : QByteArray(previous, got);
     intent.newBytes = bytes;
-    const JournalChange change{JournalChange::Kind::Write, n, intent.offset, intent.oldBytes, bytes};
+    JournalChange change;
+    change.record = n;
+    change.offset = intent.offset;
+    change.oldBytes = intent.oldBytes;
+    change.newBytes = bytes;
+    change.sizeBefore = size;
     if (auto err = openJournal(&info))
         return err;
-    if (m_history) {
-        if (auto err = m_history->record(m_fs, m_journal.fd(), change))
-            return err;
-        intent.historyTag = m_history->tag();
-    }
-    MaybeError journaled;
-    if (const int j = m_journal.writeIntent(intent); j < 0)
-        journaled = failure(FileAction::Write, journalName(), -j);
-    else if (const int s = m_journal.sync(); s < 0)
-        journaled = failure(FileAction::Sync, journalName(), -s);
+    const bool journaled = m_journal.isOpen();
     if (journaled) {
-        // Nothing was written to the data file: the change, and its entry, never happened.
-        if (m_history)
-            m_history->cancel(m_fs, m_journal.fd(), change);
-        return journaled;
+        if (m_history) {
+            if (auto err = m_history->record(m_fs, m_journal.fd(), change))
+                return err;
+            intent.historyTag = m_history->tag();
+        }
+        MaybeError failed;
+        if (const int j = m_journal.writeIntent(intent); j < 0)
+            failed = failure(FileAction::Write, journalName(), -j);
+        else if (const int s = m_journal.sync(); s < 0)
+            failed = failure(FileAction::Sync, journalName(), -s);
+        if (failed) {
+            // Nothing was written to the data file: the change, and its entry, never happened.
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
+            return failed;
+        }
     }
 
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
@@ -557,15 +601,18 @@ MaybeError DataStore::WriteRecord(int n)
         if (got > 0)
             writeAll(m_fs, m_fd, previous, got, offset, m_files.data);
         m_fs.fsync(m_fd);
-        m_journal.markDone();
-        if (m_history)
-            m_history->cancel(m_fs, m_journal.fd(), change);
-        m_journal.sync();
+        if (journaled) {
+            m_journal.markDone();
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
+            m_journal.sync();
+        }
         return err;
     }
     // Saved. The done mark needs no sync of its own: completing the write again changes nothing,
     // and a whole-file replace settles the journal before it renames.
-    m_journal.markDone();
+    if (journaled)
+        m_journal.markDone();
     m_size = std::max(size, offset + RecordLength);
     m_count = std::max(m_count, n);
     return {};
@@ -670,6 +717,8 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
         }
         if (auto err = openJournal(old))
             return err;
+        if (!m_journal.isOpen())
+            return {}; // off: see journalOff()
     }
     if (m_history) {
         if (auto err = m_history->record(m_fs, m_journal.fd(), change))
@@ -688,9 +737,12 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
 }
 
 MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, const struct stat *old,
-                                  const JournalChange &change, bool &replaced)
+                                  JournalChange change, bool &replaced)
 {
     replaced = false;
+    change.sizeBefore = old ? old->st_size : 0;
+    change.dataPath = where.data;
+    change.folderPath = where.folder;
     const QString folder = collectionFolder(m_files.data);
     if (bytes.isEmpty()) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
@@ -758,6 +810,7 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     }
     if (const int c = m_fs.close(fd); c < 0 && !err)
         err = failure(FileAction::Close, m_files.temp, -c);
+    change.newFile = written;
     if (!err)
         err = settleJournal(change, old);
     if (!err) {
@@ -804,8 +857,11 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     if (err)
         return err;
 
-    const JournalChange change{JournalChange::Kind::Remove, r, qint64(r - 1) * RecordLength,
-                               bytes.mid(qint64(r - 1) * RecordLength, RecordLength), QByteArray()};
+    JournalChange change;
+    change.kind = JournalChange::Kind::Remove;
+    change.record = r;
+    change.offset = qint64(r - 1) * RecordLength;
+    change.oldBytes = bytes.mid(change.offset, RecordLength);
     // The kept records close up in place, in their order.
     char *base = bytes.data();
     qint64 end = 0;
@@ -835,7 +891,9 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
         closeFile();
     if (records.size() > size_t(MaxItems))
         return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("%1 books are more than Shelvex keeps (32,000)").arg(records.size()));
+                       QStringLiteral("%1 books are more than Shelvex keeps (%2)")
+                           .arg(records.size())
+                           .arg(countText(MaxItems)));
     const Paths where = paths();
     if (auto err = removeLeftoverTemp(where))
         return err;
@@ -846,7 +904,8 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
     QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
     for (size_t i = 0; i < records.size(); ++i)
         records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
-    const JournalChange change{JournalChange::Kind::ReplaceAll, 0, 0, QByteArray(), QByteArray()};
+    JournalChange change;
+    change.kind = JournalChange::Kind::ReplaceAll;
     return replaceFile(where, bytes, r == 0 ? &old : nullptr, change, replaced);
 }
 
@@ -855,15 +914,19 @@ MaybeError DataStore::RecoverInterruptedDelete(bool &restored)
     restored = false;
     struct stat info;
     int r = m_fs.stat(m_dataPath.constData(), &info);
-    if (r == 0 && info.st_size > 0)
+    if (r == 0 && (info.st_size > 0 || !S_ISREG(info.st_mode)))
         return {}; // a leftover beside the data file is a partial copy; the next delete removes it
+                   // (a data file that is no file at all: opening it says what it is)
     if (r < 0 && r != -ENOENT)
         return failure(FileAction::LookUp, m_files.data, -r);
-    r = m_fs.stat(m_tempPath.constData(), &info);
+    // The leftover itself, never what a link of that name leads to.
+    r = m_fs.lstat(m_tempPath.constData(), &info);
     if (r == -ENOENT)
         return {};
     if (r < 0)
         return failure(FileAction::LookUp, m_files.temp, -r);
+    if (!S_ISREG(info.st_mode))
+        return notACollectionFile(m_files.temp, info);
     if (m_readOnly) {
         // Nothing can be moved. A program holding the collection restored it when it started;
         // on a medium nobody can write, the user must hear where the books are.

@@ -40,7 +40,10 @@ inline constexpr const char *TempFile = "TempFile.Dat";
 inline const QString DataFileName = QString::fromLatin1(DataFile);
 inline const QString TempFileName = QString::fromLatin1(TempFile);
 constexpr int RecordLength = BookRecord::Size;
-constexpr int MaxItems = 32000;
+constexpr int MaxItems = 32000; // the most books a collection takes: no add beyond it
+constexpr int MaxCount = 32767; // the most records gItemCount, a 16-bit signed number, can count
+// A count as messages write it, the thousands set apart by commas: "32,000".
+QString countText(qint64 n);
 
 // Where a collection's files lie: Shelvex.Dat and TempFile.Dat in the working folder, or a
 // data file named by its path with its TempFile.Dat beside it, in the same folder.
@@ -57,10 +60,18 @@ struct JournalChange
 {
     enum class Kind { Write, Remove, ReplaceAll };
     Kind kind = Kind::Write;
-    int record = 0;      // from 1: the record written or removed; 0 for ReplaceAll
-    qint64 offset = 0;   // Write: where newBytes go (a part-record's padding first)
-    QByteArray oldBytes; // Write: the bytes replaced; Remove: the record removed
-    QByteArray newBytes; // Write: the bytes written
+    int record = 0;        // from 1: the record written or removed; 0 for ReplaceAll
+    qint64 offset = 0;     // Write: where newBytes go (a part-record's padding first)
+    QByteArray oldBytes;   // Write: the bytes replaced; Remove: the record removed
+    QByteArray newBytes;   // Write: the bytes written
+    qint64 sizeBefore = 0; // of the data file (all kinds)
+    // Remove, ReplaceAll: TempFile.Dat as written and synced (st_ino 0: no data file is left),
+    // and the real data file and its folder (after a followed link).
+    struct stat newFile
+    {
+    };
+    QByteArray dataPath;
+    QByteArray folderPath;
 };
 
 // The history of changes, kept from JournalHistoryOffset on in the journal: told of every
@@ -116,6 +127,9 @@ public:
     // the collection is read as its completion will leave it and the completion is pending.
     // Empty when there was none.
     const QString &recovery() const { return m_recovery; }
+    // Why writes go on without the journal (something that cannot be replaced, such as a
+    // directory, lies in its place), once it is so; empty otherwise. Told once by the caller.
+    const QString &journalOff() const { return m_journalOff; }
     // The history of changes to tell of each change (not owned; none: no history).
     void setHistory(JournalHistory *history) { m_history = history; }
 
@@ -184,6 +198,8 @@ public:
 
 private:
     void takeLock(const QString &program);
+    // A refusal of a collection file that is not a regular file.
+    static FileError notACollectionFile(const QString &file, const struct stat &info);
     MaybeError openFile(int flags);
     MaybeError recount();
     MaybeError closeFile();
@@ -206,7 +222,7 @@ private:
     // file's). `replaced`: the new contents are in place.
     MaybeError removeLeftoverTemp(const Paths &paths);
     MaybeError replaceFile(const Paths &paths, const QByteArray &bytes, const struct stat *old,
-                           const JournalChange &change, bool &replaced);
+                           JournalChange change, bool &replaced);
 
     // The journal kept open for writing (made, or replaced when another user's, at need).
     MaybeError openJournal(const struct stat *data);
@@ -232,6 +248,7 @@ private:
     std::optional<JournalIntent> m_pending; // laid over reads (only where not completed)
     bool m_overlay = false;                 // m_pending is for the open file
     QString m_recovery;
+    QString m_journalOff;
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes
     int m_count = 0;   // records of the open file, with our own appends

@@ -86,7 +86,7 @@ rt::ViewTable modifyView()
         {"lstBox", Set().visible(false)},
         {"txtTotalItems", Set().visible(false)},
         {"cmdModifySave", Set().visible(true).enabled(false)}, // Visible before Enabled
-        {"cmdModifyCancel", Set().visible(true).caption(QStringLiteral("&Cancel any Modifications"))},
+        {"cmdModifyCancel", Set().visible(true).caption(QString::fromLatin1(ModifyCancelCaption))},
         {"Frame2", Set().caption(QString())},
         {"Frame3", Set().foreColor(Purple).caption(QStringLiteral(" Modify this Entry "))},
         {"comboCategory", Set().tabStop(true)},

@@ -7,6 +7,9 @@
 
 namespace shelvex {
 
+// The caption that both the window's layout and the modify view give cmdModifyCancel.
+constexpr const char *ModifyCancelCaption = "&Cancel any Modifications";
+
 // All items, for a collection of n books. A collection that cannot be read lists nothing,
 // says so in the list's frame and offers no Add: a book added could only fail at Save.
 rt::ViewTable allItemsView(int n, bool readable = true);

@@ -194,7 +194,7 @@ void frmMainPage::buildControls()
     cmdAddClear = button(Frame3, "cmdAddClear", "&Erase all, Start Over", 4410, 210, 2010, 330);
     cmdAddCancel = button(Frame3, "cmdAddCancel", "&Cancel this New Entry", 6825, 210, 2430, 330);
     cmdModifySave = button(Frame3, "cmdModifySave", "&Finished, Save Changes", 105, 210, 2535, 330);
-    cmdModifyCancel = button(Frame3, "cmdModifyCancel", "&Cancel any Modifications", 6195, 210, 3060, 330);
+    cmdModifyCancel = button(Frame3, "cmdModifyCancel", ModifyCancelCaption, 6195, 210, 3060, 330);
     for (rt::CommandButton *b : {cmdModifyItem, cmdPrintItem, cmdPrintLabel, cmdDeleteItem, cmdAddSave,
                                  cmdAddClear, cmdAddCancel, cmdModifySave, cmdModifyCancel})
         b->hide();
@@ -284,7 +284,6 @@ void frmMainPage::buildControls()
     cmdModifyCancel->setClick([this] { cmdModifyCancel_Click(); });
     cmdDeleteItem->setClick([this] { cmdDeleteItem_Click(); });
     cmdFindItems->setClick([this] { cmdFindItems_Click(); });
-    cmdPrintLabel->setToolTip(QStringLiteral("Print a 1x3\" label for this item."));
 }
 
 void frmMainPage::setToolTips()
@@ -301,6 +300,7 @@ void frmMainPage::setToolTips()
         {txtTotalItems, "The total number of items in this list"},
         {cmdAddClear, "Clear all of the below fields and start over"},
         {cmdPrintItem, "Be sure your printer is ready!"},
+        {cmdPrintLabel, "Print a 1x3\" label for this item."},
         {cmdModifyItem, "Change one or more fields below"},
         {cmdModifyCancel, "Undo any changes made so far"},
         {cmdModifySave, "Save the changes shown below"},

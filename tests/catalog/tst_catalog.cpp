@@ -557,28 +557,9 @@ void CatalogTest::enterOnEveryControl()
         QTest::mouseClick(s.button(entry), Qt::LeftButton);
     if (welcome)
         QTest::mouseClick(s.button(QStringLiteral("cmdWelcome")), Qt::LeftButton);
-    QStringList presses;
-    for (rt::CommandButton *b : s.w->findChildren<rt::CommandButton *>()) {
-        const QString name = b->objectName();
-        b->setClick([&presses, name] { presses << name; });
-    }
     int buttonsMet = 0;
-    for (QWidget *control : s.w->findChildren<QWidget *>()) {
-        if (!control->isVisible() || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus))
-            continue;
-        control->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), control);
-        const bool isButton = qobject_cast<QPushButton *>(control) != nullptr;
-        buttonsMet += isButton ? 1 : 0;
-        const QString expected = isButton ? control->objectName() : pressed;
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-            presses.clear();
-            QTest::keyClick(control, key);
-            QVERIFY2(presses == (expected.isEmpty() ? QStringList() : QStringList{expected}),
-                     qPrintable(QStringLiteral("Enter on %1 pressed [%2], not [%3]")
-                                    .arg(control->objectName(), presses.join(u','), expected)));
-        }
-    }
+    const QStringList failures = testenv::enterOnEveryControl(s.w.get(), pressed, buttonsMet);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(buttonsMet, buttons);
     VERIFY_SCRIPT(boxes);
 }

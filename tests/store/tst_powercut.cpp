@@ -1,86 +1,101 @@
-// Every state a power cut can leave during a change, opened as the next start opens it: the
-// book is wholly old or wholly new, and the history holds the change's entry exactly when the
-// collection holds the change.
-
 #include "Books.h"
 #include "ChangeHistory.h"
 #include "DataStore.h"
-#include "History.h"
 #include "PowerCut.h"
 #include "TestEnv.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
 
 using namespace shelvex;
 using namespace fixture;
 
 namespace {
 
-// A store as the window has it, on `fs`, holding the collection's lock.
-struct Session
+// The four changes, each as the program makes it after OpenCollection.
+enum class Change { Add, Modify, Delete, Import };
+
+struct Case
 {
-    DataStore store;
-    ChangeHistory history;
-    explicit Session(FileSystem &fs) : store(fs), history(fs, store)
-    {
-        store.setHistory(&history);
-        store.OpenCollection(QStringLiteral("Shelvex"));
-    }
+    std::vector<BookRecord> before;
+    std::vector<BookRecord> after;
+    bool journal = false; // a journal from earlier saves lies beside the collection
 };
 
-// The change, as each program makes it.
-void make(Session &s, const QString &change)
+// Fixtures of a few books; record 2 of a modify crosses the first 512-byte sector.
+Case caseOf(Change change, int imported)
 {
-    DataStore &store = s.store;
-    int kept = -1;
-    bool replaced = false;
-    if (change == QLatin1String("add")) {
-        QVERIFY(!store.OpenDataFile());
-        store.gCurrentBook = book(QStringLiteral("Added"));
-        QVERIFY(!store.WriteRecord(store.gItemCount + 1));
-        QVERIFY(!store.CloseDataFile());
-    } else if (change == QLatin1String("modify")) {
-        // Record 2 lies across the first two sectors: a cut can tear it.
-        QVERIFY(!store.OpenDataFile());
-        QVERIFY(!store.ReadRecord(2));
-        store.gCurrentBook.Title = QStringLiteral("Changed");
-        QVERIFY(!store.WriteRecord(2));
-        QVERIFY(!store.CloseDataFile());
-    } else if (change == QLatin1String("delete")) {
-        QVERIFY(!store.RemoveRecord(store.gItemCount > 1 ? 2 : 1, kept));
-    } else {
-        s.history.nextReplaceIs(change == QLatin1String("import") ? ChangeKind::Imported
-                                                                  : ChangeKind::Replaced);
-        std::vector<BookRecord> books;
-        if (change == QLatin1String("import"))
-            QVERIFY(!store.ReadAllRecords(books));
-        books.push_back(book(QStringLiteral("Imported")));
-        QVERIFY(!store.ReplaceAllRecords(books, replaced));
-        QVERIFY(!s.history.settleBackup());
+    Case c;
+    c.before = numberedBooks(3);
+    c.after = c.before;
+    switch (change) {
+    case Change::Add:
+        c.after.push_back(book(QStringLiteral("Added"), QStringLiteral("New author")));
+        break;
+    case Change::Modify:
+        c.after[1] = book(QStringLiteral("Changed title"), QStringLiteral("Changed author"));
+        break;
+    case Change::Delete:
+        c.before = numberedBooks(4);
+        c.after = c.before;
+        c.after.erase(c.after.begin() + 1);
+        break;
+    case Change::Import:
+        c.after.clear();
+        for (int i = 1; i <= imported; ++i)
+            c.after.push_back(book(QStringLiteral("Imported %1").arg(i)));
+        break;
     }
+    return c;
 }
 
-ChangeKind kindOf(const QString &change)
+MaybeError makeChange(DataStore &store, Change change, const Case &c)
 {
-    return change == QLatin1String("add")      ? ChangeKind::Added
-           : change == QLatin1String("modify") ? ChangeKind::Changed
-           : change == QLatin1String("delete") ? ChangeKind::Deleted
-           : change == QLatin1String("import") ? ChangeKind::Imported
-                                               : ChangeKind::Replaced;
+    if (change == Change::Delete) {
+        int kept = 0;
+        return store.RemoveRecord(2, kept);
+    }
+    if (change == Change::Import) {
+        bool replaced = false;
+        return store.ReplaceAllRecords(c.after, replaced);
+    }
+    if (auto err = store.OpenDataFile())
+        return err;
+    const int n = change == Change::Add ? store.gItemCount + 1 : 2;
+    store.gCurrentBook = c.after[size_t(n - 1)];
+    MaybeError err = store.WriteRecord(n);
+    if (auto closed = store.CloseDataFile(); !err)
+        err = closed;
+    return err;
 }
 
-// The history as the next start reads it, after the collection was opened (and a write cut
-// short completed); the data file's bytes then.
-std::vector<HistoryEntry> nextStart(const PowerCutFileSystem::State &state, QByteArray &data)
+ChangeKind kindOf(Change change)
 {
-    LaidOutFileSystem disk(state, QDir::currentPath());
-    Session s(disk);
-    data = dataFile();
-    return s.history.read(HistoryClock::now()).entries;
+    switch (change) {
+    case Change::Add:
+        return ChangeKind::Added;
+    case Change::Modify:
+        return ChangeKind::Changed;
+    case Change::Delete:
+        return ChangeKind::Deleted;
+    case Change::Import:
+        break;
+    }
+    return ChangeKind::Replaced;
+}
+
+void writeState(const QString &folder, const PowerCutState &state)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const auto &[name, file] : state)
+        testenv::writeFile(folder + QLatin1Char('/') + QFile::decodeName(name), file.bytes);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class PowerCutTest : public QObject
 {
@@ -88,75 +103,202 @@ class PowerCutTest : public QObject
 
 private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
-    void noStateHasTheChangeWithoutItsEntry_data();
+    void everyStateIsOldOrNew_data();
+    void everyStateIsOldOrNew();
+    void noStateHasTheChangeWithoutItsEntry_data() { everyStateIsOldOrNew_data(); }
     void noStateHasTheChangeWithoutItsEntry();
 };
 
-void PowerCutTest::noStateHasTheChangeWithoutItsEntry_data()
+void PowerCutTest::everyStateIsOldOrNew_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("books");
-    QTest::addColumn<bool>("history"); // a change before it: the journal and the history exist
-    QTest::newRow("the first add, no journal yet") << "add" << 3 << false;
-    QTest::newRow("add") << "add" << 3 << true;
-    QTest::newRow("modify across a sector") << "modify" << 3 << true;
-    QTest::newRow("delete") << "delete" << 3 << true;
-    QTest::newRow("delete the only book") << "delete" << 1 << true;
-    QTest::newRow("import") << "import" << 2 << true;
-    QTest::newRow("import --replace") << "replace" << 2 << true;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<int>("imported");
+    QTest::newRow("add, first save") << Change::Add << false << 0;
+    QTest::newRow("add, journal in place") << Change::Add << true << 0;
+    QTest::newRow("modify book 2 (crosses a sector), first save") << Change::Modify << false << 0;
+    QTest::newRow("modify book 2 (crosses a sector), journal in place") << Change::Modify << true << 0;
+    QTest::newRow("delete book 2 of 4") << Change::Delete << true << 0;
+    QTest::newRow("import of 2 over 3 books") << Change::Import << true << 2;
+    // 40 sectors unsynced at once: sampled.
+    QTest::newRow("import of 40 over 3 books") << Change::Import << true << 40;
 }
 
+// A change is recorded call by call; at every call a power cut could strike, every state it
+// could leave is opened as the next start would open it. The collection is then the old one
+// or the new one, record for record, and once the change reported success, the new one.
+void PowerCutTest::everyStateIsOldOrNew()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, journal);
+    QFETCH(int, imported);
+    const Case c = caseOf(change, imported);
+    const QByteArray before = bytes(c.before), after = bytes(c.after);
+    testenv::WorkDir dir;
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    QVERIFY(QDir().mkpath(live));
+    testenv::writeFile(live + QStringLiteral("/Shelvex.Dat"), before);
+    if (journal) {
+        // An earlier save left the journal: this one overwrites it in place.
+        DataStore earlier(FileSystem::real(),
+                          CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat")));
+        earlier.OpenCollection(QStringLiteral("earlier"));
+        QVERIFY(!earlier.OpenDataFile());
+        QVERIFY(!earlier.ReadRecord(1));
+        QVERIFY(!earlier.WriteRecord(1));
+        QVERIFY(!earlier.CloseDataFile());
+    }
+
+    PowerCutRecorder recorder(live);
+    {
+        DataStore store(recorder, CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat")));
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!store.readOnly());
+        QVERIFY(!makeChange(store, change, c));
+    }
+    QVERIFY(!recorder.events().empty());
+    QCOMPARE(testenv::readFile(live + QStringLiteral("/Shelvex.Dat")), after);
+
+    int states = 0, old = 0, changed = 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        bool ok = true;
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 22, [&](const PowerCutState &state) {
+            if (!ok)
+                return;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            DataStore store(disk, CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat")));
+            store.OpenCollection(QStringLiteral("next start"));
+            bool restored = false;
+            std::vector<BookRecord> books;
+            MaybeError err = store.readOnly() ? store.readOnly() : store.RecoverInterruptedDelete(restored);
+            if (!err)
+                err = store.ReadAllRecords(books);
+            const QByteArray now = bytes(books);
+            if (err)
+                failure = err->message();
+            else if (now != before && now != after)
+                failure = QStringLiteral("a mix of old and new (%1 bytes)").arg(now.size());
+            else if (cut == cuts && now != after)
+                failure = QStringLiteral("the change reported done is lost");
+            if (!failure.isEmpty()) {
+                ok = false;
+                QStringList files;
+                for (const auto &[name, file] : state)
+                    files << QStringLiteral("%1 (%2 bytes)")
+                                 .arg(QFile::decodeName(name))
+                                 .arg(file.bytes.size());
+                failure += QStringLiteral(" after call %1 of %2; files: %3")
+                               .arg(cut)
+                               .arg(cuts)
+                               .arg(files.join(u", "));
+                return;
+            }
+            ++(now == before ? old : changed);
+        });
+        QVERIFY2(ok, qPrintable(failure));
+    }
+    qInfo("%d crash states after %d recorded calls: %d the old collection, %d the new one", states, cuts, old,
+          changed);
+    QVERIFY(old > 0 && changed > 0);
+}
+
+// The same changes made with the history of changes, as the programs make them: in every state
+// the next start finds the change's entry exactly when it finds the change.
 void PowerCutTest::noStateHasTheChangeWithoutItsEntry()
 {
-    QFETCH(QString, change);
-    QFETCH(int, books);
-    QFETCH(bool, history);
+    QFETCH(Change, change);
+    QFETCH(bool, journal);
+    QFETCH(int, imported);
+    const Case c = caseOf(change, imported);
+    const QByteArray before = bytes(c.before), after = bytes(c.after);
     testenv::WorkDir dir;
-    writeDataFile(bytes(numberedBooks(books)));
-    if (history) {
-        Session s(FileSystem::real());
-        QVERIFY(!s.store.OpenDataFile());
-        QVERIFY(!s.store.ReadRecord(1));
-        s.store.gCurrentBook.Comments = QStringLiteral("A change before");
-        QVERIFY(!s.store.WriteRecord(1));
-        QVERIFY(!s.store.CloseDataFile());
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    const CollectionFiles liveFiles = CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat"));
+    const CollectionFiles nextFiles = CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat"));
+    QVERIFY(QDir().mkpath(live));
+    testenv::writeFile(liveFiles.data, before);
+    size_t entriesBefore = 0;
+    if (journal) {
+        // An earlier save left the journal and one entry.
+        DataStore earlier(FileSystem::real(), liveFiles);
+        ChangeHistory history(FileSystem::real(), earlier);
+        earlier.setHistory(&history);
+        earlier.OpenCollection(QStringLiteral("earlier"));
+        QVERIFY(!earlier.OpenDataFile());
+        QVERIFY(!earlier.ReadRecord(3));
+        earlier.gCurrentBook.Comments = QStringLiteral("Changed before");
+        QVERIFY(!earlier.WriteRecord(3));
+        QVERIFY(!earlier.CloseDataFile());
+        QCOMPARE(history.lastId(), quint64(1));
+        entriesBefore = 1;
     }
-    const QByteArray before = dataFile();
-    const size_t entriesBefore = history ? 1 : 0;
+    const QByteArray start = testenv::readFile(liveFiles.data);
+    Case made = c;
+    if (journal) {
+        made.before[2] = BookRecord::fromBytes(start.constData() + 2 * RecordLength);
+        if (change != Change::Import)
+            made.after[change == Change::Delete ? 1 : 2] = made.before[2];
+    }
+    const QByteArray old = bytes(made.before), changed = bytes(made.after);
 
-    PowerCutFileSystem disk(dir.path());
+    PowerCutRecorder recorder(live);
     {
-        Session s(disk);
-        make(s, change);
-        if (QTest::currentTestFailed())
-            return;
+        DataStore store(recorder, liveFiles);
+        ChangeHistory history(recorder, store);
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!makeChange(store, change, made));
+        QVERIFY(!history.settleBackup());
+        QVERIFY(history.lastId() != 0);
     }
-    const QByteArray after = dataFile();
-    QVERIFY(after != before);
+    QCOMPARE(testenv::readFile(liveFiles.data), changed);
 
-    int states = 0;
-    for (int call : disk.moments()) {
-        for (const PowerCutFileSystem::State &state : disk.statesAfter(call, 10, 24)) {
-            QTemporaryDir cut;
-            PowerCutFileSystem::layOut(state, cut.path());
-            QDir::setCurrent(cut.path());
-            QByteArray data;
-            const std::vector<HistoryEntry> entries = nextStart(state, data);
-            QDir::setCurrent(dir.path());
-            QVERIFY2(data == before || data == after, qPrintable(state.how + QStringLiteral(": a mix")));
-            const bool changed = data == after;
-            const bool recorded =
-                entries.size() == entriesBefore + 1 && entries.back().kind == kindOf(change);
-            QVERIFY2(recorded || entries.size() == entriesBefore,
-                     qPrintable(state.how + QStringLiteral(": %1 entries").arg(entries.size())));
-            QVERIFY2(changed == recorded,
-                     qPrintable(state.how + (changed ? QStringLiteral(": the change, no entry")
-                                                     : QStringLiteral(": an entry, no change"))));
-            ++states;
-        }
+    int states = 0, withEntry = 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 24, [&](const PowerCutState &state) {
+            if (!failure.isEmpty())
+                return;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            DataStore store(disk, nextFiles);
+            ChangeHistory history(disk, store);
+            store.setHistory(&history);
+            store.OpenCollection(QStringLiteral("next start"));
+            bool restored = false;
+            std::vector<BookRecord> books;
+            MaybeError err = store.readOnly() ? store.readOnly() : store.RecoverInterruptedDelete(restored);
+            if (!err)
+                err = store.ReadAllRecords(books);
+            const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+            const QByteArray now = bytes(books);
+            const bool hasChange = now == changed;
+            const bool hasEntry =
+                reading.entries.size() == entriesBefore + 1 && reading.entries.back().kind == kindOf(change);
+            if (err)
+                failure = err->message();
+            else if (!reading.problem.isEmpty())
+                failure = reading.problem;
+            else if (now != old && !hasChange)
+                failure = QStringLiteral("a mix of old and new");
+            else if (!hasEntry && reading.entries.size() != entriesBefore)
+                failure = QStringLiteral("%1 entries").arg(reading.entries.size());
+            else if (hasChange != hasEntry)
+                failure = hasChange ? QStringLiteral("the change without its entry")
+                                    : QStringLiteral("an entry without its change");
+            if (!failure.isEmpty())
+                failure += QStringLiteral(" after call %1 of %2").arg(cut).arg(cuts);
+            withEntry += hasEntry ? 1 : 0;
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    qInfo("%s: %d crash states after %d moments of %d calls, all whole and recorded", qPrintable(change),
-          states, int(disk.moments().size()), disk.calls());
+    qInfo("%d crash states after %d recorded calls, %d of them with the change and its entry", states, cuts,
+          withEntry);
+    QVERIFY(withEntry > 0 && withEntry < states);
 }
 
 RT_TEST_MAIN(PowerCutTest)

@@ -1,12 +1,14 @@
 #include "PowerCut.h"
 
+#include "CollectionLock.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <fcntl.h>
-#include <random>
+#include <sys/stat.h>
 
 namespace shelvex {
 
@@ -14,407 +16,388 @@ namespace {
 
 constexpr qint64 Sector = 512;
 
-std::pair<quint64, quint64> identityOf(const struct stat &info)
+// Where `bytes` go in `content`: the part of them inside [from, to).
+void put(QByteArray &content, qint64 offset, const QByteArray &bytes, qint64 from, qint64 to)
 {
-    return {quint64(info.st_dev), quint64(info.st_ino)};
-}
-
-QByteArray apply(QByteArray bytes, const PowerCutFileSystem::Change &c)
-{
-    if (c.truncate) {
-        bytes.resize(c.offset, '\0');
-        return bytes;
-    }
-    if (bytes.size() < c.offset + c.bytes.size())
-        bytes.resize(c.offset + c.bytes.size(), '\0');
-    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + c.offset);
-    return bytes;
-}
-
-QByteArray current(const PowerCutFileSystem::File &f)
-{
-    QByteArray bytes = f.durable;
-    for (const auto &c : f.pending)
-        bytes = apply(bytes, c);
-    return bytes;
-}
-
-void change(std::map<QByteArray, int> &names, const PowerCutFileSystem::FolderChange &c)
-{
-    using K = PowerCutFileSystem::FolderChange;
-    switch (c.kind) {
-    case K::Make:
-        names[c.to] = c.file;
-        break;
-    case K::Rename:
-        if (auto it = names.find(c.from); it != names.end()) {
-            const int file = it->second;
-            names.erase(it);
-            names[c.to] = file;
-        }
-        break;
-    case K::Remove:
-        names.erase(c.to);
-        break;
-    case K::Link:
-        if (auto it = names.find(c.from); it != names.end())
-            names[c.to] = it->second;
-        break;
-    }
+    from = std::max(from, offset);
+    to = std::min(to, offset + bytes.size());
+    if (from >= to)
+        return;
+    if (content.size() < to)
+        content.resize(to, '\0');
+    std::copy(bytes.constBegin() + (from - offset), bytes.constBegin() + (to - offset),
+              content.begin() + from);
 }
 
 } // namespace
 
-std::map<QByteArray, int> PowerCutFileSystem::Model::names() const
+PowerCutRecorder::PowerCutRecorder(const QString &folder, FileSystem &inner)
+    : m_inner(inner), m_folder(QFile::encodeName(QDir(folder).absolutePath()))
 {
-    std::map<QByteArray, int> now = durable;
-    for (const FolderChange &c : pending)
-        change(now, c);
-    return now;
-}
-
-PowerCutFileSystem::PowerCutFileSystem(const QString &folder) : m_folder(QDir(folder).absolutePath())
-{
-    for (const QFileInfo &info : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile f(info.filePath());
-        struct stat st;
-        if (!info.isSymLink() && f.open(QIODevice::ReadOnly) &&
-            ::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
-            m_model.files.push_back({quint64(st.st_dev), quint64(st.st_ino), f.readAll(), {}});
-            m_model.durable[QFile::encodeName(info.fileName())] = int(m_model.files.size()) - 1;
-        }
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name == LockFileName)
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        m_start[QFile::encodeName(name)] = f.readAll();
+        struct stat info;
+        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &info) == 0)
+            m_identity[m_next] = {info.st_dev, info.st_ino};
+        m_startNames[QFile::encodeName(name)] = m_next;
+        m_names[QFile::encodeName(name)] = m_next++;
     }
-    snapshot();
 }
 
-QByteArray PowerCutFileSystem::nameOf(const char *path) const
+QByteArray PowerCutRecorder::nameOf(const char *path) const
 {
-    const QFileInfo info(QFile::decodeName(path));
-    if (QDir(info.absolutePath()).absolutePath() != m_folder)
-        return {};
-    return QFile::encodeName(info.fileName());
+    QByteArray full =
+        QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(path))));
+    const qsizetype slash = full.lastIndexOf('/');
+    if (slash < 0 || full.left(slash) != m_folder)
+        return QByteArray();
+    const QByteArray name = full.mid(slash + 1);
+    return name == LockFile ? QByteArray() : name;
 }
 
-int PowerCutFileSystem::open(const char *path, int flags, mode_t mode)
+int PowerCutRecorder::open(const char *path, int flags, mode_t mode)
 {
-    const int fd = real().open(path, flags, mode);
     const QByteArray name = nameOf(path);
-    if (fd >= 0 && !name.isEmpty() && !(flags & O_PATH)) {
-        const auto names = m_model.names();
-        if (auto it = names.find(name); it != names.end()) {
-            m_open[fd] = it->second;
-            if (flags & O_TRUNC)
-                m_model.files[size_t(it->second)].pending.push_back({true, 0, {}});
-        } else if (flags & O_CREAT) {
-            struct stat st
-            {
-            };
-            real().fstat(fd, &st);
-            m_model.files.push_back({quint64(st.st_dev), quint64(st.st_ino), {}, {}});
-            const int file = int(m_model.files.size()) - 1;
-            m_model.pending.push_back({FolderChange::Make, {}, name, file});
-            m_open[fd] = file;
-        }
+    struct stat before;
+    const bool existed = m_inner.lstat(path, &before) == 0;
+    const int fd = m_inner.open(path, flags, mode);
+    if (fd < 0 || name.isEmpty() || (flags & O_PATH))
+        return fd;
+    if (!existed && (flags & O_CREAT)) {
+        const int file = m_next++;
+        m_events.push_back({Event::Create, file, 0, {}, name, {}});
+        m_names[name] = file;
     }
-    m_dirty = true;
-    snapshot();
+    if (const auto known = m_names.find(name); known != m_names.end()) {
+        m_open[fd] = known->second;
+        struct stat info;
+        if (m_inner.fstat(fd, &info) == 0)
+            m_identity[known->second] = {info.st_dev, info.st_ino};
+    }
     return fd;
 }
 
-ssize_t PowerCutFileSystem::pread(int fd, void *buffer, size_t count, off_t offset)
+ssize_t PowerCutRecorder::pread(int fd, void *buffer, size_t count, off_t offset)
 {
-    const ssize_t r = real().pread(fd, buffer, count, offset);
-    snapshot();
+    return m_inner.pread(fd, buffer, count, offset);
+}
+
+ssize_t PowerCutRecorder::pwrite(int fd, const void *buffer, size_t count, off_t offset)
+{
+    const ssize_t n = m_inner.pwrite(fd, buffer, count, offset);
+    if (const auto file = m_open.find(fd); n > 0 && file != m_open.end())
+        m_events.push_back(
+            {Event::Write, file->second, offset, QByteArray(static_cast<const char *>(buffer), n), {}, {}});
+    return n;
+}
+
+int PowerCutRecorder::ftruncate(int fd, off_t length)
+{
+    const int r = m_inner.ftruncate(fd, length);
+    if (const auto file = m_open.find(fd); r == 0 && file != m_open.end())
+        m_events.push_back({Event::Truncate, file->second, length, {}, {}, {}});
     return r;
 }
 
-ssize_t PowerCutFileSystem::pwrite(int fd, const void *buffer, size_t count, off_t offset)
+int PowerCutRecorder::fstat(int fd, struct stat *info)
 {
-    const ssize_t r = real().pwrite(fd, buffer, count, offset);
-    if (r > 0)
-        if (auto it = m_open.find(fd); it != m_open.end())
-            m_model.files[size_t(it->second)].pending.push_back(
-                {false, qint64(offset), QByteArray(static_cast<const char *>(buffer), qsizetype(r))});
-    m_dirty = true;
-    snapshot();
+    return m_inner.fstat(fd, info);
+}
+
+int PowerCutRecorder::fsync(int fd)
+{
+    const int r = m_inner.fsync(fd);
+    if (const auto file = m_open.find(fd); r == 0 && file != m_open.end())
+        m_events.push_back({Event::Sync, file->second, 0, {}, {}, {}});
     return r;
 }
 
-int PowerCutFileSystem::ftruncate(int fd, off_t length)
-{
-    const int r = real().ftruncate(fd, length);
-    if (r == 0)
-        if (auto it = m_open.find(fd); it != m_open.end())
-            m_model.files[size_t(it->second)].pending.push_back({true, qint64(length), {}});
-    m_dirty = true;
-    snapshot();
-    return r;
-}
-
-int PowerCutFileSystem::fsync(int fd)
-{
-    const int r = real().fsync(fd);
-    if (r == 0)
-        if (auto it = m_open.find(fd); it != m_open.end()) {
-            File &f = m_model.files[size_t(it->second)];
-            f.durable = current(f);
-            f.pending.clear();
-        }
-    m_dirty = true;
-    snapshot();
-    return r;
-}
-
-int PowerCutFileSystem::close(int fd)
+int PowerCutRecorder::close(int fd)
 {
     m_open.erase(fd);
-    const int r = real().close(fd);
-    snapshot();
-    return r;
+    return m_inner.close(fd);
 }
 
-int PowerCutFileSystem::rename(const char *from, const char *to)
+int PowerCutRecorder::rename(const char *from, const char *to)
 {
-    const int r = real().rename(from, to);
-    if (r == 0 && !nameOf(from).isEmpty() && !nameOf(to).isEmpty())
-        m_model.pending.push_back({FolderChange::Rename, nameOf(from), nameOf(to)});
-    m_dirty = true;
-    snapshot();
-    return r;
-}
-
-int PowerCutFileSystem::unlink(const char *path)
-{
-    const int r = real().unlink(path);
-    if (r == 0 && !nameOf(path).isEmpty())
-        m_model.pending.push_back({FolderChange::Remove, {}, nameOf(path)});
-    m_dirty = true;
-    snapshot();
-    return r;
-}
-
-int PowerCutFileSystem::link(const char *from, const char *to)
-{
-    const int r = real().link(from, to);
-    if (r == 0 && !nameOf(from).isEmpty() && !nameOf(to).isEmpty())
-        m_model.pending.push_back({FolderChange::Link, nameOf(from), nameOf(to)});
-    m_dirty = true;
-    snapshot();
-    return r;
-}
-
-int PowerCutFileSystem::syncFolder(const char *path)
-{
-    const int r = real().syncFolder(path);
-    if (r == 0 && QDir(QFile::decodeName(path)).absolutePath() == m_folder) {
-        m_model.durable = m_model.names();
-        m_model.pending.clear();
+    const int r = m_inner.rename(from, to);
+    const QByteArray a = nameOf(from), b = nameOf(to);
+    if (r == 0 && !a.isEmpty() && !b.isEmpty()) {
+        m_events.push_back({Event::Rename, 0, 0, {}, a, b});
+        m_names[b] = m_names[a];
+        m_names.erase(a);
     }
-    m_dirty = true;
-    snapshot();
     return r;
 }
 
-// Calls that change nothing on the disk: passed on, counted as a moment a power cut can come.
-int PowerCutFileSystem::fstat(int fd, struct stat *info)
+int PowerCutRecorder::unlink(const char *path)
 {
-    const int r = real().fstat(fd, info);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::stat(const char *path, struct stat *info)
-{
-    const int r = real().stat(path, info);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::lstat(const char *path, struct stat *info)
-{
-    const int r = real().lstat(path, info);
-    snapshot();
-    return r;
-}
-ssize_t PowerCutFileSystem::readlinkat(int fd, const char *path, char *buffer, size_t size)
-{
-    const ssize_t r = real().readlinkat(fd, path, buffer, size);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::flock(int fd, int operation)
-{
-    const int r = real().flock(fd, operation);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::access(const char *path, int mode)
-{
-    const int r = real().access(path, mode);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::fchmod(int fd, mode_t mode)
-{
-    const int r = real().fchmod(fd, mode);
-    snapshot();
-    return r;
-}
-int PowerCutFileSystem::fchown(int fd, uid_t owner, gid_t group)
-{
-    const int r = real().fchown(fd, owner, group);
-    snapshot();
+    const int r = m_inner.unlink(path);
+    const QByteArray name = nameOf(path);
+    if (r == 0 && !name.isEmpty()) {
+        m_events.push_back({Event::Unlink, 0, 0, {}, name, {}});
+        m_names.erase(name);
+    }
     return r;
 }
 
-std::vector<int> PowerCutFileSystem::moments() const
+int PowerCutRecorder::link(const char *from, const char *to)
 {
-    std::vector<int> calls;
-    for (size_t c = 0; c < m_changed.size(); ++c)
-        if (m_changed[c])
-            calls.push_back(int(c));
-    return calls;
+    const int r = m_inner.link(from, to);
+    const QByteArray a = nameOf(from), b = nameOf(to);
+    if (r == 0 && !a.isEmpty() && !b.isEmpty() && m_names.count(a)) {
+        m_events.push_back({Event::Link, 0, 0, {}, a, b});
+        m_names[b] = m_names[a];
+    }
+    return r;
 }
 
-std::vector<PowerCutFileSystem::State> PowerCutFileSystem::statesAfter(int call, int exhaustive, int sample,
-                                                                       quint32 seed) const
+int PowerCutRecorder::stat(const char *path, struct stat *info)
 {
-    const Model &m = m_snapshots.at(size_t(call));
-    // Each sector of each write not yet durable (and each truncate) may reach the disk or not.
-    struct Unit
+    return m_inner.stat(path, info);
+}
+
+int PowerCutRecorder::lstat(const char *path, struct stat *info)
+{
+    return m_inner.lstat(path, info);
+}
+
+ssize_t PowerCutRecorder::readlinkat(int fd, const char *path, char *buffer, size_t size)
+{
+    return m_inner.readlinkat(fd, path, buffer, size);
+}
+
+int PowerCutRecorder::syncFolder(const char *path)
+{
+    const int r = m_inner.syncFolder(path);
+    if (r == 0 && QFile::encodeName(QDir(QFile::decodeName(path)).absolutePath()) == m_folder)
+        m_events.push_back({Event::SyncFolder, 0, 0, {}, {}, {}});
+    return r;
+}
+
+int PowerCutRecorder::flock(int fd, int operation)
+{
+    return m_inner.flock(fd, operation);
+}
+
+int PowerCutRecorder::access(const char *path, int mode)
+{
+    return m_inner.access(path, mode);
+}
+
+int PowerCutRecorder::fchmod(int fd, mode_t mode)
+{
+    return m_inner.fchmod(fd, mode);
+}
+
+int PowerCutRecorder::fchown(int fd, uid_t owner, gid_t group)
+{
+    return m_inner.fchown(fd, owner, group);
+}
+
+int powerCutStates(const PowerCutRecorder &recorder, int cut, quint32 seed,
+                   const std::function<void(const PowerCutState &)> &visit)
+{
+    using Event = PowerCutRecorder::Event;
+    struct File
     {
-        int file;
-        size_t change;
-        qint64 sector; // -1: the whole change (a truncate)
+        QByteArray durable;
+        std::vector<const Event *> pending; // writes and truncates since the last fsync
     };
-    std::vector<Unit> units;
-    for (size_t f = 0; f < m.files.size(); ++f)
-        for (size_t c = 0; c < m.files[f].pending.size(); ++c) {
-            const Change &ch = m.files[f].pending[c];
-            if (ch.truncate) {
-                units.push_back({int(f), c, -1});
-                continue;
-            }
-            for (qint64 s = ch.offset / Sector; s * Sector < ch.offset + ch.bytes.size(); ++s)
-                units.push_back({int(f), c, s});
-        }
-
-    std::vector<std::vector<bool>> choices;
-    if (units.size() <= size_t(exhaustive)) {
-        for (quint64 bits = 0; bits < (quint64(1) << units.size()); ++bits) {
-            std::vector<bool> kept(units.size());
-            for (size_t u = 0; u < units.size(); ++u)
-                kept[u] = (bits >> u) & 1;
-            choices.push_back(kept);
-        }
-    } else {
-        std::mt19937 random(seed + quint32(call));
-        choices.push_back(std::vector<bool>(units.size(), false));
-        choices.push_back(std::vector<bool>(units.size(), true));
-        for (int i = 0; i < sample; ++i) {
-            std::vector<bool> kept(units.size());
-            for (size_t u = 0; u < units.size(); ++u)
-                kept[u] = random() & 1;
-            choices.push_back(kept);
+    std::map<int, File> files;
+    std::map<QByteArray, int> durableNames;
+    for (const auto &[name, bytes] : recorder.start()) {
+        const int number = recorder.startNames().at(name);
+        durableNames[name] = number;
+        files[number].durable = bytes;
+    }
+    std::map<int, QByteArray> current; // each file as the program last left it
+    for (const auto &[file, f] : files)
+        current[file] = f.durable;
+    std::vector<const Event *> pendingFolder;
+    std::map<QByteArray, int> names = durableNames;
+    for (int i = 0; i < cut; ++i) {
+        const Event &e = recorder.events()[size_t(i)];
+        switch (e.kind) {
+        case Event::Write:
+            put(current[e.file], e.offset, e.bytes, e.offset, e.offset + e.bytes.size());
+            files[e.file].pending.push_back(&e);
+            break;
+        case Event::Truncate:
+            current[e.file].resize(e.offset, '\0');
+            files[e.file].pending.push_back(&e);
+            break;
+        case Event::Sync:
+            files[e.file].durable = current[e.file];
+            files[e.file].pending.clear();
+            break;
+        case Event::Create:
+            files[e.file] = File();
+            current[e.file].clear();
+            names[e.name] = e.file;
+            pendingFolder.push_back(&e);
+            break;
+        case Event::Rename:
+            names[e.to] = names[e.name];
+            names.erase(e.name);
+            pendingFolder.push_back(&e);
+            break;
+        case Event::Link:
+            names[e.to] = names[e.name];
+            pendingFolder.push_back(&e);
+            break;
+        case Event::Unlink:
+            names.erase(e.name);
+            pendingFolder.push_back(&e);
+            break;
+        case Event::SyncFolder:
+            durableNames = names;
+            pendingFolder.clear();
+            break;
         }
     }
 
-    std::vector<State> states;
-    for (size_t prefix = 0; prefix <= m.pending.size(); ++prefix) {
-        std::map<QByteArray, int> names = m.durable;
-        for (size_t p = 0; p < prefix; ++p)
-            change(names, m.pending[p]);
-        for (const std::vector<bool> &kept : choices) {
-            State state;
-            int lost = 0;
-            for (const auto &[name, file] : names) {
-                const File &f = m.files[size_t(file)];
-                QByteArray bytes = f.durable;
-                for (size_t c = 0; c < f.pending.size(); ++c) {
-                    const Change &ch = f.pending[c];
-                    if (ch.truncate) {
-                        const auto u = std::find_if(units.begin(), units.end(), [&](const Unit &x) {
-                            return x.file == file && x.change == c;
-                        });
-                        if (kept[size_t(u - units.begin())])
-                            bytes = apply(bytes, ch);
-                        else
-                            ++lost;
-                        continue;
-                    }
-                    for (size_t u = 0; u < units.size(); ++u) {
-                        if (units[u].file != file || units[u].change != c)
-                            continue;
-                        if (!kept[u]) {
-                            ++lost;
-                            continue;
-                        }
-                        const qint64 from = std::max(ch.offset, units[u].sector * Sector);
-                        const qint64 to =
-                            std::min(ch.offset + ch.bytes.size(), (units[u].sector + 1) * Sector);
-                        bytes = apply(bytes, {false, from, ch.bytes.mid(from - ch.offset, to - from)});
-                    }
+    int states = 0;
+    QRandomGenerator random(seed);
+    for (size_t prefix = 0; prefix <= pendingFolder.size(); ++prefix) {
+        std::map<QByteArray, int> folder = durableNames;
+        for (size_t p = 0; p < prefix; ++p) {
+            const Event &e = *pendingFolder[p];
+            if (e.kind == Event::Create)
+                folder[e.name] = e.file;
+            else if (e.kind == Event::Rename || e.kind == Event::Link) {
+                if (const auto from = folder.find(e.name); from != folder.end()) {
+                    folder[e.to] = from->second;
+                    if (e.kind == Event::Rename)
+                        folder.erase(e.name);
                 }
-                state.files[name] = bytes;
-                state.identity[name] = {f.device, f.inode};
+            } else {
+                folder.erase(e.name);
             }
-            state.how = QStringLiteral("after call %1: %2 of %3 folder changes kept, %4 of %5 sectors lost")
-                            .arg(call)
-                            .arg(prefix)
-                            .arg(m.pending.size())
-                            .arg(lost)
-                            .arg(units.size());
-            states.push_back(std::move(state));
+        }
+        // The choices: one for each sector of each pending write (plus its new length, where it
+        // extends the file), one for each pending truncate.
+        struct Choice
+        {
+            int file;
+            const Event *event;
+            qint64 from, to; // a sector of a write; from < 0: the length alone
+        };
+        std::vector<Choice> choices;
+        for (const auto &[name, file] : folder) {
+            qint64 length = files[file].durable.size();
+            for (const Event *e : files[file].pending) {
+                if (e->kind == Event::Truncate) {
+                    choices.push_back({file, e, -1, -1});
+                    length = e->offset;
+                    continue;
+                }
+                const qint64 end = e->offset + e->bytes.size();
+                for (qint64 s = e->offset / Sector * Sector; s < end; s += Sector)
+                    choices.push_back({file, e, std::max(s, e->offset), std::min(s + Sector, end)});
+                if (end > length)
+                    choices.push_back({file, e, -1, end});
+                length = std::max(length, end);
+            }
+        }
+        const int bits = int(choices.size());
+        const bool exhaustive = bits <= MaxExhaustiveBits;
+        const quint64 count = exhaustive ? (quint64(1) << bits) : quint64(SampledStates);
+        for (quint64 n = 0; n < count; ++n) {
+            // Sampled: all lost and all kept first, then random subsets.
+            std::vector<bool> take(static_cast<size_t>(bits), false);
+            for (int b = 0; b < bits; ++b)
+                take[size_t(b)] = exhaustive ? ((n >> b) & 1) != 0 : n < 2 ? n == 1 : random.bounded(2) == 1;
+            PowerCutState state;
+            std::map<int, QByteArray> content;
+            for (const auto &[name, file] : folder)
+                content[file] = files[file].durable;
+            for (int b = 0; b < bits; ++b) {
+                if (!take[size_t(b)])
+                    continue;
+                const Choice &c = choices[size_t(b)];
+                QByteArray &bytes = content[c.file];
+                if (c.event->kind == Event::Truncate)
+                    bytes.resize(c.event->offset, '\0');
+                else if (c.from < 0)
+                    bytes.resize(std::max<qint64>(bytes.size(), c.to), '\0');
+                else
+                    put(bytes, c.event->offset, c.event->bytes, c.from, c.to);
+            }
+            for (const auto &[name, file] : folder)
+                state[name] = {content[file], file};
+            visit(state);
+            ++states;
         }
     }
     return states;
 }
 
-void PowerCutFileSystem::layOut(const State &state, const QString &folder)
+} // namespace shelvex
+
+namespace shelvex {
+
+PowerCutDisk::PowerCutDisk(const PowerCutRecorder &recorder, const QString &folder,
+                           const PowerCutState &state)
 {
-    for (const auto &[name, bytes] : state.files) {
-        QFile f(QDir(folder).filePath(QFile::decodeName(name)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
+    const QByteArray base = QFile::encodeName(QDir(folder).absolutePath()) + '/';
+    for (const auto &[name, file] : state) {
+        if (const auto id = recorder.identities().find(file.file); id != recorder.identities().end())
+            m_byPath[base + name] = id->second;
     }
 }
 
-LaidOutFileSystem::LaidOutFileSystem(const PowerCutFileSystem::State &state, const QString &folder)
+void PowerCutDisk::identify(const QByteArray &path, struct stat *info) const
 {
-    for (const auto &[name, then] : state.identity) {
-        struct stat now;
-        if (::stat(QFile::encodeName(QDir(folder).filePath(QFile::decodeName(name))).constData(), &now) == 0)
-            m_identity[identityOf(now)] = then;
+    const QByteArray full =
+        QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(path))));
+    if (const auto id = m_byPath.find(full); id != m_byPath.end()) {
+        info->st_dev = id->second.first;
+        info->st_ino = id->second.second;
     }
 }
 
-void LaidOutFileSystem::translate(struct stat *info) const
+int PowerCutDisk::open(const char *path, int flags, mode_t mode)
 {
-    if (auto it = m_identity.find(identityOf(*info)); it != m_identity.end()) {
-        info->st_dev = dev_t(it->second.first);
-        info->st_ino = ino_t(it->second.second);
-    }
+    const int fd = FaultyFileSystem::open(path, flags, mode);
+    if (fd >= 0)
+        m_open[fd] = path;
+    return fd;
 }
 
-int LaidOutFileSystem::fstat(int fd, struct stat *info)
+int PowerCutDisk::close(int fd)
+{
+    m_open.erase(fd);
+    return FaultyFileSystem::close(fd);
+}
+
+int PowerCutDisk::fstat(int fd, struct stat *info)
 {
     const int r = FaultyFileSystem::fstat(fd, info);
-    if (r == 0)
-        translate(info);
+    if (const auto path = m_open.find(fd); r == 0 && path != m_open.end())
+        identify(path->second, info);
     return r;
 }
 
-int LaidOutFileSystem::stat(const char *path, struct stat *info)
+int PowerCutDisk::stat(const char *path, struct stat *info)
 {
     const int r = FaultyFileSystem::stat(path, info);
     if (r == 0)
-        translate(info);
+        identify(path, info);
     return r;
 }
 
-int LaidOutFileSystem::lstat(const char *path, struct stat *info)
+int PowerCutDisk::lstat(const char *path, struct stat *info)
 {
     const int r = FaultyFileSystem::lstat(path, info);
     if (r == 0)
-        translate(info);
+        identify(path, info);
     return r;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-// A test double of the disk that knows what a power cut could leave: a FileSystem that passes
-// every call on to the real one, in one folder, and keeps a model of what is durable there.
-// A write is durable once its file is fsynced; a name made, renamed, linked or removed once
-// the folder is. After any call, a power cut may lose, keep or tear (at any subset of its
-// 512-byte sectors) each write not yet durable, and keep any ordered prefix of the folder's
-// changes not yet durable. statesAfter() lays each such state out for a check.
+// A power-cut simulator on the store's file-system seam. PowerCutRecorder passes every call on
+// to the real disk and records what changes a folder's files: each write, truncate, fsync,
+// create, rename, unlink and folder fsync. powerCutStates() then gives every state a power cut
+// after any of those calls (and hard links made) could leave: each write not yet made durable by an fsync
+// lost, kept, or torn at any subset of its 512-byte sectors (a write that extends a file may also leave the
+// new length without its bytes: NULs), and the folder's changes not yet made durable by a folder fsync kept
+// as an ordered prefix. Beyond MaxExhaustiveBits choices at one point, a seeded random sample of
+// SampledStates is taken instead.
 
 #include "FaultyFileSystem.h"
 #include "FileSystem.h"
@@ -19,32 +21,29 @@
 
 namespace shelvex {
 
-class PowerCutFileSystem : public FileSystem
+class PowerCutRecorder : public FileSystem
 {
 public:
-    // Watches the files of `folder` (the working folder of the code under test), taking what
-    // lies there now as durable.
-    explicit PowerCutFileSystem(const QString &folder);
-
-    // The calls made so far; a state "after call 0" is the folder as it was at the start.
-    int calls() const { return int(m_snapshots.size()) - 1; }
-    // The calls after which the disk may hold something new (a write, a sync, a name changed),
-    // with 0: the moments a power cut gives states no earlier moment gave.
-    std::vector<int> moments() const;
-
-    // What one crash state holds: each name and its bytes, and how it came about.
-    struct State
+    struct Event
     {
-        std::map<QByteArray, QByteArray> files;
-        std::map<QByteArray, std::pair<quint64, quint64>> identity; // st_dev, st_ino it had
-        QString how;
+        enum Kind { Write, Truncate, Sync, Create, Rename, Link, Unlink, SyncFolder } kind;
+        int file = 0; // Write, Truncate, Sync, Create: the file's own number
+        qint64 offset = 0;
+        QByteArray bytes; // Write
+        QByteArray name;  // Create, Rename and Link (from), Unlink
+        QByteArray to;    // Rename, Link
     };
-    // Every crash state after call `call`: all of them while the writes not yet durable cover
-    // at most `exhaustive` sectors in all, else `sample` of them drawn with `seed` (the state
-    // with everything lost and the one with everything kept always among them).
-    std::vector<State> statesAfter(int call, int exhaustive = 12, int sample = 48, quint32 seed = 1) const;
-    // Writes a state's files into `folder` (which must be empty).
-    static void layOut(const State &state, const QString &folder);
+
+    // Records the files of `folder` (all of them durable as they are now, the lock file left
+    // out: a lock does not outlive the program).
+    explicit PowerCutRecorder(const QString &folder, FileSystem &inner = FileSystem::real());
+
+    const std::vector<Event> &events() const { return m_events; }
+    // The folder's files as they were when recording began, by name.
+    const std::map<QByteArray, QByteArray> &start() const { return m_start; }
+    const std::map<QByteArray, int> &startNames() const { return m_startNames; }
+    // Each file's identity on the disk (st_dev, st_ino), by its number.
+    const std::map<int, std::pair<dev_t, ino_t>> &identities() const { return m_identity; }
 
     int open(const char *path, int flags, mode_t mode) override;
     ssize_t pread(int fd, void *buffer, size_t count, off_t offset) override;
@@ -65,65 +64,54 @@ public:
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t owner, gid_t group) override;
 
-    // The model, one copy after each call.
-    struct Change
-    {
-        bool truncate = false;
-        qint64 offset = 0; // of a write, or the length a truncate leaves
-        QByteArray bytes;
-    };
-    struct File
-    {
-        quint64 device = 0, inode = 0; // of the real file, for identity() of a state
-        QByteArray durable;
-        std::vector<Change> pending; // in the order made
-    };
-    struct FolderChange
-    {
-        enum Kind { Make, Rename, Remove, Link } kind;
-        QByteArray from, to; // Make, Remove: `to` only
-        int file = -1;       // Make: the file made
-    };
-    struct Model
-    {
-        std::vector<File> files;                 // by number
-        std::map<QByteArray, int> durable;       // names as the disk has them
-        std::vector<FolderChange> pending;       // since the last folder fsync, in order
-        std::map<QByteArray, int> names() const; // as the program sees them
-    };
-
 private:
-    // The name in the watched folder that `path` is, or empty when it is not one of its files.
+    // The name within the folder, or empty when the path is not one of its files we follow.
     QByteArray nameOf(const char *path) const;
-    void snapshot()
-    {
-        m_snapshots.push_back(m_model);
-        m_changed.push_back(m_dirty);
-        m_dirty = false;
-    }
 
-    QString m_folder;
-    Model m_model;
-    std::map<int, int> m_open; // descriptor -> file
-    std::vector<Model> m_snapshots;
-    std::vector<bool> m_changed;
-    bool m_dirty = true;
+    FileSystem &m_inner;
+    QByteArray m_folder;
+    std::vector<Event> m_events;
+    std::map<QByteArray, QByteArray> m_start;
+    std::map<QByteArray, int> m_startNames;
+    std::map<int, std::pair<dev_t, ino_t>> m_identity;
+    std::map<QByteArray, int> m_names; // the folder as it stands: name -> file
+    std::map<int, int> m_open;         // descriptor -> file
+    int m_next = 0;
 };
 
-// The real disk, but a state's files, laid out afresh, keep the identity (device and inode)
-// their files had when the state was made: a journal that names the data file by it still
-// finds it, as it would after a real power cut.
-class LaidOutFileSystem : public FaultyFileSystem
+// One state a power cut can leave: the folder's files by name, each with its bytes and its
+// number (which says which file of the recording it is).
+struct PowerCutFile
+{
+    QByteArray bytes;
+    int file = 0;
+};
+using PowerCutState = std::map<QByteArray, PowerCutFile>;
+
+// The disk of the next start after a power cut: a state written into `folder`, whose files
+// report the identity (st_dev, st_ino) they had when recorded, as the disk would keep it.
+class PowerCutDisk : public FaultyFileSystem
 {
 public:
-    LaidOutFileSystem(const PowerCutFileSystem::State &state, const QString &folder);
+    PowerCutDisk(const PowerCutRecorder &recorder, const QString &folder, const PowerCutState &state);
+    int open(const char *path, int flags, mode_t mode) override;
+    int close(int fd) override;
     int fstat(int fd, struct stat *info) override;
     int stat(const char *path, struct stat *info) override;
     int lstat(const char *path, struct stat *info) override;
 
 private:
-    void translate(struct stat *info) const;
-    std::map<std::pair<quint64, quint64>, std::pair<quint64, quint64>> m_identity; // now -> then
+    void identify(const QByteArray &path, struct stat *info) const;
+    std::map<QByteArray, std::pair<dev_t, ino_t>> m_byPath; // the state's files, by full path
+    std::map<int, QByteArray> m_open;
 };
+
+inline constexpr int MaxExhaustiveBits = 12;
+inline constexpr int SampledStates = 256;
+
+// Calls `visit` with every state a power cut after the first `cut` events can leave (cut from
+// 0 to events().size()). Returns the number of states visited.
+int powerCutStates(const PowerCutRecorder &recorder, int cut, quint32 seed,
+                   const std::function<void(const PowerCutState &)> &visit);
 
 } // namespace shelvex

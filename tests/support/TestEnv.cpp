@@ -1,11 +1,13 @@
 #include "TestEnv.h"
 
+#include "Controls.h"
 #include "Units.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -26,6 +28,38 @@ QString makeDir(const QString &name, mode_t mode = 0755)
     return path;
 }
 } // namespace
+
+QStringList enterOnEveryControl(QWidget *window, const QString &others, int &buttons)
+{
+    QStringList pressed, failures;
+    for (rt::CommandButton *b : window->findChildren<rt::CommandButton *>()) {
+        const QString name = b->objectName();
+        b->setClick([&pressed, name] { pressed << name; });
+    }
+    buttons = 0;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->window() != window || !control->isVisible() || !control->isEnabled() ||
+            !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy())
+            continue;
+        control->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != control)
+            continue; // it hands the focus on (the category box in the list views)
+        const bool isButton = qobject_cast<QPushButton *>(control) != nullptr;
+        buttons += isButton ? 1 : 0;
+        const QString expected = isButton ? control->objectName() : others;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            pressed.clear();
+            QTest::keyClick(control, key);
+            if (pressed != (expected.isEmpty() ? QStringList() : QStringList{expected}))
+                failures << QStringLiteral("Enter on %1 pressed [%2], not [%3]")
+                                .arg(control->objectName(), pressed.join(u','), expected);
+        }
+    }
+    // The handlers recorded into this function's list: none may outlive it.
+    for (rt::CommandButton *b : window->findChildren<rt::CommandButton *>())
+        b->setClick({});
+    return failures;
+}
 
 void prepareProcess(const char *testName)
 {

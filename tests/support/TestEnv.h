@@ -77,6 +77,11 @@ int pdfPageCount(const QString &path);
     }
 
 namespace testenv {
+// Enter and keypad Enter on every control of `window` that takes the focus by Tab, with every
+// button's handler replaced by one that records its name: a focused button must press itself
+// alone, any other control `others` alone (nothing, when empty). A control that hands the focus
+// on is passed over. Returns what went wrong; `buttons` counts the buttons met.
+QStringList enterOnEveryControl(QWidget *window, const QString &others, int &buttons);
 // A script's failures, then every box it was shown.
 QString complaints(const rt::ModalScript &script);
 void setUpApplication();

@@ -10,10 +10,6 @@
 #include "frmPrintLabel.h"
 #include "frmTitlePage.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QPushButton>
-
 #include <memory>
 
 using namespace shelvex;
@@ -36,30 +32,6 @@ enum class Window {
     TitlePage,
     NewUser
 };
-
-// The controls of a window that take the focus by Tab, as a user meets them.
-QList<QWidget *> focusable(QWidget *window)
-{
-    QList<QWidget *> controls;
-    for (QWidget *w : window->findChildren<QWidget *>())
-        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            !w->focusProxy())
-            controls << w;
-    return controls;
-}
-
-// Replaces every button's handler by one that records its name, so that Enter can be sent to
-// every control without printing, opening or closing anything.
-QStringList *recordPresses(QWidget *window)
-{
-    auto *pressed = new QStringList;
-    QObject::connect(window, &QObject::destroyed, [pressed] { delete pressed; });
-    for (rt::CommandButton *b : window->findChildren<rt::CommandButton *>()) {
-        const QString name = b->objectName();
-        b->setClick([pressed, name] { *pressed << name; });
-    }
-    return pressed;
-}
 
 // Waits until a dialog shown by the scripting point has the keyboard.
 bool hasKeyboard(QDialog &d)
@@ -91,15 +63,15 @@ private slots:
 void KeysTest::enterPressesTheFocusedButtonElseTheDefault_data()
 {
     QTest::addColumn<Window>("window");
-    QTest::addColumn<QString>("defaultButton"); // pressed by Enter on the other controls, "" none
-    QTest::addColumn<int>("buttons");           // buttons that can hold the focus in that state
+    QTest::addColumn<QString>("others"); // what Enter on a control that is no button presses, "" none
+    QTest::addColumn<int>("buttons");    // buttons that can hold the focus in that state
     QTest::newRow("main window, all items") << Window::MainAllItems << QString() << 10;
     QTest::newRow("main window, adding") << Window::MainAdd << QString() << 2;
     QTest::newRow("main window, modifying") << Window::MainModify << QString() << 2;
     QTest::newRow("main window, find results") << Window::MainFindResults << QString() << 8;
     QTest::newRow("find dialog") << Window::Find << QStringLiteral("cmdFind") << 3;
-    // Find is disabled without a phrase: Enter there does nothing at all.
-    QTest::newRow("find dialog, no phrase") << Window::FindNoPhrase << QStringLiteral("cmdFind") << 2;
+    // Find, the Default button, is disabled without a phrase: Enter there does nothing at all.
+    QTest::newRow("find dialog, no phrase") << Window::FindNoPhrase << QString() << 2;
     QTest::newRow("label dialog") << Window::Label << QStringLiteral("cmdPrintLabel") << 3;
     QTest::newRow("help window") << Window::Manual << QString() << 2;
     QTest::newRow("title screen") << Window::TitlePage << QString() << 1;
@@ -109,7 +81,7 @@ void KeysTest::enterPressesTheFocusedButtonElseTheDefault_data()
 void KeysTest::enterPressesTheFocusedButtonElseTheDefault()
 {
     QFETCH(Window, window);
-    QFETCH(QString, defaultButton);
+    QFETCH(QString, others);
     QFETCH(int, buttons);
 
     WindowSession s;
@@ -159,32 +131,9 @@ void KeysTest::enterPressesTheFocusedButtonElseTheDefault()
     if (window == Window::Find)
         QTest::keyClicks(w->findChild<QWidget *>(QStringLiteral("txtSearchPhrase")),
                          QStringLiteral("tolkien"));
-    QStringList *pressed = recordPresses(w);
-
     int buttonsMet = 0;
-    for (QWidget *control : focusable(w)) {
-        control->setFocus(Qt::TabFocusReason);
-        if (QApplication::focusWidget() != control)
-            continue; // it hands the focus on (the category box in the list views)
-        const QString name = control->objectName();
-        auto *button = qobject_cast<QPushButton *>(control);
-        QString expected;
-        if (button) {
-            ++buttonsMet;
-            expected = name;
-        } else {
-            auto *d = w->findChild<QPushButton *>(defaultButton);
-            if (!defaultButton.isEmpty() && d && d->isEnabled())
-                expected = defaultButton;
-        }
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-            pressed->clear();
-            QTest::keyClick(control, key);
-            const QStringList want = expected.isEmpty() ? QStringList() : QStringList{expected};
-            QVERIFY2(*pressed == want, qPrintable(QStringLiteral("Enter on %1 pressed [%2], not [%3]")
-                                                      .arg(name, pressed->join(u','), expected)));
-        }
-    }
+    const QStringList failures = testenv::enterOnEveryControl(w, others, buttonsMet);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(buttonsMet, buttons);
 }
 

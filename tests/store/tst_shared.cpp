@@ -1,0 +1,245 @@
+#include "Books.h"
+#include "DataStore.h"
+#include "FaultyFileSystem.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shelvex;
+using namespace fixture;
+
+namespace {
+
+const QByteArray Victim = "export PATH=/usr/bin\n";
+
+// Two unprivileged members of one group, and a folder they share (2770: group-writable, not
+// sticky), outside /tmp itself (whose sticky bit already stops these attacks) and outside any
+// private home. Only root can make it; the test is skipped otherwise.
+constexpr uid_t Ann = 47101, Bob = 47102;
+constexpr gid_t Club = 47100;
+
+struct SharedFolder
+{
+    QString path;
+    SharedFolder()
+    {
+        char name[] = "/var/tmp/shelvex-club-XXXXXX";
+        if (::mkdtemp(name)) {
+            path = QString::fromLocal8Bit(name);
+            if (::chown(name, 0, Club) != 0 || ::chmod(name, 02770) != 0)
+                path.clear();
+        }
+    }
+    ~SharedFolder()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+    QString file(const char *name) const { return path + QLatin1Char('/') + QLatin1String(name); }
+};
+
+// Runs `work` in a child process as `uid` of the club (umask `mask`), in `folder`; its exit status.
+template <typename Work> int as(uid_t uid, mode_t mask, const QString &folder, Work work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {Club};
+        if (::setgroups(1, groups) != 0 || ::setresgid(Club, Club, Club) != 0 ||
+            ::setresuid(uid, uid, uid) != 0 || ::chdir(QFile::encodeName(folder).constData()) != 0)
+            ::_exit(99);
+        ::umask(mask);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+class SharedTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void plantedLockFileIsNotUsed_data();
+    void plantedLockFileIsNotUsed();
+    void tempFileTakenAgainIsRefused();
+    void tempFileThatIsNoFileIsNotRestored_data();
+    void tempFileThatIsNoFileIsNotRestored();
+    void memberPlantsALockLink();
+    void memberKilledHoldingTheLockLocksNobodyOut();
+};
+
+void SharedTest::plantedLockFileIsNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a link to another file") << "link"
+                                            << "is a symbolic link";
+    QTest::newRow("a second name of another file") << "hard link"
+                                                   << "2 names lead to it";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "not a regular file";
+}
+
+// Shelvex.Lck planted as a link, a hard link or a FIFO: never written through, never waited
+// on; the collection is treated as in use, and the user is told why.
+void SharedTest::plantedLockFileIsNotUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(2)));
+    testenv::writeFile(QStringLiteral("bashrc"), Victim);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(::symlink("bashrc", LockFile), 0);
+    else if (kind == QLatin1String("hard link"))
+        QCOMPARE(::link("bashrc", LockFile), 0);
+    else
+        QCOMPARE(::mkfifo(LockFile, 0666), 0);
+    DataStore store;
+    store.OpenCollection(QStringLiteral("test"));
+    QVERIFY(store.readOnly());
+    QVERIFY2(store.readOnly()->message().contains(told), qPrintable(store.readOnly()->message()));
+    QCOMPARE(testenv::readFile(QStringLiteral("bashrc")), Victim);
+    struct stat info;
+    QCOMPARE(::lstat(LockFile, &info), 0); // left where it was
+}
+
+// Another member makes TempFile.Dat a link just after the leftover went: the delete refuses,
+// writes nothing through the link, and Shelvex.Dat stays as it was.
+void SharedTest::tempFileTakenAgainIsRefused()
+{
+    testenv::WorkDir dir;
+    const QByteArray three = bytes(numberedBooks(3));
+    writeDataFile(three);
+    testenv::writeFile(TempFileName, "leftover");
+    testenv::writeFile(QStringLiteral("bashrc"), Victim);
+    FaultyFileSystem fs;
+    int opens = 0;
+    fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+        // The copy's open, just after the leftover went.
+        if (op == FaultyFileSystem::Op::Open && ++opens == 2 && ::symlink("bashrc", TempFile) != 0)
+            qWarning("cannot plant the link");
+    };
+    DataStore store(fs);
+    int kept = 0;
+    const auto err = store.RemoveRecord(2, kept);
+    QVERIFY(err);
+    QCOMPARE(kept, -1);
+    QVERIFY2(err->message().contains(QLatin1String("appeared again")), qPrintable(err->message()));
+    QCOMPARE(dataFile(), three);
+    QCOMPARE(testenv::readFile(QStringLiteral("bashrc")), Victim);
+    QVERIFY(QFileInfo(TempFileName).isSymLink());
+}
+
+void SharedTest::tempFileThatIsNoFileIsNotRestored_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a directory") << "dir"
+                                 << "it is a directory";
+    QTest::newRow("a link") << "link"
+                            << "it is a symbolic link";
+}
+
+// A TempFile.Dat that is not a regular file is no interrupted delete: nothing is moved, and
+// the start says what was found.
+void SharedTest::tempFileThatIsNoFileIsNotRestored()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("elsewhere"), bytes(numberedBooks(2)));
+    if (kind == QLatin1String("dir"))
+        QVERIFY(QDir().mkdir(TempFileName));
+    else
+        QCOMPARE(::symlink("elsewhere", TempFile), 0);
+    DataStore store;
+    bool restored = true;
+    const auto err = store.RecoverInterruptedDelete(restored);
+    QVERIFY(!restored);
+    QVERIFY(err);
+    QVERIFY2(err->message().contains(told) && err->message().contains(QLatin1String("nothing was moved")),
+             qPrintable(err->message()));
+    QVERIFY(!dataFileExists());
+    QCOMPARE(testenv::readFile(QStringLiteral("elsewhere")), bytes(numberedBooks(2)));
+}
+
+// Bob plants Shelvex.Lck as a link to Ann's own file; Ann's start writes nothing into it.
+void SharedTest::memberPlantsALockLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as two users sharing a group folder");
+    SharedFolder club;
+    QVERIFY(!club.path.isEmpty());
+    const QString annsFile = club.file("anns-profile");
+    QVERIFY(as(Ann, 022, club.path, [&] {
+                testenv::writeFile(QStringLiteral("anns-profile"), Victim);
+                testenv::writeFile(DataFileName, bytes(numberedBooks(2)));
+                return 0;
+            }) == 0);
+    QCOMPARE(as(Bob, 022, club.path, [] { return ::symlink("anns-profile", LockFile) == 0 ? 0 : 1; }), 0);
+    const int said = as(Ann, 022, club.path, [] {
+        DataStore store;
+        store.OpenCollection(QStringLiteral("Shelvex"));
+        return store.readOnly() && store.readOnly()->message().contains(QLatin1String("symbolic link")) ? 0
+                                                                                                        : 1;
+    });
+    QCOMPARE(said, 0);
+    QCOMPARE(testenv::readFile(annsFile), Victim);
+}
+
+// Ann (umask 077) is killed while she holds the club's collection; Bob can still open its
+// lock and change the collection.
+void SharedTest::memberKilledHoldingTheLockLocksNobodyOut()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as two users sharing a group folder");
+    SharedFolder club;
+    QVERIFY(!club.path.isEmpty());
+    QCOMPARE(as(Ann, 077, club.path,
+                [] {
+                    testenv::writeFile(DataFileName, bytes(numberedBooks(2)));
+                    return ::chmod(DataFile, 0660) == 0 ? 0 : 1;
+                }),
+             0);
+    QCOMPARE(as(Ann, 077, club.path,
+                [] {
+                    DataStore store;
+                    store.OpenCollection(QStringLiteral("Shelvex"));
+                    ::kill(::getpid(), SIGKILL); // the lock file stays
+                    return 1;
+                }),
+             128 + SIGKILL);
+    struct stat lock;
+    QCOMPARE(::lstat(QFile::encodeName(club.file(LockFile)).constData(), &lock), 0);
+    QCOMPARE(lock.st_mode & 0777, mode_t(0660));
+    QCOMPARE(lock.st_gid, Club);
+    QCOMPARE(as(Bob, 077, club.path,
+                [] {
+                    DataStore store;
+                    store.OpenCollection(QStringLiteral("Shelvex"));
+                    if (store.readOnly())
+                        return 1;
+                    if (store.OpenDataFile())
+                        return 2;
+                    store.gCurrentBook = book(QStringLiteral("Bob's book"));
+                    return store.WriteRecord(store.gItemCount + 1) || store.CloseDataFile() ? 3 : 0;
+                }),
+             0);
+    QCOMPARE(testenv::readFile(club.file(DataFile)).size(), qsizetype(3 * RecordLength));
+}
+
+RT_TEST_MAIN(SharedTest)
+#include "tst_shared.moc"
