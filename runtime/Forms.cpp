@@ -4,23 +4,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPainter>
 
 namespace rt {
 
-namespace {
-
-void paintPicture(QWidget *window, const QPixmap &picture)
-{
-    if (picture.isNull())
-        return;
-    QPainter p(window);
-    p.drawPixmap(0, 0, picture);
-}
-
-} // namespace
-
-Form::Form(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+Form::Form(QWidget *parent, Qt::WindowFlags flags) : WindowSkeleton<QWidget>(parent, flags) {}
 
 bool Form::unloadByCode()
 {
@@ -50,40 +37,6 @@ void Form::closeEvent(QCloseEvent *event)
         event->accept();
 }
 
-void Form::setBackground(const QPixmap &picture)
-{
-    m_background = picture;
-    update();
-}
-
-void Form::paintEvent(QPaintEvent *)
-{
-    paintPicture(this, m_background);
-}
-
-void Form::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    activateWindow();
-}
-
-Dialog::Dialog(QWidget *parent) : QDialog(parent, NoControlBox) {}
-
-void Dialog::setBackground(const QPixmap &picture)
-{
-    m_background = picture;
-    update();
-}
-
-void Dialog::paintEvent(QPaintEvent *)
-{
-    paintPicture(this, m_background);
-}
-
-void Dialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    activateWindow();
-}
+Dialog::Dialog(QWidget *parent) : WindowSkeleton<QDialog>(parent, NoControlBox) {}
 
 } // namespace rt

@@ -7,6 +7,7 @@
 // and knows whether the user or the program's code is closing it.
 
 #include <QDialog>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -22,7 +23,39 @@ enum UnloadMode : int {
     vbFormCode = 1,        // the program's code closed it (unloadByCode)
 };
 
-class Form : public QWidget
+// What forms and dialogs share, over QWidget or QDialog.
+template <class Window> class WindowSkeleton : public Window
+{
+public:
+    using Window::Window;
+
+protected:
+    // The picture painted behind the controls, from the top left corner; none by default.
+    void setBackground(const QPixmap &picture)
+    {
+        m_background = picture;
+        this->update();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_background.isNull())
+            return;
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_background);
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        Window::showEvent(event);
+        this->activateWindow();
+    }
+
+private:
+    QPixmap m_background;
+};
+
+class Form : public WindowSkeleton<QWidget>
 {
     Q_OBJECT
 public:
@@ -39,34 +72,18 @@ protected:
     // Told before the form unloads; setting Cancel to a value other than 0 keeps it loaded.
     virtual void Form_QueryUnload(int &Cancel, int UnloadMode);
 
-    // The picture painted behind the controls, from the top left corner; none by default.
-    void setBackground(const QPixmap &picture);
-
     void closeEvent(QCloseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    QPixmap m_background;
     bool m_unloadingByCode = false;
 };
 
-class Dialog : public QDialog
+class Dialog : public WindowSkeleton<QDialog>
 {
     Q_OBJECT
 public:
     // Every dialog of the programs has no control box.
     explicit Dialog(QWidget *parent);
-
-protected:
-    // The picture painted behind the controls, from the top left corner; none by default.
-    void setBackground(const QPixmap &picture);
-
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QPixmap m_background;
 };
 
 } // namespace rt

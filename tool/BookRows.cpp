@@ -25,6 +25,8 @@ bool isControl(QChar c)
 // Any line end of a file (CR LF, LF, or CR alone) as the CR LF the field stores.
 QString storedLineBreaks(QString text)
 {
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
     text.replace(LineBreak, QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     text.replace(QStringLiteral("\n"), LineBreak);
@@ -202,7 +204,7 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (f == CommentsField && text.mid(i, 2) == LineBreak) {
+            if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
                 ++i;
                 continue;
             }

@@ -75,8 +75,9 @@ QString importHelp()
                "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
                "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
                "  --format csv|json     the tool's own format, when FILE's name does not say\n"
-               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8, or\n"
-               "                        windows-1252\n"
+               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
+               "                        windows-1252, or mixed (UTF-8, a byte that is not read as\n"
+               "                        Windows-1252)\n"
                "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
                "  --map F=COLUMN,...    the column of FILE that holds field F\n"
                "  --ignore-unknown      leaves out the columns no field is named for\n"
@@ -340,8 +341,10 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
             o.read.encoding = Encoding::Windows1252;
         else if (v.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
             o.read.encoding = Encoding::Utf8;
+        else if (v == QLatin1String("mixed"))
+            o.read.encoding = Encoding::Mixed;
         else if (v != QLatin1String("auto"))
-            return QStringLiteral("--encoding is auto, utf-8 or windows-1252");
+            return QStringLiteral("--encoding is auto, utf-8, windows-1252 or mixed");
     } else if (name == QLatin1String("--delimiter")) {
         const QString d = v == QLatin1String("tab") || v == QLatin1String("\\t") ? QStringLiteral("\t") : v;
         if (d != QLatin1String(",") && d != QLatin1String(";") && d != QLatin1String("\t"))
@@ -732,6 +735,14 @@ int Tool::importBooks(const Options &o)
             say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
                     ? p.text
                     : source + QStringLiteral(": ") + p.text);
+        // A source named wrongly: what the file reads as.
+        if (o.read.source != Source::Auto) {
+            ReadOptions guess = readOptions;
+            guess.source = Source::Auto;
+            const SourceFile other = readSource(bytes, guess);
+            if (other.errors.empty() && other.source != o.read.source)
+                say(QStringLiteral("%1 reads as %2; --from auto takes it so").arg(source, other.shape));
+        }
         say(QStringLiteral("nothing was written"));
         return Failed;
     }
@@ -848,8 +859,21 @@ int Tool::importBooks(const Options &o)
                         .arg(MaxItems);
 
     if (!problems.isEmpty()) {
-        for (const QString &p : problems)
-            say(p);
+        if (o.dryRun) {
+            // A dry run shows the rest of what the import would do as well, row by row.
+            std::vector<LineProblem> rows = report;
+            if (!skipping)
+                rows.insert(rows.end(), refusals.begin(), refusals.end());
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+            for (const LineProblem &p : rows)
+                say(p.text);
+            for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
+                say(problems[p]);
+        } else {
+            for (const QString &p : problems)
+                say(p);
+        }
         if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
                 return p.contains(QLatin1String("which Shelvex cannot store"));
             }))

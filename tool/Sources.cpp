@@ -516,6 +516,14 @@ void mapEntries(SourceFile &file, const std::vector<Entry> &entries, const ReadO
         file.rows.push_back(rowOf(e, map(e), o.map));
 }
 
+// A spreadsheet's guard ="…" around a value, which keeps it from being read as a number, off.
+QString unguarded(const QString &cell)
+{
+    return cell.startsWith(QLatin1String("=\"")) && cell.endsWith(u'"') && cell.size() >= 3
+               ? cell.mid(2, cell.size() - 3)
+               : cell;
+}
+
 Row refusedRow(const CsvRecord &record, const QString &where, qsizetype columns)
 {
     Row row{record.line, where, emptyFields(), record.fields, {}};
@@ -532,7 +540,8 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
             {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
         return;
     }
-    file.asWritten = !table.header.isEmpty() && table.header.back() == QLatin1String(ExportMark);
+    // The mark stays when --skip-bad adds its Reason after it.
+    file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
     for (const CsvRecord &record : table.rows) {
         const QString where = QStringLiteral("line %1").arg(record.line);
@@ -543,7 +552,8 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
         Row row{record.line, where, emptyFields(), record.fields, {}};
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0)
-                row.fields[fieldOf[size_t(c)]] = record.fields[c];
+                row.fields[fieldOf[size_t(c)]] =
+                    file.asWritten ? record.fields[c] : unguarded(record.fields[c]);
         }
         file.rows.push_back(std::move(row));
     }
@@ -766,7 +776,9 @@ void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const 
 
 bool looksLikeXml(const QByteArray &bytes, const char *root)
 {
-    const QByteArray start = bytes.left(4096);
+    QByteArray start = bytes.left(4096);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
     return start.trimmed().startsWith('<') && start.contains(root);
 }
 
@@ -834,8 +846,11 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
         readXmlSource(file, xml, true, o);
         return file;
     }
-    QByteArray utf8;
-    if (auto bad = toUtf8(bytes, o.encoding, utf8)) {
+    // XML says its own encoding, and Qt's reader follows it: such a file goes to it as it is.
+    const bool xml =
+        o.encoding == Encoding::Auto && (looksLikeXml(bytes, "<tellico") || looksLikeXml(bytes, "GCbooks"));
+    QByteArray utf8 = bytes;
+    if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &file.notes)) {
         file.errors.push_back({0, *bad});
         return file;
     }

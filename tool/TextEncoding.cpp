@@ -74,7 +74,8 @@ qsizetype firstBadUtf8(const QByteArray &bytes)
     return -1;
 }
 
-std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8)
+std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8,
+                              QStringList *notes)
 {
     if (encoding == Encoding::Windows1252) {
         utf8 = rt::decodeCp1252(bytes.constData(), int(bytes.size())).toUtf8();
@@ -91,10 +92,33 @@ std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteA
         return {};
     }
     utf8 = bytes.startsWith(Utf8Mark) ? bytes.mid(Utf8Mark.size()) : bytes;
+    if (encoding == Encoding::Mixed) {
+        QByteArray mixed;
+        int line = 1;
+        for (qsizetype at = 0; at < utf8.size();) {
+            qsizetype bad = firstBadUtf8(QByteArray::fromRawData(utf8.constData() + at, utf8.size() - at));
+            const QByteArray good = utf8.mid(at, bad < 0 ? utf8.size() - at : bad);
+            mixed += good;
+            line += int(good.count('\n'));
+            if (bad < 0)
+                break;
+            const QString character = rt::decodeCp1252(utf8.constData() + at + bad, 1);
+            mixed += character.toUtf8();
+            if (notes)
+                *notes << QStringLiteral("line %1: byte 0x%2, not UTF-8, read as Windows-1252's \"%3\"")
+                              .arg(line)
+                              .arg(QString::number(static_cast<unsigned char>(utf8[at + bad]), 16).toUpper())
+                              .arg(character);
+            at += bad + 1;
+        }
+        utf8 = mixed;
+        return {};
+    }
     const qsizetype bad = firstBadUtf8(utf8);
     if (bad >= 0)
-        return QStringLiteral("line %1 is not UTF-8 (byte 0x%2); if it is a Windows-1252 file, add "
-                              "--encoding windows-1252")
+        return QStringLiteral(
+                   "line %1 is not UTF-8 (byte 0x%2); if it is a Windows-1252 file, add "
+                   "--encoding windows-1252 (or, where only a few bytes are not UTF-8, --encoding mixed)")
             .arg(lineAt(utf8, bad))
             .arg(
                 QString::number(static_cast<unsigned char>(utf8[bad]), 16).toUpper().rightJustified(2, u'0'));

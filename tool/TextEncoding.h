@@ -5,17 +5,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace shelvex::tool {
 
-enum class Encoding { Auto, Utf8, Windows1252 };
+// Mixed: UTF-8, and each byte that is not UTF-8 read as Windows-1252 (a file put together
+// from both, as some exports are).
+enum class Encoding { Auto, Utf8, Windows1252, Mixed };
 
 // The file's bytes as UTF-8 without a byte order mark, ready for the readers, or why they
 // cannot be read: "line 12 is not UTF-8 (byte 0xE9); ...". Auto takes UTF-16 by its byte
 // order mark and UTF-8 otherwise.
-std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8);
+// `notes` gets a line for each byte Mixed reads as Windows-1252.
+std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8,
+                              QStringList *notes = nullptr);
 
 // Where the first byte that is not UTF-8 lies, or -1.
 qsizetype firstBadUtf8(const QByteArray &bytes);

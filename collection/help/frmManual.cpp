@@ -31,7 +31,7 @@ constexpr int ButtonPicture = 28; // pixels; leaves room for the caption below
 
 } // namespace
 
-frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent), program(program)
+frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent), m_program(program)
 {
     setObjectName(QStringLiteral("frmManual"));
     setModal(true);
@@ -107,7 +107,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent),
 void frmManual::Form_Load()
 {
     setHelpFormSize(this, WindowWidth, WindowHeight);
-    setWindowTitle(program.App.Title + QStringLiteral(" Help"));
+    setWindowTitle(m_program.App.Title + QStringLiteral(" Help"));
     setBackground(rt::art::shelves(size()));
 
     for (int i = 0; i < comboHelpIndex->count(); ++i)
@@ -123,11 +123,11 @@ void frmManual::Form_Load()
     }
     // Selecting runs comboHelpIndex_click, which shows the topic.
     for (int i = 0; i < comboHelpIndex->count(); ++i)
-        if (comboHelpIndex->itemData(i).toInt() == program.gHelpTopic) {
+        if (comboHelpIndex->itemData(i).toInt() == m_program.gHelpTopic) {
             comboHelpIndex->setCurrentIndex(i);
             break;
         }
-    HoldIndex = program.gHelpTopic;
+    HoldIndex = m_program.gHelpTopic;
     if (comboHelpIndex->currentIndex() >= 0)
         LoadTextBlock(selectedNumber());
 }
@@ -142,7 +142,7 @@ void frmManual::LoadTextBlock(qint32 base)
     txtManual->clear();
     // The box takes CR LF (gLineBreak) as one line break, as the old text box did.
     txtManual->setPlainText(
-        program.text.LoadTextBlock(base, program.gLineBreak, rt::TextResources::LineNumbers::Int16));
+        m_program.text.LoadTextBlock(base, m_program.gLineBreak, rt::TextResources::LineNumbers::Int16));
 }
 
 void frmManual::comboHelpIndex_click()
@@ -157,7 +157,7 @@ void frmManual::cmdPrintHelp_Click()
     if (comboHelpIndex->currentIndex() < 0)
         return;
     const qint32 n = selectedNumber();
-    rt::Printer printer(program.App.Title, QStringLiteral("Help"));
+    rt::Printer printer(m_program.App.Title, QStringLiteral("Help"));
     printer.setFontName(QStringLiteral("MS Sans Serif"));
     printer.setFontBold(false);
     printer.setFontSize(10);
@@ -167,7 +167,7 @@ void frmManual::cmdPrintHelp_Click()
         printer.Print({rt::Tab{12}, comboHelpIndex->currentText()});
         printer.PrintBlankLines(3);
         // Every stored line is one printed line, as stored.
-        for (const QString &line : program.text.blockLines(n))
+        for (const QString &line : m_program.text.blockLines(n))
             printer.Print({rt::Tab{12}, line});
     }
     printer.EndDoc(); // a failure is told to the user there; the window stays
@@ -175,7 +175,7 @@ void frmManual::cmdPrintHelp_Click()
 
 void frmManual::cmdReturn_click()
 {
-    program.gHelpTopic = HoldIndex;
+    m_program.gHelpTopic = HoldIndex;
     done(QDialog::Accepted);
 }
 

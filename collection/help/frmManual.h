@@ -50,7 +50,7 @@ private:
     void Form_Load();
     qint32 selectedNumber() const;
 
-    basShelvex &program;
+    basShelvex &m_program;
     qint16 HoldIndex = 0;
 
     rt::CommandButton *cmdPrintHelp;

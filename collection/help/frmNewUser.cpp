@@ -16,7 +16,7 @@ using namespace rt::colour;
 constexpr int OverviewBlock = 1000;
 } // namespace
 
-frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent), program(program)
+frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent), m_program(program)
 {
     setObjectName(QStringLiteral("frmNewUser"));
     setModal(true);
@@ -48,10 +48,10 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent
 
 void frmNewUser::Form_Initialize()
 {
-    setWindowTitle(program.App.Title + QStringLiteral(" - New User Overview"));
+    setWindowTitle(m_program.App.Title + QStringLiteral(" - New User Overview"));
     surface->Print();
     // Each stored line is one line on the window, after one space; nothing is joined or wrapped.
-    for (const QString &line : program.text.blockLines(OverviewBlock))
+    for (const QString &line : m_program.text.blockLines(OverviewBlock))
         surface->Print({QStringLiteral(" ") + line});
 }
 

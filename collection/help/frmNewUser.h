@@ -30,7 +30,7 @@ private:
     void Form_Initialize();
     void Form_Load();
 
-    basShelvex &program;
+    basShelvex &m_program;
     rt::Surface *surface;
     rt::CommandButton *cmdContinue;
 };

@@ -36,7 +36,7 @@ constexpr BoxLayout boxLayouts[4] = {
 
 frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QString &author,
                              const QString &category, QWidget *parent)
-    : rt::Dialog(parent), program(program)
+    : rt::Dialog(parent), m_program(program)
 {
     setObjectName(QStringLiteral("frmPrintLabel"));
     setModal(true);
@@ -128,11 +128,11 @@ void frmPrintLabel::Form_Load(const QString &title, const QString &author, const
 {
     rt::setFormSize(this, FormWidth, FormHeight, rt::Border::FixedDialog);
     setBackground(rt::art::shelves(size()));
-    program.gHelpTopic = topic::PrintingOptions;
+    m_program.gHelpTopic = topic::PrintingOptions;
     cmdPrintLabel->setText(QStringLiteral("&Print"));
     cmdCancel->setText(QStringLiteral("&Return"));
     cmdCancel->setToolTip(QStringLiteral("Forget printing"));
-    DefaultLines = LabelPrintout::defaultLines(title, author, category, program.gOwnerName);
+    DefaultLines = LabelPrintout::defaultLines(title, author, category, m_program.gOwnerName);
     // The owner's line is read-only: grey, locked, out of the tab order, the arrow pointer.
     QLineEdit *owner = box(4);
     rt::setBackColor(owner, Grey);
@@ -165,7 +165,7 @@ void frmPrintLabel::txtPrintLabel_Change(int /*Index*/)
 void frmPrintLabel::cmdPrintLabel_click()
 {
     const LabelPrintout label({box(1)->text(), box(2)->text(), box(3)->text(), box(4)->text()});
-    rt::Printer printer(program.App.Title, QStringLiteral("Label"));
+    rt::Printer printer(m_program.App.Title, QStringLiteral("Label"));
     {
         rt::HourglassGuard hourglass;
         label.print(printer);
@@ -178,14 +178,14 @@ void frmPrintLabel::cmdPrintLabel_click()
 
 void frmPrintLabel::cmdhelp_click()
 {
-    frmManual manual(program, this); // opens at gHelpTopic: "Printing Options"
+    frmManual manual(m_program, this); // opens at gHelpTopic: "Printing Options"
     rt::execModal(manual);
 }
 
 void frmPrintLabel::cmdCancel_click()
 {
     done(QDialog::Rejected);
-    program.gHelpTopic = topic::MainScreen;
+    m_program.gHelpTopic = topic::MainScreen;
 }
 
 void frmPrintLabel::reject()

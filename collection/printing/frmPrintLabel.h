@@ -47,7 +47,7 @@ private:
     void Form_Load(const QString &title, const QString &author, const QString &category);
     QLineEdit *box(int i) const { return txtPrintLabel[size_t(i - 1)]; }
 
-    basShelvex &program;
+    basShelvex &m_program;
     LabelPrintout::Lines DefaultLines;
 
     QLabel *lblPrintLabel;

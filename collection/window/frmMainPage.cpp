@@ -1,6 +1,7 @@
 #include "frmMainPage.h"
 
 #include "Controls.h"
+#include "DataFileGuard.h"
 #include "Events.h"
 #include "FixedText.h"
 #include "ItemReport.h"
@@ -156,52 +157,63 @@ void frmMainPage::menuSortBy_Click(qint16 Index)
 
 void frmMainPage::cmdSeeAllItems_Click()
 {
-    DataStore &store = m_program.store;
     // The window's own: a box that just closed may not have given the window back its
     // activation yet.
     const QPointer<QWidget> hadFocus = focusWidget();
     ListMode = 1;
     m_program.gHelpTopic = topic::MainScreen;
     ClearFields();
-    lstBoxLines->clear();
-    bool readable = true;
-    if (auto err = store.RefreshItemCount()) {
-        showFileError(m_program, *err);
-        readable = false;
-    }
-    if (readable && store.gItemCount > 0) {
-        MaybeError err;
-        {
-            rt::HourglassGuard hourglass;
-            // One pass over the file in place of reading record by record; the list keeps
-            // only the lines and their record numbers.
-            std::vector<ItemList::Line> lines;
-            err = buildListLines(store, SortOrder, nullptr, lines);
-            if (!err)
-                lstBoxLines->setLines(std::move(lines));
-        }
-        if (err) {
-            showFileError(m_program, *err);
-            readable = false;
-        } else if (m_filledOnce) {
-            // An index past the end of a shorter list selects its last line.
-            setListIndex(qMin(int(LastListIndex), lstBoxLines->ListCount() - 1));
-        } else {
-            m_filledOnce = true;
-            setListIndex(lstBoxLines->ListCount() - 1);
-        }
-    }
-    const qint16 n = readable ? store.gItemCount : 0;
+    const bool readable = listAllItems();
+    const qint16 n = readable ? m_program.store.gItemCount : 0;
     ShowItemTotal(n);
     applyView(allItemsView(n, readable));
+    keepTheKeyboard(hadFocus);
+}
+
+bool frmMainPage::listAllItems()
+{
+    DataStore &store = m_program.store;
+    lstBoxLines->clear();
+    if (auto err = store.RefreshItemCount()) {
+        showFileError(m_program, *err);
+        return false;
+    }
+    if (store.gItemCount == 0)
+        return true;
+    MaybeError err;
+    {
+        rt::HourglassGuard hourglass;
+        // One pass over the file in place of reading record by record; the list keeps only
+        // the lines and their record numbers.
+        std::vector<ItemList::Line> lines;
+        err = buildListLines(store, SortOrder, nullptr, lines);
+        if (!err)
+            lstBoxLines->setLines(std::move(lines));
+    }
+    if (err) {
+        showFileError(m_program, *err);
+        return false;
+    }
+    if (m_filledOnce) {
+        // An index past the end of a shorter list selects its last line.
+        setListIndex(qMin(int(LastListIndex), lstBoxLines->ListCount() - 1));
+    } else {
+        m_filledOnce = true;
+        setListIndex(lstBoxLines->ListCount() - 1);
+    }
+    return true;
+}
+
+void frmMainPage::keepTheKeyboard(QWidget *hadFocus)
+{
     // The control that had the keyboard may be hidden now (the button just pressed) or locked
     // (a field of the entry that just ended): the list takes it, so the keys go on working.
-    if (hadFocus && (!hadFocus->isVisible() || !hadFocus->isEnabled() || isEntryControl(hadFocus))) {
-        QWidget *next = lstBox->isEnabled() ? static_cast<QWidget *>(lstBox) : cmdAddItem;
-        if (!next->isEnabled())
-            next = cmdQuit; // a collection that cannot be read
-        next->setFocus(Qt::OtherFocusReason);
-    }
+    if (!hadFocus || (hadFocus->isVisible() && hadFocus->isEnabled() && !isEntryControl(hadFocus)))
+        return;
+    QWidget *next = lstBox->isEnabled() ? static_cast<QWidget *>(lstBox) : cmdAddItem;
+    if (!next->isEnabled())
+        next = cmdQuit; // a collection that cannot be read
+    next->setFocus(Qt::OtherFocusReason);
 }
 
 bool frmMainPage::isEntryControl(const QWidget *w) const
@@ -252,41 +264,39 @@ void frmMainPage::lstBox_Click()
 
 void frmMainPage::ShowSelectedItem()
 {
-    DataStore &store = m_program.store;
-    if (store.gItemCount == 0) {
+    if (m_program.store.gItemCount == 0) {
         ClearFields();
         return;
     }
     const int line = ListIndex();
     if (line < 0)
         return;
+    const LineRead read = readBookOfLine(line);
+    if (read.error) {
+        ClearFields(); // no other book's fields under the line chosen
+        showFileError(m_program, *read.error);
+    } else if (!read.listed) {
+        showCollectionAsItIs();
+    } else {
+        showBook(lstBoxLines->ItemData(line), m_program.store.gCurrentBook);
+    }
+}
+
+frmMainPage::LineRead frmMainPage::readBookOfLine(int line)
+{
+    DataStore &store = m_program.store;
     const int n = lstBoxLines->ItemData(line);
-    MaybeError err = store.OpenDataFile();
+    DataFileGuard file(store);
     // Another program may have shortened or replaced the file since the list was built: the
     // line's record is gone, or holds a book the line does not show.
-    bool changed = false;
-    if (!err) {
-        changed = n > store.gItemCount;
-        if (!changed) {
-            err = store.ReadRecord(n);
-            changed = !err && formatLine(store.gCurrentBook, SortOrder) != lstBoxLines->List(line);
-        }
-    }
-    if (MaybeError closeErr = store.CloseDataFile(); !err)
-        err = closeErr;
-    if (err) {
-        ClearFields(); // no other book's fields under the line chosen
-        showFileError(m_program, *err);
-        return;
-    }
-    if (changed) {
-        if (!m_rebuildingAsItIs)
-            showCollectionAsItIs();
-        else
-            ClearFields(); // changed again while it was being listed: no book rather than another
-        return;
-    }
-    const BookRecord &book = store.gCurrentBook;
+    bool listed = false;
+    if (file && n <= store.gItemCount && file.keep(store.ReadRecord(n)))
+        listed = formatLine(store.gCurrentBook, SortOrder) == lstBoxLines->List(line);
+    return {file.close(), listed};
+}
+
+void frmMainPage::showBook(int n, const BookRecord &book)
+{
     m_shownRecord = n;
     m_shownBook = book;
     setFieldText(1, trimSpaces(book.Title));
@@ -501,19 +511,20 @@ void frmMainPage::comboCategory_Change()
 void frmMainPage::cmdAddSave_Click()
 {
     DataStore &store = m_program.store;
-    if (auto err = store.OpenDataFile()) { // recounts gItemCount
-        showFileError(m_program, *err);    // the entry stays on screen, nothing written
+    DataFileGuard file(store); // recounts gItemCount
+    if (!file) {
+        showFileError(m_program, *file.close()); // the entry stays on screen, nothing written
         return;
     }
     readEntry(store.gCurrentBook); // the fields in record order, fixed-length
-    if (MaybeError err = store.WriteRecord(store.gItemCount + 1)) {
-        store.CloseDataFile();
-        showFileError(m_program, *err); // still adding, with the entry as typed, the file as it was
+    if (!file.keep(store.WriteRecord(store.gItemCount + 1))) {
+        // Still adding, with the entry as typed, the file as it was.
+        showFileError(m_program, *file.close());
         return;
     }
     // The book is in the file now: a failure to close it is told, but the entry is not
     // left on screen to be saved a second time.
-    if (MaybeError err = store.CloseDataFile())
+    if (const MaybeError &err = file.close())
         showFileError(m_program, *err);
     showHistoryNotice(m_program);
     cmdAddCancel->press(); // ends add mode, rebuilds the list
@@ -543,16 +554,9 @@ bool frmMainPage::refusedAsReadOnly()
     return bool(readOnly);
 }
 
-MaybeError frmMainPage::stillShown(int n, bool &same)
+bool frmMainPage::stillShown(DataFileGuard &file, int n) const
 {
-    DataStore &store = m_program.store;
-    same = false;
-    if (n != m_shownRecord || n < 1 || n > store.gItemCount)
-        return {};
-    if (MaybeError err = store.ReadRecord(n))
-        return err;
-    same = store.gCurrentBook == m_shownBook;
-    return {};
+    return n == m_shownRecord && file.stillHolds(n, m_shownBook);
 }
 
 void frmMainPage::tellCollectionChanged()
@@ -566,15 +570,23 @@ void frmMainPage::tellCollectionChanged()
 void frmMainPage::showCollectionAsItIs()
 {
     ClearFields();
+    if (m_refreshingAsItIs)
+        return; // changed again while it was being listed: no book rather than another
     rt::tellOnce(QStringLiteral("The collection was changed by another program after the list was shown.") +
                      m_program.gLineBreak + QStringLiteral("The list now shows the collection as it is."),
                  rt::vbExclamation, m_program.App.Title);
-    m_rebuildingAsItIs = true;
+    refreshList(Refresh::AsItIs);
+}
+
+void frmMainPage::refreshList(Refresh why)
+{
+    const bool outer = m_refreshingAsItIs;
+    m_refreshingAsItIs = outer || why == Refresh::AsItIs;
     if (ListMode == 1)
         cmdSeeAllItems->press();
     else
         cmdFindItems->press(); // the same search again, on the file as it is
-    m_rebuildingAsItIs = false;
+    m_refreshingAsItIs = outer;
 }
 
 void frmMainPage::cmdModifyItem_Click()
@@ -592,32 +604,27 @@ void frmMainPage::cmdModifyItem_Click()
 void frmMainPage::cmdModifySave_Click()
 {
     DataStore &store = m_program.store;
-    if (auto err = store.OpenDataFile()) {
-        showFileError(m_program, *err); // still modifying, the edits on screen, nothing written
-        return;
-    }
+    DataFileGuard file(store);
     const int n = lstBoxLines->ItemData(ListIndex());
     // A record number gone stale (another program changed the file) would overwrite
     // another book: only the book that was shown is rewritten.
-    bool same = false;
-    if (MaybeError err = stillShown(n, same)) {
-        store.CloseDataFile();
-        showFileError(m_program, *err);
+    const bool same = stillShown(file, n);
+    if (!file) {
+        showFileError(m_program, *file.close()); // still modifying, the edits on screen, nothing written
         return;
     }
     if (!same) {
-        store.CloseDataFile();
+        file.close();
         tellCollectionChanged();
         cmdModifyCancel->press(); // rebuilds the view from the file
         return;
     }
     readEntry(store.gCurrentBook); // the fields in record order, fixed-length
-    if (MaybeError err = store.WriteRecord(n)) {
-        store.CloseDataFile();
-        showFileError(m_program, *err); // the old record stays; the edits stay on screen
+    if (!file.keep(store.WriteRecord(n))) {
+        showFileError(m_program, *file.close()); // the old record stays; the edits stay on screen
         return;
     }
-    if (MaybeError err = store.CloseDataFile())
+    if (const MaybeError &err = file.close())
         showFileError(m_program, *err); // written all the same: modify mode ends
     showHistoryNotice(m_program);
     cmdModifyCancel->press();
@@ -628,10 +635,7 @@ void frmMainPage::cmdModifyCancel_Click()
     ModifyingItem = false;
     cmdModifySave->hide();
     cmdModifyCancel->hide(); // keeps its caption; the next modify mode sets it back
-    if (ListMode == 1)
-        cmdSeeAllItems->press();
-    else
-        cmdFindItems->press();
+    refreshList();
 }
 
 void frmMainPage::cmdDeleteItem_Click()
@@ -649,92 +653,95 @@ void frmMainPage::cmdDeleteItem_Click()
     const int r = lstBoxLines->ItemData(ListIndex());
     // A stale record number would remove another book: only the book shown goes.
     bool same = false;
-    MaybeError err = store.OpenDataFile();
-    if (!err)
-        err = stillShown(r, same);
-    if (MaybeError closeErr = store.CloseDataFile(); !err)
-        err = closeErr;
-    if (err) {
-        showFileError(m_program, *err); // nothing removed: list, selection and fields still agree
-        return;
+    {
+        DataFileGuard file(store);
+        same = stillShown(file, r);
+        if (const MaybeError &err = file.close()) {
+            showFileError(m_program, *err); // nothing removed: list, selection and fields still agree
+            return;
+        }
     }
     if (!same) {
         tellCollectionChanged();
-        if (ListMode == 1)
-            cmdSeeAllItems->press();
-        else
-            cmdFindItems->press();
+        refreshList();
         return;
     }
-    int kept = -1;
-    {
-        rt::HourglassGuard hourglass; // the whole file is read and written again
-        err = store.RemoveRecord(r, kept);
-    }
-    if (err)
-        showFileError(m_program, *err);
+    const int kept = removeRecord(r);
     if (kept < 0)
         return; // the file is whole as it was, and so is the window
     showHistoryNotice(m_program);
     if (kept == 0)
         rt::MsgBox(QStringLiteral("The database is now empty!"), rt::vbInformation, QString());
-    if (ListMode == 1) {
-        // The list still holds the deleted line: when that was the last one, the line
-        // before it becomes the last.
-        if (LastListIndex == lstBoxLines->ListCount() - 1 && kept > 0)
-            --LastListIndex;
-        cmdSeeAllItems->press();
-    } else {
-        cmdFindItems->press();
+    // The list still holds the deleted line: when that was the last one, the line before it
+    // becomes the last.
+    if (ListMode == 1 && LastListIndex == lstBoxLines->ListCount() - 1 && kept > 0)
+        --LastListIndex;
+    refreshList();
+}
+
+int frmMainPage::removeRecord(int r)
+{
+    int kept = -1;
+    MaybeError err;
+    {
+        rt::HourglassGuard hourglass; // the whole file is read and written again
+        err = m_program.store.RemoveRecord(r, kept);
     }
+    if (err)
+        showFileError(m_program, *err);
+    return kept;
 }
 
 // ---- Finding ----------------------------------------------------------------------------
 
 void frmMainPage::cmdFindItems_Click()
 {
-    DataStore &store = m_program.store;
     m_program.gHelpTopic = topic::MainScreen;
-    bool includeComments = false;
-    bool ignoreCase = false;
-    if (ListMode == 1) {
-        frmFind dialog(m_program, FindHeld, this);
-        rt::execModal(dialog);
-        SearchText = dialog.txtSearchPhrase->text(); // empty after Return
-        includeComments = frmFind::value(dialog.chkCommentOpt) != 0;
-        ignoreCase = frmFind::value(dialog.chkCaseOpt) == 1;
-    } else {
-        // A refresh repeats the search that is shown, with the options it was made with: the
-        // results on screen come from the last Find, whose options the dialog holds. (Searching
-        // with capitals counting and without Comments told a user who had found a book in lower
-        // case and changed its pages that it matched no more.)
-        includeComments = FindHeld.HoldCommentOpt != 0;
-        ignoreCase = FindHeld.HoldCaseOpt == 1;
-    } // the dialog is unloaded here; its Hold variables live on in FindHeld
+    const BookSearch match = ListMode == 1 ? askSearch() : shownSearch();
     if (SearchText.isEmpty())
         return;
 
     // One pass over the file; a book is listed at most once, however often it holds the phrase.
-    const BookSearch match{SearchText, includeComments, ignoreCase};
     std::vector<ItemList::Line> lines;
     MaybeError err;
     {
         rt::HourglassGuard hourglass;
-        err = buildListLines(store, SortOrder, &match, lines);
+        err = buildListLines(m_program.store, SortOrder, &match, lines);
     }
-    if (err) {
-        showFileError(m_program, *err);
-        if (ListMode == 2)
-            cmdSeeAllItems->press(); // the old results may no longer be the file's
+    if (!err && !lines.empty()) {
+        showFindResults(std::move(lines));
         return;
     }
-    if (lines.empty()) {
+    if (err)
+        showFileError(m_program, *err);
+    else
         rt::MsgBox(QStringLiteral("Sorry-- no matches!"), rt::vbInformation,
                    QStringLiteral("Search Results"));
-        if (ListMode == 2)
-            cmdSeeAllItems->press();
-        return; // from the all-items view everything stays as it was
-    }
+    // A refresh that fails or finds nothing leaves the old results, which may no longer be the
+    // file's, for all items; from the all-items view everything stays as it was.
+    if (ListMode == 2)
+        cmdSeeAllItems->press();
+}
+
+BookSearch frmMainPage::askSearch()
+{
+    frmFind dialog(m_program, FindHeld, this);
+    rt::execModal(dialog);
+    SearchText = dialog.txtSearchPhrase->text(); // empty after Return
+    return {SearchText, frmFind::value(dialog.chkCommentOpt) != 0, frmFind::value(dialog.chkCaseOpt) == 1};
+} // the dialog is unloaded here; its Hold variables live on in FindHeld
+
+BookSearch frmMainPage::shownSearch() const
+{
+    // A refresh repeats the search that is shown, with the options it was made with: the
+    // results on screen come from the last Find, whose options the dialog holds. (Searching
+    // with capitals counting and without Comments told a user who had found a book in lower
+    // case and changed its pages that it matched no more.)
+    return {SearchText, FindHeld.HoldCommentOpt != 0, FindHeld.HoldCaseOpt == 1};
+}
+
+void frmMainPage::showFindResults(std::vector<ItemList::Line> lines)
+{
     const qint16 count = qint16(lines.size());
     lstBoxLines->setLines(std::move(lines)); // until the first match the list kept its lines
     ListMode = 2;

@@ -30,6 +30,8 @@ namespace shelvex {
 
 struct basShelvex;
 struct BookRecord;
+struct BookSearch;
+class DataFileGuard;
 
 // The main window: the sorted item list above, the selected book's fields below, and the
 // views that add, modify and find.
@@ -161,14 +163,43 @@ private:
     // Tells why a collection opened read-only cannot be changed, and says whether it was.
     bool refusedAsReadOnly();
     // Whether record n of the open data file still holds the book the fields were loaded
-    // from; false when another program has changed or shortened the file since.
-    MaybeError stillShown(int n, bool &same);
+    // from; false when another program has changed or shortened the file since (or when it
+    // cannot be read: the file's guard keeps the error).
+    bool stillShown(DataFileGuard &file, int n) const;
     // Tells the user that the collection changed under the program; nothing was written.
     void tellCollectionChanged();
     // The line chosen no longer leads to its book (another program shortened or replaced the
     // file since the list was built): the user is told, and the list is built again from the
     // file as it is, so that the list, its selection and the fields agree.
     void showCollectionAsItIs();
+    // Lists the current view again from the file: all items (ListMode 1), or the find results
+    // searched again (ListMode 2). A refresh AsItIs (the file changed under the list) makes
+    // showCollectionAsItIs leave the fields empty instead of starting another from inside.
+    enum class Refresh { Asked, AsItIs };
+    void refreshList(Refresh why = Refresh::Asked);
+
+    // The steps of the list's handlers.
+    // Lists every book of the file and selects a line; false when the file cannot be read.
+    bool listAllItems();
+    // The list takes the keyboard when the control that had it is hidden, disabled or locked.
+    void keepTheKeyboard(QWidget *hadFocus);
+    // Reads the book of a list line into gCurrentBook: `listed` is false when the line no
+    // longer shows that record's book.
+    struct LineRead
+    {
+        MaybeError error;
+        bool listed = false;
+    };
+    LineRead readBookOfLine(int line);
+    // Fills the fields with record n's book.
+    void showBook(int n, const BookRecord &book);
+    // Removes record r, the hourglass shown; the records kept, -1 when nothing was removed.
+    int removeRecord(int r);
+    // The search the find dialog asks for (SearchText empty after Return), or the one whose
+    // results are shown.
+    BookSearch askSearch();
+    BookSearch shownSearch() const;
+    void showFindResults(std::vector<ItemList::Line> lines);
     // Applies one of the window's view tables (MainPageViews.h).
     void applyView(const rt::ViewTable &view);
 
@@ -178,7 +209,7 @@ private:
     // The record the fields were loaded from (0: none) and its contents then.
     int m_shownRecord = 0;
     BookRecord m_shownBook;
-    bool m_rebuildingAsItIs = false; // showCollectionAsItIs runs: no second rebuild from inside
+    bool m_refreshingAsItIs = false; // refreshList(AsItIs) runs: no second one from inside
     // Loading and the first activation are the start-up, one action: a failure both meet
     // is told once.
     std::unique_ptr<rt::UserAction> m_startUp;

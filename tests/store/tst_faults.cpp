@@ -1,4 +1,5 @@
 #include "Books.h"
+#include "DataFileGuard.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 #include "TestEnv.h"
@@ -169,6 +170,10 @@ class FaultTest : public QObject
 
 private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void guardTellsTheFirstError_data();
+    void guardTellsTheFirstError();
+    void guardChecksTheBookStillThere_data();
+    void guardChecksTheBookStillThere();
     void failingWriteLeavesTheFile_data();
     void failingWriteLeavesTheFile();
     void diskFullOnTheThirdBook();
@@ -182,6 +187,83 @@ private slots:
     void killedAtRandomMomentsLeavesTheCollectionWhole_data();
     void killedAtRandomMomentsLeavesTheCollectionWhole();
 };
+
+void FaultTest::guardTellsTheFirstError_data()
+{
+    QTest::addColumn<int>("failing");    // the call of Shelvex.Dat that fails (Op), -1: none
+    QTest::addColumn<bool>("stepFails"); // a step's own error is kept before the close
+    QTest::addColumn<int>("told");       // FileAction the guard tells, -1: none
+    QTest::newRow("all well") << -1 << false << -1;
+    QTest::newRow("the open fails: closing hides nothing") << int(Op::Open) << false << int(FileAction::Open);
+    QTest::newRow("the close fails") << int(Op::Close) << false << int(FileAction::Close);
+    QTest::newRow("a step fails, then the close") << int(Op::Close) << true << int(FileAction::Write);
+}
+
+// The data file opened for a step is closed whatever the step met, and the error told is
+// the first one: a failing close never hides what failed before it.
+void FaultTest::guardTellsTheFirstError()
+{
+    QFETCH(int, failing);
+    QFETCH(bool, stepFails);
+    QFETCH(int, told);
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(2)));
+    FaultyFileSystem fs;
+    DataStore store(fs);
+    if (failing >= 0)
+        fs.failCall(DataFile, Op(failing), 1, EIO);
+    MaybeError result;
+    {
+        DataFileGuard file(store);
+        QCOMPARE(bool(file), failing != int(Op::Open));
+        if (stepFails)
+            QVERIFY(!file.keep(FileError{FileAction::Write, DataFileName, ENOSPC, reasonOf(ENOSPC)}));
+        QCOMPARE(file.keep(std::nullopt), !stepFails && bool(file)); // no error clears one
+        result = file.close();
+        QCOMPARE(file.close().has_value(), result.has_value()); // closed once: the same answer
+    }
+    QCOMPARE(result ? int(result->action) : -1, told);
+    QCOMPARE(store.gDataFileNumber, quint8(0)); // nothing is left open
+    fs.reset();
+    QVERIFY(!store.OpenDataFile()); // and the file opens again at once
+    QCOMPARE(int(store.gItemCount), 2);
+    QVERIFY(!store.CloseDataFile());
+}
+
+void FaultTest::guardChecksTheBookStillThere_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("shownFrom"); // the book of this record is the one shown
+    QTest::addColumn<bool>("readFails");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("the same book") << 2 << 2 << false << true;
+    QTest::newRow("another book there now") << 2 << 1 << false << false;
+    QTest::newRow("the file is shorter now") << 3 << 2 << false << false;
+    QTest::newRow("no record 0") << 0 << 2 << false << false;
+    QTest::newRow("the record cannot be read") << 2 << 2 << true << false;
+}
+
+void FaultTest::guardChecksTheBookStillThere()
+{
+    QFETCH(int, record);
+    QFETCH(int, shownFrom);
+    QFETCH(bool, readFails);
+    QFETCH(bool, holds);
+    testenv::WorkDir dir;
+    const std::vector<BookRecord> books = numberedBooks(2);
+    writeDataFile(bytes(books));
+    FaultyFileSystem fs;
+    DataStore store(fs);
+    if (readFails)
+        fs.failCall(DataFile, Op::Read, 1, EIO);
+    DataFileGuard file(store);
+    QVERIFY(file);
+    QCOMPARE(file.stillHolds(record, books[size_t(shownFrom - 1)]), holds);
+    const MaybeError &err = file.close();
+    QCOMPARE(err.has_value(), readFails);
+    if (readFails)
+        QCOMPARE(err->action, FileAction::Read);
+}
 
 void FaultTest::failingWriteLeavesTheFile_data()
 {

@@ -71,6 +71,7 @@ private slots:
 
     void sourceImports_data();
     void sourceImports();
+    void aWrongSourceSaysWhatTheFileIs();
     void withoutOptionsEveryGapIsNamed();
     void encodings_data();
     void encodings();
@@ -85,6 +86,7 @@ private slots:
     void duplicates();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
+    void xmlKeepsItsOwnEncoding();
     void archiveIsBounded();
 };
 
@@ -188,6 +190,18 @@ void ImportTest::sourceImports()
     QCOMPARE(dataFile(), bytesOf(books));
 }
 
+void ImportTest::aWrongSourceSaysWhatTheFileIs()
+{
+    testenv::WorkDir dir;
+    const Run r = runTool({QStringLiteral("import"), QStringLiteral("--from"), QStringLiteral("goodreads"),
+                           sourceFile(QStringLiteral("gcstar.gcs"))});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 1: not valid CSV")), qPrintable(r.err));
+    QVERIFY(r.err.contains(
+        QStringLiteral("gcstar.gcs reads as a GCstar collection (.gcs); --from auto takes it so")));
+    QVERIFY(!dataFileExists());
+}
+
 void ImportTest::withoutOptionsEveryGapIsNamed()
 {
     testenv::WorkDir dir;
@@ -229,7 +243,12 @@ void ImportTest::encodings_data()
         << "line 2 is not UTF-16, though the file starts with UTF-16's byte order mark";
     QTest::newRow("Windows-1252 unasked")
         << QByteArray("Title,Author,Category\r\nT,A,C\r\nCaf\xE9,A,C\r\n") << QStringList() << ""
-        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252";
+        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252 (or, "
+           "where only a few bytes are not UTF-8, --encoding mixed)";
+    QTest::newRow("a few bytes not UTF-8, read as Windows-1252")
+        << QByteArray("Title\tAuthor\tCategory\nCaf\xE9 Zo\xC3\xAB\tA\tC\n")
+        << QStringList{"--encoding", "mixed"} << "Café Zoë"
+        << "line 2: byte 0xE9, not UTF-8, read as Windows-1252's \"é\"";
     QTest::newRow("Windows-1252 asked") << QByteArray("Title;Author;Category\r\nCaf\xE9 \x80\x93;A;C\r\n")
                                         << QStringList{"--encoding", "windows-1252"} << "Café €“"
                                         << "(semicolon-separated)";
@@ -303,6 +322,9 @@ void ImportTest::unknownColumnsAtOnce_data()
     QTest::newRow("a mapped column the file lacks")
         << QStringList{"--map", "Category=Genre", "--ignore-unknown"}
         << "--map names column \"Genre\" for Category, and there is no such column" << QStringList();
+    QTest::newRow("a spreadsheet's guard comes off")
+        << QStringList{"--map", "Category=Shelf,ISBN=Colour", "--ignore-unknown"} << "imported 1 book"
+        << QStringList{"Emma", "Jane Austen", "Classic Literature", "", "", "", "", "9780141439587"};
     QTest::newRow("a map that names no field")
         << QStringList{"--map", "Shelf=Category"} << "--map takes FIELD=COLUMN pairs" << QStringList();
 }
@@ -313,9 +335,9 @@ void ImportTest::unknownColumnsAtOnce()
     QFETCH(QString, said);
     QFETCH(QStringList, stored);
     testenv::WorkDir dir;
-    testenv::writeFile(
-        QStringLiteral("in.csv"),
-        "Title;Author;Shelf;My Notes;Colour\r\nEmma;Jane Austen;Classic Literature;Mine;red\r\n");
+    testenv::writeFile(QStringLiteral("in.csv"),
+                       "Title;Author;Shelf;My Notes;Colour\r\nEmma;Jane Austen;Classic "
+                       "Literature;Mine;\"=\"\"9780141439587\"\"\"\r\n");
     const Run r = runTool(QStringList{"import"} + extra + QStringList{"in.csv"});
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     if (stored.isEmpty()) {
@@ -359,6 +381,17 @@ void ImportTest::dryRunWritesNothing()
     QVERIFY(!exists(QStringLiteral("bad.csv")));
     QVERIFY(!exists(TempFileName));
     QVERIFY(!exists(LockFileName));
+
+    // All or nothing, the refused row keeps the rest out; the dry run still shows the rest.
+    const Run refused = runTool(args({"import", "--dry-run", "--truncate", "in.csv"}));
+    QCOMPARE(refused.code, 1);
+    for (const char *s :
+         {"line 2: \"dune\" by FRANK HERBERT is already in the collection (book 1)", "line 3: Title cut from",
+          "line 4: Title holds \"Ἰ\"", "line 5: Category is missing\n",
+          "2 of the 4 books in in.csv cannot be imported; nothing was written"})
+        QVERIFY2(refused.err.contains(QString::fromUtf8(s)), qPrintable(refused.err));
+    QCOMPARE(dataFile(), before);
+    QCOMPARE(QFileInfo(QStringLiteral("Shelvex.Dat")).lastModified(), mtime);
 }
 
 void ImportTest::skipBadKeepsTheRefusedRows_data()
@@ -552,6 +585,20 @@ void ImportTest::jsonTakesNumbers()
     r = runTool(args({"import", "--skip-bad", "bad.csv", "in.json"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(dataFile(), bytes(make({"T", "A", "C", "", "", "1965", "320"})));
+}
+
+void ImportTest::xmlKeepsItsOwnEncoding()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(
+        QStringLiteral("latin.gcs"),
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<collection items=\"1\" type=\"GCbooks\">\n"
+        " <item id=\"1\" title=\"Les Mis\xE9rables\" pages=\"1463\">\n"
+        "  <authors><line><col>Victor Hugo</col></line></authors>\n"
+        "  <genre><line><col>roman</col></line></genre>\n </item>\n</collection>\n");
+    const Run r = runTool(args({"import", "latin.gcs"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make({"Les Misérables", "Victor Hugo", "Roman", "", "", "", "1463"})));
 }
 
 void ImportTest::archiveIsBounded()
