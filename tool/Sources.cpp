@@ -776,7 +776,9 @@ void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const 
 
 bool looksLikeXml(const QByteArray &bytes, const char *root)
 {
-    const QByteArray start = bytes.left(4096);
+    QByteArray start = bytes.left(4096);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
     return start.trimmed().startsWith('<') && start.contains(root);
 }
 
@@ -844,8 +846,11 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
         readXmlSource(file, xml, true, o);
         return file;
     }
-    QByteArray utf8;
-    if (auto bad = toUtf8(bytes, o.encoding, utf8, &file.notes)) {
+    // XML says its own encoding, and Qt's reader follows it: such a file goes to it as it is.
+    const bool xml =
+        o.encoding == Encoding::Auto && (looksLikeXml(bytes, "<tellico") || looksLikeXml(bytes, "GCbooks"));
+    QByteArray utf8 = bytes;
+    if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &file.notes)) {
         file.errors.push_back({0, *bad});
         return file;
     }

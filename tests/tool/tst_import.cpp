@@ -86,6 +86,7 @@ private slots:
     void duplicates();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
+    void xmlKeepsItsOwnEncoding();
     void archiveIsBounded();
 };
 
@@ -584,6 +585,20 @@ void ImportTest::jsonTakesNumbers()
     r = runTool(args({"import", "--skip-bad", "bad.csv", "in.json"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(dataFile(), bytes(make({"T", "A", "C", "", "", "1965", "320"})));
+}
+
+void ImportTest::xmlKeepsItsOwnEncoding()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(
+        QStringLiteral("latin.gcs"),
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<collection items=\"1\" type=\"GCbooks\">\n"
+        " <item id=\"1\" title=\"Les Mis\xE9rables\" pages=\"1463\">\n"
+        "  <authors><line><col>Victor Hugo</col></line></authors>\n"
+        "  <genre><line><col>roman</col></line></genre>\n </item>\n</collection>\n");
+    const Run r = runTool(args({"import", "latin.gcs"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(dataFile(), bytes(make({"Les Misérables", "Victor Hugo", "Roman", "", "", "", "1463"})));
 }
 
 void ImportTest::archiveIsBounded()

@@ -71,6 +71,7 @@ public:
     int link(const char *f, const char *t) override { return FileSystem::real().link(f, t); }
     int stat(const char *p, struct stat *i) override { return FileSystem::real().stat(p, i); }
     int lstat(const char *p, struct stat *i) override { return FileSystem::real().lstat(p, i); }
+    int openPath(const char *p) override { return FileSystem::real().openPath(p); }
     ssize_t readlinkat(int fd, const char *p, char *b, size_t s) override
     {
         return FileSystem::real().readlinkat(fd, p, b, s);
