@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace shelvex {
@@ -132,27 +133,117 @@ DataStore::DataStore(FileSystem &fs, const CollectionFiles &files)
 {
 }
 
-DataStore::Paths DataStore::paths() const
+namespace {
+
+// "user bob", from an owner's number.
+QString userCalled(uid_t uid)
 {
-    const QFileInfo link(m_files.data);
-    if (!link.isSymLink())
-        return {m_dataPath, m_tempPath, m_folderPath, m_folderPath + '/' + JournalFile};
-    const QFileInfo target(link.canonicalFilePath().isEmpty() ? link.symLinkTarget()
-                                                              : link.canonicalFilePath());
-    const QString folder = target.absolutePath();
-    return {QFile::encodeName(target.absoluteFilePath()),
-            QFile::encodeName(folder + QLatin1Char('/') + TempFileName), QFile::encodeName(folder),
-            QFile::encodeName(folder + QLatin1Char('/') + JournalFileName)};
+    if (const passwd *pw = ::getpwuid(uid))
+        return QStringLiteral("user ") + QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("user %1").arg(uid);
+}
+
+// A link is followed only when it is the user's own or the folder owner's: the rule the
+// kernel applies to links in sticky folders. Another member's link may lead anywhere the
+// user can write.
+bool mayFollow(const struct stat &link, const struct stat &folder)
+{
+    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// What a link says, as a path from `folder` when it is relative.
+QString linkTarget(const QByteArray &said, const QString &folder)
+{
+    const QString target = QFile::decodeName(said);
+    return QDir::cleanPath(QDir::isAbsolutePath(target) ? target : folder + QLatin1Char('/') + target);
+}
+
+} // namespace
+
+const DataStore::Paths &DataStore::paths() const
+{
+    if (!m_paths)
+        m_paths = lookAtPaths();
+    return *m_paths;
+}
+
+const DataStore::Paths &DataStore::resolvePaths()
+{
+    m_paths = lookAtPaths();
+    return *m_paths;
+}
+
+DataStore::Paths DataStore::lookAtPaths() const
+{
+    Paths here{m_dataPath, m_tempPath, m_folderPath, m_folderPath + '/' + JournalFile, {}, 0};
+    // The name is looked at once, as itself: a link is decided on and read through the same
+    // descriptor, and only what it names is opened afterwards.
+    const int fd = m_fs.openPath(m_dataPath.constData());
+    if (fd == -ENOENT)
+        return here;
+    if (fd < 0) {
+        here.error = -fd;
+        return here;
+    }
+    struct stat link, folder;
+    char said[4096];
+    ssize_t length = 0;
+    if (int r = m_fs.fstat(fd, &link); r < 0) {
+        here.error = -r;
+    } else if (S_ISLNK(link.st_mode)) {
+        length = m_fs.readlinkat(fd, "", said, sizeof said);
+        if (const int f = m_fs.stat(m_folderPath.constData(), &folder); f < 0)
+            here.error = -f;
+        else if (length < 0)
+            here.error = int(-length);
+        else if (length == qsizetype(sizeof said))
+            here.error = ENAMETOOLONG;
+    }
+    if (const int c = m_fs.close(fd); c < 0 && !here.error)
+        here.error = -c;
+    if (here.error || !S_ISLNK(link.st_mode))
+        return here;
+    const QString target = linkTarget(QByteArray(said, qsizetype(length)), absoluteFolder(m_files.folder));
+    if (!mayFollow(link, folder)) {
+        here.foreignLink =
+            QStringLiteral("it is a symbolic link of %1 leading to %2, and Shelvex follows only "
+                           "your own links and those of the folder's owner, so nothing is read "
+                           "or written through it. Remove it (or ask its owner to), and start "
+                           "Shelvex again")
+                .arg(userCalled(link.st_uid), target);
+        return here;
+    }
+    const QString targetFolder = QFileInfo(target).path();
+    return {QFile::encodeName(target),
+            QFile::encodeName(targetFolder + QLatin1Char('/') + TempFileName),
+            QFile::encodeName(targetFolder),
+            QFile::encodeName(targetFolder + QLatin1Char('/') + JournalFileName),
+            {},
+            0};
+}
+
+MaybeError DataStore::refusedPaths(const Paths &where) const
+{
+    if (where.error)
+        return failure(FileAction::LookUp, m_files.data, where.error);
+    if (!where.foreignLink.isEmpty())
+        return refusal(FileAction::Open, m_files.data, where.foreignLink);
+    return {};
 }
 
 QString DataStore::collectionFolder(const QString &dataFile)
 {
-    const QFileInfo link(dataFile);
-    if (link.isSymLink()) {
-        const QString target = link.canonicalFilePath();
-        return QFileInfo(target.isEmpty() ? link.symLinkTarget() : target).absolutePath();
-    }
-    return absoluteFolder(QFileInfo(dataFile).path());
+    const QString folder = absoluteFolder(QFileInfo(dataFile).path());
+    const QByteArray name = QFile::encodeName(dataFile);
+    struct stat link, folderInfo;
+    char said[4096];
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+        ::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0 || !mayFollow(link, folderInfo))
+        return folder; // another user's link is not followed: nothing is kept where it leads
+    const ssize_t length = ::readlink(name.constData(), said, sizeof said);
+    if (length <= 0 || length == qsizetype(sizeof said))
+        return folder;
+    return QFileInfo(linkTarget(QByteArray(said, qsizetype(length)), folder)).path();
 }
 
 void DataStore::OpenCollection(const QString &program)
@@ -182,8 +273,15 @@ void DataStore::takeLock(const QString &program)
         m_lock.release();
     };
     const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const Paths where = resolvePaths();
+    if (auto refused = refusedPaths(where)) {
+        // Another user's link: no lock is taken where it leads, nothing is written there.
+        m_readOnly =
+            refusal(FileAction::Change, folder, QStringLiteral("%1: %2").arg(m_files.data, refused->reason));
+        return;
+    }
     struct stat data;
-    const bool haveData = m_fs.stat(paths().data.constData(), &data) == 0 && S_ISREG(data.st_mode);
+    const bool haveData = m_fs.stat(where.data.constData(), &data) == 0 && S_ISREG(data.st_mode);
     if (!m_lock.acquire(folder, program, haveData ? &data : nullptr)) {
         const int error = m_lock.error();
         if (m_lock.folderUnwritable())
@@ -195,7 +293,7 @@ void DataStore::takeLock(const QString &program)
     // Held: whether this program may write there (read-only media, folders and files).
     if (const int r = m_fs.access(QFile::encodeName(folder).constData(), W_OK); r < 0)
         cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
-    else if (const int f = m_fs.access(m_dataPath.constData(), W_OK); f < 0 && f != -ENOENT)
+    else if (const int f = m_fs.access(where.data.constData(), W_OK); f < 0 && f != -ENOENT)
         cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(m_files.data, reason(-f)));
 }
 
@@ -267,7 +365,8 @@ void DataStore::lookForPendingWrite(const struct stat &data)
     if (journal.open(paths().journal, false) < 0 || !journal.trusted(&data))
         return;
     std::optional<JournalIntent> intent;
-    if (journal.readPending(intent) == 0 && intent && intent->isFor(data))
+    if (journal.readPending(intent) == 0 && intent && intent->isFor(data) &&
+        (!intent->historyTag || !m_history || m_history->holds(m_fs, journal.fd(), intent->historyTag)))
         m_pending = intent;
 }
 
@@ -276,6 +375,8 @@ MaybeError DataStore::recoverWrite()
     m_recovery.clear();
     struct stat data;
     const Paths where = paths();
+    if (where.error || !where.foreignLink.isEmpty())
+        return {}; // nothing is read through another user's link (opening it says so)
     if (const int r = m_fs.stat(where.data.constData(), &data); r < 0)
         return r == -ENOENT ? MaybeError() : failure(FileAction::LookUp, m_files.data, -r);
     if (m_readOnly) {
@@ -285,8 +386,9 @@ MaybeError DataStore::recoverWrite()
         return {};
     }
     const int r = m_journal.open(where.journal, true);
-    if (r == -ENOENT || r == -EINVAL)
-        return {}; // none, or not a journal at all: the first write makes one
+    if (r == -ENOENT || r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP)
+        return {}; // none, or not a journal at all (a directory, say): the first write makes one, or goes
+                   // without
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
     std::optional<JournalIntent> intent;
@@ -294,8 +396,11 @@ MaybeError DataStore::recoverWrite()
         return {}; // never applied; replaced at the first write
     if (const int p = m_journal.readPending(intent); p < 0)
         return failure(FileAction::Read, journalName(), -p);
-    if (!intent || !intent->isFor(data)) {
-        // No write in progress, or one for a file no longer there: nothing of it is used.
+    if (!intent || !intent->isFor(data) ||
+        (intent->historyTag && m_history && !m_history->holds(m_fs, m_journal.fd(), intent->historyTag))) {
+        // No write in progress, one for a file no longer there, or one whose history entry
+        // did not reach the disk whole (nor did the intent's sync: the write never began):
+        // nothing of it is used.
         if (const int d = m_journal.settle(); d < 0)
             return failure(FileAction::Sync, journalName(), -d);
         return {};
@@ -357,12 +462,16 @@ int DataStore::countOf(qint64 bytes)
     return count > MaxCount ? -1 : int(count);
 }
 
-MaybeError DataStore::openFile(int flags)
+MaybeError DataStore::openFile(int flags, bool resolve)
 {
     if (m_fd >= 0)
         closeFile();
-    // Without waiting: a FIFO of that name must not hang the program.
-    const int fd = m_fs.open(m_dataPath.constData(), flags | O_NONBLOCK, 0666);
+    // What the name is decided once (paths()); then what it names is opened, never through a
+    // further link, and without waiting: a FIFO of that name must not hang the program.
+    const Paths &where = resolve ? resolvePaths() : paths();
+    if (auto refused = refusedPaths(where))
+        return refused;
+    const int fd = m_fs.open(where.data.constData(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
         // A missing file holds no book; one that cannot be opened now still holds the books
         // last counted, which the window goes on showing.
@@ -442,9 +551,10 @@ MaybeError DataStore::deleteIfEmpty()
         return {};
     if (r < 0)
         return failure(FileAction::LookUp, m_files.data, -r);
-    // Only a file without a single byte: one that holds part of a book is damaged, and kept.
-    // The file goes, a link to it stays (as after a delete of the last book).
-    if (info.st_size != 0)
+    // Only a file without a single byte: one that holds part of a book is damaged, and kept;
+    // a FIFO, a directory or the like is no file of ours. The file goes, a link to it stays
+    // (as after a delete of the last book).
+    if (info.st_size != 0 || !S_ISREG(info.st_mode))
         return {};
     if (const int u = m_fs.unlink(paths().data.constData()); u < 0)
         return failure(FileAction::Delete, m_files.data, -u);
@@ -559,14 +669,22 @@ MaybeError DataStore::WriteRecord(int n)
         return err;
     const bool journaled = m_journal.isOpen();
     if (journaled) {
-        if (const int j = m_journal.writeIntent(intent); j < 0)
-            return failure(FileAction::Write, journalName(), -j);
         if (m_history) {
             if (auto err = m_history->record(m_fs, m_journal.fd(), change))
                 return err;
+            intent.historyTag = m_history->tag();
         }
-        if (const int j = m_journal.sync(); j < 0)
-            return failure(FileAction::Sync, journalName(), -j);
+        MaybeError failed;
+        if (const int j = m_journal.writeIntent(intent); j < 0)
+            failed = failure(FileAction::Write, journalName(), -j);
+        else if (const int s = m_journal.sync(); s < 0)
+            failed = failure(FileAction::Sync, journalName(), -s);
+        if (failed) {
+            // Nothing was written to the data file: the change, and its entry, never happened.
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
+            return failed;
+        }
     }
 
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
@@ -710,6 +828,13 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
     if (m_history) {
         if (auto err = m_history->record(m_fs, m_journal.fd(), change))
             return err;
+        // The history's entry went into the journal behind its back: it must reach the disk
+        // before the rename that makes its change, by the one fsync settle() makes, or this one.
+        if (m_journal.settled()) {
+            if (const int j = m_journal.sync(); j < 0)
+                return failure(FileAction::Sync, journalName(), -j);
+            return {};
+        }
     }
     if (const int j = m_journal.settle(); j < 0)
         return failure(FileAction::Sync, journalName(), -j);
@@ -727,10 +852,16 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     if (bytes.isEmpty()) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.
-        if (auto err = settleJournal(change, old))
+        if (auto err = settleJournal(change, old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return err;
-        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old))
+        }
+        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return failure(FileAction::Delete, m_files.data, -u);
+        }
         replaced = true;
         if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
             return failure(FileAction::Sync, folder, -s);
@@ -792,6 +923,8 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
             err = failure(FileAction::Rename, m_files.temp, -m);
     }
     if (err) {
+        if (m_history)
+            m_history->cancel(m_fs, m_journal.fd(), change); // no change: its entry is left out
         // Only our own file goes: a name someone else put there is left to them.
         struct stat now;
         if (m_fs.lstat(where.temp.constData(), &now) == 0 && now.st_dev == written.st_dev &&
@@ -812,11 +945,13 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
         return m_readOnly;
     if (m_fd >= 0)
         closeFile();
-    const Paths where = paths();
+    const Paths where = resolvePaths();
+    if (auto refused = refusedPaths(where))
+        return refused;
     if (auto err = removeLeftoverTemp(where))
         return err;
 
-    if (auto err = openFile(O_RDONLY))
+    if (auto err = openFile(O_RDONLY, false))
         return err;
     if (r < 1 || r > m_count) {
         closeFile();
@@ -866,7 +1001,9 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
                        QStringLiteral("%1 books are more than Shelvex keeps (%2)")
                            .arg(records.size())
                            .arg(countText(MaxItems)));
-    const Paths where = paths();
+    const Paths where = resolvePaths();
+    if (auto refused = refusedPaths(where))
+        return refused;
     if (auto err = removeLeftoverTemp(where))
         return err;
     struct stat old;

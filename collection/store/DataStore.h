@@ -85,6 +85,10 @@ public:
     virtual MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) = 0;
     // The change failed and the data file was put back: its entry goes again (before the sync).
     virtual void cancel(FileSystem &, int /*journalFd*/, const JournalChange &) {}
+    // What names the entry the last record() wrote, for the journal's intent (0: none written);
+    // and whether the journal holds that entry whole, before its intent is completed.
+    virtual quint64 tag() const { return 0; }
+    virtual bool holds(FileSystem &, int /*journalFd*/, quint64 /*tag*/) { return true; }
 };
 
 // The globals of the data file and the routines that open, close, count, read and write
@@ -196,7 +200,9 @@ private:
     void takeLock(const QString &program);
     // A refusal of a collection file that is not a regular file.
     static FileError notACollectionFile(const QString &file, const struct stat &info);
-    MaybeError openFile(int flags);
+    // `resolve`: the data file's name is looked at afresh (false: as the operation that
+    // calls it already looked).
+    MaybeError openFile(int flags, bool resolve = true);
     MaybeError recount();
     MaybeError closeFile();
     MaybeError deleteIfEmpty();
@@ -206,12 +212,20 @@ private:
     // (a delete replaces that file, in its own folder, and keeps the link).
     struct Paths
     {
-        QByteArray data;    // the file to replace
-        QByteArray temp;    // TempFile.Dat beside it
-        QByteArray folder;  // their folder
-        QByteArray journal; // Shelvex.Jnl in it
+        QByteArray data;     // the file to replace
+        QByteArray temp;     // TempFile.Dat beside it
+        QByteArray folder;   // their folder
+        QByteArray journal;  // Shelvex.Jnl in it
+        QString foreignLink; // why the data file, another user's link, is not followed
+        int error = 0;       // errno of looking at the name
     };
-    Paths paths() const;
+    // As looked at by the operation in progress (resolvePaths(); once, so that the name is not
+    // looked up twice).
+    const Paths &paths() const;
+    const Paths &resolvePaths();
+    Paths lookAtPaths() const;
+    // The error of using `where` (it could not be looked up, or is a link not followed).
+    MaybeError refusedPaths(const Paths &where) const;
     // The two halves of every whole-file write: a leftover TempFile.Dat goes first; then the
     // new contents go to TempFile.Dat, onto the disk and over the data file by a rename (no
     // bytes: the data file is deleted), with the mode, owner and group of `old` (none: a new
@@ -245,6 +259,7 @@ private:
     bool m_overlay = false;                 // m_pending is for the open file
     QString m_recovery;
     QString m_journalOff;
+    mutable std::optional<Paths> m_paths;
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes
     int m_count = 0;   // records of the open file, with our own appends

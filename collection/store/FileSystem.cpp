@@ -55,6 +55,10 @@ public:
     int link(const char *from, const char *to) override { return orErrno(::link(from, to)); }
     int stat(const char *path, struct stat *info) override { return orErrno(::stat(path, info)); }
     int lstat(const char *path, struct stat *info) override { return orErrno(::lstat(path, info)); }
+    int openPath(const char *path) override
+    {
+        return retried([&] { return ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    }
     ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) override
     {
         return orErrno(::readlinkat(fd, path, buffer, size));

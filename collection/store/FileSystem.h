@@ -30,6 +30,9 @@ public:
     // The name itself, a link not followed; and what a link (opened with O_PATH|O_NOFOLLOW,
     // `path` "") says, without a terminating NUL.
     virtual int lstat(const char *path, struct stat *info) = 0;
+    // The name itself, opened with O_PATH|O_NOFOLLOW: a descriptor to fstat and readlinkat, so
+    // that a link is decided on and read without the name being looked up twice.
+    virtual int openPath(const char *path) = 0;
     virtual ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) = 0;
     // fsync of the folder itself, so that a created, renamed or deleted name survives a crash.
     virtual int syncFolder(const char *path) = 0;

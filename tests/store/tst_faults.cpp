@@ -423,8 +423,8 @@ void FaultTest::failingRemovalLeavesTheFileWhole()
         } else {
             QVERIFY2(contents(DataFileName) == before, at.constData());
         }
-        if (exists(TempFileName)) { // only the leftover, when removing it failed
-            QVERIFY2(leftover && n == 1, at.constData());
+        if (exists(TempFileName)) { // only the leftover, when the removal failed before it went
+            QVERIFY2(leftover && kept < 0, at.constData());
             QCOMPARE(testenv::readFile(TempFileName), partial);
         }
     }

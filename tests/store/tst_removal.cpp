@@ -143,12 +143,14 @@ void RemovalTest::removeSyncsBeforeTheRename_data()
     const QList<Op> replace = {Op::Open,     Op::FileStat, Op::Chown,    Op::Chmod,  Op::Write,     Op::Sync,
                                Op::LinkStat, Op::Close,    Op::LinkStat, Op::Rename, Op::SyncFolder};
     const QList<Op> unlink = {Op::LinkStat, Op::Unlink, Op::SyncFolder};
-    QTest::newRow("some kept") << 3 << false << QList<Op>{Op::Unlink} + read + replace;
+    // First the name is looked at, once, as itself (is it a link, and whose).
+    const QList<Op> look = {Op::OpenPath, Op::FileStat, Op::Close};
+    QTest::newRow("some kept") << 3 << false << look + QList<Op>{Op::Unlink} + read + replace;
     QTest::newRow("some kept, leftover")
-        << 3 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + replace;
-    QTest::newRow("none kept") << 1 << false << QList<Op>{Op::Unlink} + read + unlink;
+        << 3 << true << look + QList<Op>{Op::Unlink, Op::SyncFolder} + read + replace;
+    QTest::newRow("none kept") << 1 << false << look + QList<Op>{Op::Unlink} + read + unlink;
     QTest::newRow("none kept, leftover")
-        << 1 << true << QList<Op>{Op::Unlink, Op::SyncFolder} + read + unlink;
+        << 1 << true << look + QList<Op>{Op::Unlink, Op::SyncFolder} + read + unlink;
 }
 
 // The order that keeps the collection safe through a crash: the leftover gone for good

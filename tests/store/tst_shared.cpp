@@ -76,7 +76,10 @@ private slots:
     void tempFileTakenAgainIsRefused();
     void tempFileThatIsNoFileIsNotRestored_data();
     void tempFileThatIsNoFileIsNotRestored();
+    void dataFileThatIsNoFileIsRefused();
+    void anotherUsersDataLinkIsNotFollowed();
     void memberPlantsALockLink();
+    void memberPlantsADataLink();
     void memberKilledHoldingTheLockLocksNobodyOut();
 };
 
@@ -176,6 +179,51 @@ void SharedTest::tempFileThatIsNoFileIsNotRestored()
     QCOMPARE(testenv::readFile(QStringLiteral("elsewhere")), bytes(numberedBooks(2)));
 }
 
+// A FIFO named Shelvex.Dat does not hang the program: it is refused as no file of books.
+void SharedTest::dataFileThatIsNoFileIsRefused()
+{
+    testenv::WorkDir dir;
+    QCOMPARE(::mkfifo(DataFile, 0666), 0);
+    DataStore store;
+    store.OpenCollection(QStringLiteral("test"));
+    const auto err = store.OpenDataFile();
+    QVERIFY(err);
+    QVERIFY2(err->message().contains(QLatin1String("it is a FIFO, not a file of books")),
+             qPrintable(err->message()));
+    std::vector<BookRecord> books;
+    QVERIFY(store.ReadAllRecords(books));
+}
+
+// A Shelvex.Dat link that belongs neither to the user nor to the folder's owner is not
+// followed: nothing is read or written where it leads, and the user is told whose it is and
+// where it leads. (Root gives the link to another owner; the kernel does not care.)
+void SharedTest::anotherUsersDataLinkIsNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give a link another owner");
+    testenv::WorkDir dir;
+    const QByteArray theirs = bytes(numberedBooks(2));
+    testenv::writeFile(QStringLiteral("private.dat"), theirs);
+    QCOMPARE(::symlink("private.dat", DataFile), 0);
+    QCOMPARE(::lchown(DataFile, Bob, Club), 0);
+    DataStore store;
+    store.OpenCollection(QStringLiteral("test"));
+    QVERIFY(store.readOnly());
+    const QString why = store.readOnly()->message();
+    QVERIFY2(why.contains(QLatin1String("symbolic link of user")) &&
+                 why.contains(QLatin1String("private.dat")),
+             qPrintable(why));
+    QVERIFY(store.OpenDataFile());
+    std::vector<BookRecord> books;
+    QVERIFY(store.ReadAllRecords(books));
+    QVERIFY(books.empty());
+    int kept = 0;
+    QVERIFY(store.RemoveRecord(1, kept));
+    QCOMPARE(testenv::readFile(QStringLiteral("private.dat")), theirs);
+    QVERIFY(!exists(LockFileName) && !exists(JournalFileName) && !exists(TempFileName));
+    QCOMPARE(DataStore::collectionFolder(), dir.path()); // nothing is kept where it leads
+}
+
 // Bob plants Shelvex.Lck as a link to Ann's own file; Ann's start writes nothing into it.
 void SharedTest::memberPlantsALockLink()
 {
@@ -198,6 +246,34 @@ void SharedTest::memberPlantsALockLink()
     });
     QCOMPARE(said, 0);
     QCOMPARE(testenv::readFile(annsFile), Victim);
+}
+
+// Bob makes the club's Shelvex.Dat a link to Ann's own file: Ann's add writes nothing there.
+void SharedTest::memberPlantsADataLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as two users sharing a group folder");
+    SharedFolder club;
+    QVERIFY(!club.path.isEmpty());
+    QCOMPARE(as(Ann, 022, club.path,
+                [] {
+                    testenv::writeFile(QStringLiteral("anns-own.dat"), bytes(numberedBooks(1)));
+                    return 0;
+                }),
+             0);
+    QCOMPARE(as(Bob, 022, club.path, [] { return ::symlink("anns-own.dat", DataFile) == 0 ? 0 : 1; }), 0);
+    const int said = as(Ann, 022, club.path, [] {
+        DataStore store;
+        store.OpenCollection(QStringLiteral("Shelvex"));
+        if (!store.readOnly() ||
+            !store.readOnly()->message().contains(QLatin1String("symbolic link of user")))
+            return 1;
+        if (!store.OpenDataFile())
+            store.WriteRecord(store.gItemCount + 1);
+        return 0;
+    });
+    QCOMPARE(said, 0);
+    QCOMPARE(testenv::readFile(club.file("anns-own.dat")), bytes(numberedBooks(1)));
 }
 
 // Ann (umask 077) is killed while she holds the club's collection; Bob can still open its

@@ -7,10 +7,11 @@ namespace shelvex {
 
 const char *opName(FaultyFileSystem::Op op)
 {
-    static const char *const names[] = {"open",   "pread",  "pwrite", "ftruncate", "fstat",        "fsync",
-                                        "close",  "rename", "unlink", "stat",      "fsync folder", "flock",
-                                        "access", "fchmod", "fchown", "lstat",     "readlinkat",   "link"};
-    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::Link) + 1, "a name for every kind");
+    static const char *const names[] = {"open",         "pread",      "pwrite", "ftruncate",  "fstat",
+                                        "fsync",        "close",      "rename", "unlink",     "stat",
+                                        "fsync folder", "flock",      "access", "fchmod",     "fchown",
+                                        "lstat",        "readlinkat", "link",   "open O_PATH"};
+    static_assert(std::size(names) == size_t(FaultyFileSystem::Op::OpenPath) + 1, "a name for every kind");
     return names[int(op)];
 }
 
@@ -143,6 +144,13 @@ int FaultyFileSystem::lstat(const char *path, struct stat *info)
 {
     return pass(
         Op::LinkStat, [&] { return m_inner.lstat(path, info); }, path);
+}
+
+int FaultyFileSystem::openPath(const char *path)
+{
+    // Not a descriptor of the file's own: its close is not a call on the file.
+    return pass(
+        Op::OpenPath, [&] { return m_inner.openPath(path); }, path);
 }
 
 ssize_t FaultyFileSystem::readlinkat(int fd, const char *path, char *buffer, size_t size)

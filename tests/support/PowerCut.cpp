@@ -168,6 +168,11 @@ int PowerCutRecorder::lstat(const char *path, struct stat *info)
     return m_inner.lstat(path, info);
 }
 
+int PowerCutRecorder::openPath(const char *path)
+{
+    return m_inner.openPath(path);
+}
+
 ssize_t PowerCutRecorder::readlinkat(int fd, const char *path, char *buffer, size_t size)
 {
     return m_inner.readlinkat(fd, path, buffer, size);

@@ -57,6 +57,7 @@ public:
     int link(const char *from, const char *to) override;
     int stat(const char *path, struct stat *info) override;
     int lstat(const char *path, struct stat *info) override;
+    int openPath(const char *path) override;
     ssize_t readlinkat(int fd, const char *path, char *buffer, size_t size) override;
     int syncFolder(const char *path) override;
     int flock(int fd, int operation) override;

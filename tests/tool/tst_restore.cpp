@@ -71,6 +71,7 @@ public:
     int link(const char *f, const char *t) override { return FileSystem::real().link(f, t); }
     int stat(const char *p, struct stat *i) override { return FileSystem::real().stat(p, i); }
     int lstat(const char *p, struct stat *i) override { return FileSystem::real().lstat(p, i); }
+    int openPath(const char *p) override { return FileSystem::real().openPath(p); }
     ssize_t readlinkat(int fd, const char *p, char *b, size_t s) override
     {
         return FileSystem::real().readlinkat(fd, p, b, s);
@@ -291,7 +292,7 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave_data()
     QTest::newRow("a torn last entry") << "torn" << 2 << "";
     QTest::newRow("random bytes") << "random" << 1
                                   << "The history of changes was damaged (its header is damaged)";
-    QTest::newRow("a directory in place of the journal") << "directory" << -1 << "";
+    QTest::newRow("a directory in place of the journal") << "directory" << -1 << "Shelvex.Jnl is not a file";
     QTest::newRow("a history that cannot be written")
         << "unwritable" << 2 << "The history of changes cannot be written";
 }
@@ -336,8 +337,6 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave()
         s.store.CloseDataFile();
         told = s.history.takeNotice();
     }
-    QEXPECT_FAIL("a directory in place of the journal",
-                 "a directory of the journal's name still stops every save (the journal refuses it)", Abort);
     QVERIFY2(!saved, saved ? qPrintable(saved->message()) : "");
     QCOMPARE(BookRecord::fromBytes(dataFile().constData() + 1000).Title.text().trimmed(),
              QStringLiteral("Saved all the same"));

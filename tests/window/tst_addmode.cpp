@@ -396,7 +396,7 @@ void AddModeTest::failedCloseAfterTheWriteIsToldButSavesOnce()
     fixture::writeDataFile({Hobbit});
     s.open();
     startEntry(s, QStringLiteral("Dune"), QStringLiteral("Herbert"), QStringLiteral("Other"));
-    disk.failCall(FaultyFileSystem::Op::Close, 1, EIO);
+    disk.failCall(DataFile, FaultyFileSystem::Op::Close, 1, EIO);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(QStringLiteral("Shelvex\\.Dat")),
                               16, rt::vbOK);
     s.click(QStringLiteral("cmdAddSave"));

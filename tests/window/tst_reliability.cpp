@@ -141,6 +141,7 @@ private slots:
     void fileChangedByAnotherProgramWhileShown_data();
     void uncountableFileIsToldOncePerAction();
     void fileChangedByAnotherProgramWhileShown();
+    void fileChangedAtEveryLookEndsTheRebuild();
 };
 
 void ReliabilityTest::badFileAtStartUp_data()
@@ -549,6 +550,39 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
     QCOMPARE(fixture::dataFile(), last);
     QCOMPARE(s.lines().size(), 5);
     verifyAgreement(s);
+}
+
+// Another program rewrites the file at every look (before each open), so the list just
+// rebuilt never agrees with the record read next: the user is told once, the rebuild starts
+// no other from inside (that would never end), and no book's fields stand under the line.
+void ReliabilityTest::fileChangedAtEveryLookEndsTheRebuild()
+{
+    FaultyFileSystem disk;
+    WindowSession s(disk);
+    fixture::writeDataFile({Alpha, Beta, Gamma, fixture::Hobbit});
+    s.open();
+    int rewrites = 0;
+    QByteArray theirs;
+    disk.beforeCall = [&](FaultyFileSystem::Op op, int) {
+        if (op != FaultyFileSystem::Op::Open)
+            return;
+        // Every title differs from every earlier one, so no list line matches a later read.
+        std::vector<BookRecord> books = fixture::numberedBooks(4);
+        for (BookRecord &book : books)
+            book.Title = book.Title.text().trimmed() + QStringLiteral(" rewrite %1").arg(++rewrites);
+        theirs = fixture::bytes(books);
+        testenv::writeFile(DataFileName, theirs);
+    };
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"),
+                              QRegularExpression(QStringLiteral("changed by another program")),
+                              rt::vbExclamation, rt::vbOK);
+    s.clickLine(0);
+    disk.beforeCall = nullptr;
+    VERIFY_SCRIPT(s.boxes);
+    QVERIFY(rewrites >= 3); // the read that met the change, the rebuild, the read after it
+    QCOMPARE(s.lines().size(), 4);
+    QCOMPARE(s.fieldShown(1), QString());
+    QCOMPARE(fixture::dataFile(), theirs); // nothing written over the other program's file
 }
 
 // A file that grows past 32,767 records while the list shows it (another program, or a copy
