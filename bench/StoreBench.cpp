@@ -87,7 +87,8 @@ void addStoreFigures()
         f.floorRun = [record](const Collection &c) {
             return Timed{[&c] { oneShort(c); }, [record] { plain::appendRecord(record); }};
         };
-        f.ratioTarget = 1.5;
+        // The journal kept in place costs one more fsync (its intent before the write).
+        f.ratioTarget = 2.5;
         f.runs = WriteRuns;
         f.growth = Growth::Constant;
         addFigure(std::move(f));
@@ -104,7 +105,8 @@ void addStoreFigures()
         f.floorRun = [record](const Collection &c) {
             return Timed{{}, [record, n = c.books / 2] { plain::writeRecordAt(n, record); }};
         };
-        f.ratioTarget = 1.5;
+        // The journal kept in place costs one more fsync (its intent before the write).
+        f.ratioTarget = 2.5;
         f.runs = WriteRuns;
         f.growth = Growth::Constant;
         addFigure(std::move(f));
