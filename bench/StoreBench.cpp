@@ -1,10 +1,12 @@
 // The store's writes, each the write alone (no list rebuild after it): adding a book at the
-// end, writing one over a record in the middle, and the safe compaction of a delete.
+// end, writing one over a record in the middle, and the safe compaction of a delete; each with
+// its journal entry and its entry in the history of changes, as the window writes them.
 
 #include "Bench.h"
 #include "Floors.h"
 #include "Generator.h"
 
+#include "ChangeHistory.h"
 #include "DataStore.h"
 
 #include <cstdio>
@@ -17,6 +19,14 @@ namespace {
 
 volatile int g_sink = 0;
 
+// A store as the window has it: every change told to the history.
+struct Writer
+{
+    shelvex::DataStore store;
+    shelvex::ChangeHistory history{shelvex::FileSystem::real(), store};
+    Writer() { store.setHistory(&history); }
+};
+
 void complain(const shelvex::MaybeError &err)
 {
     if (err)
@@ -26,7 +36,8 @@ void complain(const shelvex::MaybeError &err)
 // As cmdAddSave_Click writes: open (recount), write record gItemCount + 1, close.
 void addBook(const shelvex::BookRecord &book)
 {
-    shelvex::DataStore store;
+    Writer w;
+    shelvex::DataStore &store = w.store;
     complain(store.OpenDataFile());
     store.gCurrentBook = book;
     complain(store.WriteRecord(store.gItemCount + 1));
@@ -38,7 +49,8 @@ void addBook(const shelvex::BookRecord &book)
 // still the book shown), write it in place, close.
 void writeBookAt(const shelvex::BookRecord &book, int n)
 {
-    shelvex::DataStore store;
+    Writer w;
+    shelvex::DataStore &store = w.store;
     complain(store.OpenDataFile());
     complain(store.ReadRecord(n));
     store.gCurrentBook = book;
@@ -49,9 +61,9 @@ void writeBookAt(const shelvex::BookRecord &book, int n)
 
 void removeBook(int r)
 {
-    shelvex::DataStore store;
+    Writer w;
     int kept = 0;
-    complain(store.RemoveRecord(r, kept));
+    complain(w.store.RemoveRecord(r, kept));
     g_sink = kept;
 }
 
@@ -79,7 +91,8 @@ void addStoreFigures()
     {
         Figure f;
         f.key = QStringLiteral("add");
-        f.name = QStringLiteral("add one book, the write alone (WriteRecord n+1, the last book)");
+        f.name = QStringLiteral(
+            "add one book, the write alone (WriteRecord n+1, the last book; journal, history)");
         f.floorName = QStringLiteral("append 500 bytes + fsync");
         f.ourRun = [book](const Collection &c) {
             return Timed{[&c] { oneShort(c); }, [book] { addBook(book); }};
@@ -87,7 +100,7 @@ void addStoreFigures()
         f.floorRun = [record](const Collection &c) {
             return Timed{[&c] { oneShort(c); }, [record] { plain::appendRecord(record); }};
         };
-        // The journal kept in place costs one more fsync (its intent before the write).
+        // The journal's entry (with the history's) costs about one more fsync.
         f.ratioTarget = 2.5;
         f.runs = WriteRuns;
         f.growth = Growth::Constant;
@@ -97,7 +110,8 @@ void addStoreFigures()
     {
         Figure f;
         f.key = QStringLiteral("modify");
-        f.name = QStringLiteral("modify one book, the write alone (ReadRecord n to check, WriteRecord n)");
+        f.name = QStringLiteral(
+            "modify one book, the write alone (ReadRecord n to check, WriteRecord n; journal, history)");
         f.floorName = QStringLiteral("write 500 bytes in place + fsync");
         f.ourRun = [book](const Collection &c) {
             return Timed{{}, [book, n = c.books / 2] { writeBookAt(book, n); }};
@@ -105,7 +119,7 @@ void addStoreFigures()
         f.floorRun = [record](const Collection &c) {
             return Timed{{}, [record, n = c.books / 2] { plain::writeRecordAt(n, record); }};
         };
-        // The journal kept in place costs one more fsync (its intent before the write).
+        // The journal's entry (with the history's) costs about one more fsync.
         f.ratioTarget = 2.5;
         f.runs = WriteRuns;
         f.growth = Growth::Constant;
@@ -115,7 +129,7 @@ void addStoreFigures()
     {
         Figure f;
         f.key = QStringLiteral("delete");
-        f.name = QStringLiteral("delete one book, the safe compaction (RemoveRecord)");
+        f.name = QStringLiteral("delete one book, the safe compaction (RemoveRecord; history)");
         f.floorName = QStringLiteral("copy + fsync + rename + folder fsync");
         f.ourRun = [](const Collection &c) {
             return Timed{[&c] { restoreCollection(c); }, [n = c.books / 2] { removeBook(n); }};

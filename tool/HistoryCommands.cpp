@@ -300,7 +300,7 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
     case RestorePlan::Action::PutBackCollection: {
         const HistoryEntry &of = entryOf(plan.of);
         QByteArray bytes;
-        if (of.backupInode != 0) {
+        if (of.backupSize > 0) {
             if (auto e = history.readBackup(of, bytes))
                 return failed(*e);
         }

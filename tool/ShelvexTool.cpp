@@ -780,7 +780,7 @@ int Tool::importBooks(const Options &o)
     incoming.reserve(read.rows.size());
     int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
     for (const Row &original : read.rows) {
-        Row row = original;
+        Row row = original; // shares the file's text until a default fills a field
         const std::pair<int, const QString *> defaults[] = {{1, &o.defaultAuthor}, {2, &o.defaultCategory}};
         for (const auto &[field, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[field]).isEmpty() && row.refused.isEmpty()) {

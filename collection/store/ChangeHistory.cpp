@@ -47,11 +47,6 @@ QByteArray asRecord(QByteArray bytes)
     return bytes;
 }
 
-quint64 timeStamp(const struct stat &info)
-{
-    return quint64(info.st_mtim.tv_sec) * 1000000000ULL + quint64(info.st_mtim.tv_nsec);
-}
-
 constexpr const char *BackupLink = "Shelvex.Bak.new";
 
 } // namespace
@@ -91,40 +86,83 @@ void ChangeHistory::tell(const QString &text)
 
 QString ChangeHistory::takeNotice()
 {
+    // A journal that cannot be kept (something else has its name) keeps no history either.
+    if (const QString &off = m_store.journalOff(); !off.isEmpty())
+        tell(off.left(1).toUpper() + off.mid(1) + QLatin1Char('.'));
     const QString text = m_notices.join(QLatin1Char(' '));
     m_notices.clear();
     return text;
 }
 
+int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct stat *info)
+{
+    bytes.clear();
+    const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0)
+        return -fd;
+    struct stat own;
+    struct stat &st = info ? *info : own;
+    int error = m_fs.fstat(fd, &st) < 0 ? EIO : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (!error) {
+        bytes.resize(qsizetype(st.st_size));
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = m_fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+            if (n <= 0) {
+                error = n < 0 ? int(-n) : 0;
+                break;
+            }
+            got += n;
+        }
+        bytes.resize(got);
+    }
+    m_fs.close(fd);
+    if (error)
+        bytes.clear();
+    return error;
+}
+
 bool ChangeHistory::happened(const HistoryEntry &e)
 {
+    // Only a collection exactly as the change found it says the change was not made (a write
+    // that failed, a rename a crash prevented): a change made since by a program that keeps no
+    // history does not hide it.
     struct stat data;
     const QByteArray file = dataPath();
-    const bool exists = m_fs.stat(file.constData(), &data) == 0;
+    const int r = m_fs.stat(file.constData(), &data);
+    if (r < 0 && r != -ENOENT)
+        return true; // cannot tell: the entry stays
+    const qint64 size = r == 0 ? qint64(data.st_size) : 0;
+    const qint64 sizeBefore = qint64(e.before) * RecordLength;
     switch (e.kind) {
     case ChangeKind::Deleted:
     case ChangeKind::Imported:
-    case ChangeKind::Replaced:
-        if (e.inode == 0)
-            return !exists || data.st_size == 0;
-        return exists && quint64(data.st_dev) == e.device && quint64(data.st_ino) == e.inode;
+        return size != sizeBefore;
+    case ChangeKind::Replaced: {
+        if (size != sizeBefore)
+            return true;
+        const qint64 sizeAfter = qint64(e.count) * RecordLength;
+        if (sizeAfter != sizeBefore)
+            return false; // the size of before
+        if (size == 0)
+            return true;  // empty before and after: nothing tells them apart
+        QByteArray bytes; // as many books as before: their bytes tell
+        return readAll(file, bytes) != 0 || History::crc(bytes) != e.backupDigest;
+    }
     case ChangeKind::Added:
+        return DataStore::countOf(size) >= e.position;
     case ChangeKind::Changed:
         break;
     }
-    if (e.kind == ChangeKind::Changed && e.oldRecord == e.newRecord)
+    if (e.oldRecord == e.newRecord || DataStore::countOf(size) < e.position)
         return true;
-    if (!exists || DataStore::countOf(data.st_size) < e.position)
-        return false;
     const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
-        return true; // cannot tell: the entry stays
+        return true;
     QByteArray record(RecordLength, ' ');
     const ssize_t got = m_fs.pread(fd, record.data(), RecordLength, off_t(e.position - 1) * RecordLength);
     m_fs.close(fd);
-    if (got < 0)
-        return true;
-    return e.kind == ChangeKind::Added ? record == e.newRecord : record != e.oldRecord;
+    return got < 0 || record != e.oldRecord;
 }
 
 MaybeError ChangeHistory::settleBackup()
@@ -162,11 +200,12 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
         return err;
     struct stat data;
     const QByteArray file = dataPath();
-    const int d = m_fs.stat(file.constData(), &data);
-    if (d == -ENOENT || (d == 0 && data.st_size == 0))
+    QByteArray bytes;
+    const int d = readAll(file, bytes, &data);
+    if (d == ENOENT || (d == 0 && data.st_size == 0))
         return {}; // no collection to keep
-    if (d < 0)
-        return failure(FileAction::LookUp, m_store.files().data, -d);
+    if (d != 0)
+        return failure(FileAction::Read, m_store.files().data, d);
     const QByteArray link = path(QString::fromLatin1(BackupLink));
     m_fs.unlink(link.constData()); // one left by an import that did not happen
     if (const int k = m_fs.link(file.constData(), link.constData()); k < 0)
@@ -174,9 +213,8 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
                          QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
                                         "was changed")
                              .arg(BackupFileName, reasonOf(-k))};
-    entry.backupInode = quint64(data.st_ino);
-    entry.backupSize = qint64(data.st_size);
-    entry.backupDigest = timeStamp(data);
+    entry.backupSize = bytes.size();
+    entry.backupDigest = History::crc(bytes);
     return {};
 }
 
@@ -227,14 +265,14 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_undoes = 0;
     m_replaceKind = ChangeKind::Replaced;
     m_lastId = 0;
+    m_tag = 0;
     m_noticesBefore = m_notices.size();
 
     HistoryEntry entry;
     entry.undoes = undoes;
     entry.when = HistoryClock::now();
-    const HistoryUser user = HistoryUser::current();
-    entry.uid = user.uid;
-    entry.user = user.name;
+    entry.uid = m_user.uid;
+    entry.user = m_user.name;
     entry.before = m_store.gItemCount;
     switch (change.kind) {
     case JournalChange::Kind::Write:
@@ -249,14 +287,14 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
         break;
     case JournalChange::Kind::Remove:
     case JournalChange::Kind::ReplaceAll: {
-        struct stat data, written;
+        struct stat data;
         entry.before = m_fs.stat(dataPath().constData(), &data) == 0 ? DataStore::countOf(data.st_size) : 0;
-        // The file the rename will make the collection, as written and synced.
-        if (m_fs.lstat(path(TempFileName).constData(), &written) == 0) {
-            entry.device = quint64(written.st_dev);
-            entry.inode = quint64(written.st_ino);
-        }
-        const int after = entry.inode != 0 ? DataStore::countOf(written.st_size) : 0;
+        // The file the rename will make the collection, as written and synced (none: the data
+        // file goes).
+        struct stat written;
+        const int after = m_fs.lstat(path(TempFileName).constData(), &written) == 0
+                              ? DataStore::countOf(written.st_size)
+                              : 0;
         if (change.kind == JournalChange::Kind::Remove) {
             entry.kind = ChangeKind::Deleted;
             entry.position = change.record;
@@ -291,7 +329,14 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
             return {};
     }
     m_lastId = entry.id;
+    m_tag = entry.id << 32 | history.lastChecksum();
     return {};
+}
+
+bool ChangeHistory::holds(FileSystem &, int journalFd, quint64 tag)
+{
+    History history(m_fs, journalFd, JournalHistoryOffset, m_limits);
+    return history.load() == 0 && history.holds(tag >> 32, quint32(tag));
 }
 
 void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)
@@ -343,56 +388,34 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
 
 MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
 {
-    bytes.clear();
     const QByteArray file = path(BackupFileName);
     const QString name = QFile::decodeName(file);
-    const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd == -ENOENT)
+    struct stat info, data;
+    const int r = readAll(file, bytes, &info);
+    if (r == ENOENT)
         return FileError{FileAction::Open, name, ENOENT,
                          QStringLiteral("it is not there any more; the collection change #%1 replaced cannot "
                                         "be put back")
                              .arg(of.id)};
-    if (fd < 0)
-        return failure(FileAction::Open, name, -fd);
-    struct stat info, data;
+    if (r == EINVAL || r == ELOOP || (r == 0 && info.st_nlink != 1)) {
+        bytes.clear();
+        return FileError{FileAction::Open, name, 0,
+                         QStringLiteral("it is not a file of its own; it is not used")};
+    }
+    if (r != 0)
+        return failure(FileAction::Read, name, r);
+    const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
     MaybeError err;
-    if (const int f = m_fs.fstat(fd, &info); f < 0) {
-        err = failure(FileAction::Read, name, -f);
-    } else {
-        const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
-        const bool owned = info.st_uid == ::getuid() || (hasData && info.st_uid == data.st_uid);
-        if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
-            err = FileError{FileAction::Open, name, 0,
-                            QStringLiteral("it is not a file of its own; it is not used")};
-        else if (!owned)
-            err = FileError{FileAction::Open, name, 0,
-                            QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is "
-                                           "not used")
-                                .arg(ownerName(info.st_uid))};
-        else if (quint64(info.st_ino) != of.backupInode || qint64(info.st_size) != of.backupSize ||
-                 timeStamp(info) != of.backupDigest)
-            err =
-                FileError{FileAction::Open, name, 0,
-                          QStringLiteral("it is not the collection change #%1 replaced (it has been changed "
-                                         "or replaced since); it is not used")
-                              .arg(of.id)};
-    }
-    if (!err) {
-        bytes.resize(qsizetype(info.st_size));
-        qint64 got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = m_fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
-            if (n < 0) {
-                err = failure(FileAction::Read, name, int(-n));
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        bytes.resize(got);
-    }
-    m_fs.close(fd);
+    if (info.st_uid != ::getuid() && !(hasData && info.st_uid == data.st_uid))
+        err = FileError{
+            FileAction::Open, name, 0,
+            QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is not used")
+                .arg(ownerName(info.st_uid))};
+    else if (bytes.size() != of.backupSize || History::crc(bytes) != of.backupDigest)
+        err = FileError{FileAction::Open, name, 0,
+                        QStringLiteral("it is not the collection change #%1 replaced (it has been changed or "
+                                       "replaced since); it is not used")
+                            .arg(of.id)};
     if (err)
         bytes.clear();
     return err;

@@ -28,6 +28,9 @@ public:
     MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) override;
     // The write failed and the data file is as it was: what was told of its entry is not.
     void cancel(FileSystem &fs, int journalFd, const JournalChange &change) override;
+    // The entry the last change wrote: its id and its slot's checksum.
+    quint64 tag() const override { return m_tag; }
+    bool holds(FileSystem &fs, int journalFd, quint64 tag) override;
 
     // What the store's next change is, for its entry: the kind of a whole-file replace
     // (Imported: books appended; Replaced: a new collection), and the entry it restores.
@@ -65,6 +68,8 @@ private:
     QByteArray dataPath() const;
     void tell(const QString &text);
     MaybeError makeBackup(HistoryEntry &entry);
+    // A whole file read through no link: its bytes, or the errno.
+    int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.
     void setAside(int journalFd, History &history);
 
@@ -74,6 +79,8 @@ private:
     ChangeKind m_replaceKind = ChangeKind::Replaced;
     quint64 m_undoes = 0;
     quint64 m_lastId = 0;
+    quint64 m_tag = 0;
+    HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;
     qsizetype m_noticesBefore = 0; // of the change being recorded

@@ -365,7 +365,8 @@ void DataStore::lookForPendingWrite(const struct stat &data)
     if (journal.open(paths().journal, false) < 0 || !journal.trusted(&data))
         return;
     std::optional<JournalIntent> intent;
-    if (journal.readPending(intent) == 0 && intent && intent->isFor(data))
+    if (journal.readPending(intent) == 0 && intent && intent->isFor(data) &&
+        (!intent->historyTag || !m_history || m_history->holds(m_fs, journal.fd(), intent->historyTag)))
         m_pending = intent;
 }
 
@@ -385,8 +386,9 @@ MaybeError DataStore::recoverWrite()
         return {};
     }
     const int r = m_journal.open(where.journal, true);
-    if (r == -ENOENT || r == -EINVAL)
-        return {}; // none, or not a journal at all: the first write makes one
+    if (r == -ENOENT || r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP)
+        return {}; // none, or not a journal at all (a directory, say): the first write makes one, or goes
+                   // without
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
     std::optional<JournalIntent> intent;
@@ -394,8 +396,11 @@ MaybeError DataStore::recoverWrite()
         return {}; // never applied; replaced at the first write
     if (const int p = m_journal.readPending(intent); p < 0)
         return failure(FileAction::Read, journalName(), -p);
-    if (!intent || !intent->isFor(data)) {
-        // No write in progress, or one for a file no longer there: nothing of it is used.
+    if (!intent || !intent->isFor(data) ||
+        (intent->historyTag && m_history && !m_history->holds(m_fs, m_journal.fd(), intent->historyTag))) {
+        // No write in progress, one for a file no longer there, or one whose history entry
+        // did not reach the disk whole (nor did the intent's sync: the write never began):
+        // nothing of it is used.
         if (const int d = m_journal.settle(); d < 0)
             return failure(FileAction::Sync, journalName(), -d);
         return {};
@@ -664,14 +669,22 @@ MaybeError DataStore::WriteRecord(int n)
         return err;
     const bool journaled = m_journal.isOpen();
     if (journaled) {
-        if (const int j = m_journal.writeIntent(intent); j < 0)
-            return failure(FileAction::Write, journalName(), -j);
         if (m_history) {
             if (auto err = m_history->record(m_fs, m_journal.fd(), change))
                 return err;
+            intent.historyTag = m_history->tag();
         }
-        if (const int j = m_journal.sync(); j < 0)
-            return failure(FileAction::Sync, journalName(), -j);
+        MaybeError failed;
+        if (const int j = m_journal.writeIntent(intent); j < 0)
+            failed = failure(FileAction::Write, journalName(), -j);
+        else if (const int s = m_journal.sync(); s < 0)
+            failed = failure(FileAction::Sync, journalName(), -s);
+        if (failed) {
+            // Nothing was written to the data file: the change, and its entry, never happened.
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
+            return failed;
+        }
     }
 
     MaybeError err = writeAll(m_fs, m_fd, bytes.constData(), bytes.size(), offset - pad, m_files.data);
@@ -815,6 +828,13 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
     if (m_history) {
         if (auto err = m_history->record(m_fs, m_journal.fd(), change))
             return err;
+        // The history's entry went into the journal behind its back: it must reach the disk
+        // before the rename that makes its change, by the one fsync settle() makes, or this one.
+        if (m_journal.settled()) {
+            if (const int j = m_journal.sync(); j < 0)
+                return failure(FileAction::Sync, journalName(), -j);
+            return {};
+        }
     }
     if (const int j = m_journal.settle(); j < 0)
         return failure(FileAction::Sync, journalName(), -j);
@@ -832,10 +852,16 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     if (bytes.isEmpty()) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.
-        if (auto err = settleJournal(change, old))
+        if (auto err = settleJournal(change, old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return err;
-        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old))
+        }
+        if (const int u = m_fs.unlink(where.data.constData()); u < 0 && !(u == -ENOENT && !old)) {
+            if (m_history)
+                m_history->cancel(m_fs, m_journal.fd(), change);
             return failure(FileAction::Delete, m_files.data, -u);
+        }
         replaced = true;
         if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
             return failure(FileAction::Sync, folder, -s);
@@ -897,6 +923,8 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
             err = failure(FileAction::Rename, m_files.temp, -m);
     }
     if (err) {
+        if (m_history)
+            m_history->cancel(m_fs, m_journal.fd(), change); // no change: its entry is left out
         // Only our own file goes: a name someone else put there is left to them.
         struct stat now;
         if (m_fs.lstat(where.temp.constData(), &now) == 0 && now.st_dev == written.st_dev &&

@@ -85,6 +85,10 @@ public:
     virtual MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) = 0;
     // The change failed and the data file was put back: its entry goes again (before the sync).
     virtual void cancel(FileSystem &, int /*journalFd*/, const JournalChange &) {}
+    // What names the entry the last record() wrote, for the journal's intent (0: none written);
+    // and whether the journal holds that entry whole, before its intent is completed.
+    virtual quint64 tag() const { return 0; }
+    virtual bool holds(FileSystem &, int /*journalFd*/, quint64 /*tag*/) { return true; }
 };
 
 // The globals of the data file and the routines that open, close, count, read and write

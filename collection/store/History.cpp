@@ -26,8 +26,8 @@ constexpr int RecordBytes = BookRecord::Size;
 // Where each field of a slot lies.
 namespace slot {
 constexpr int Magic = 0, Kind = 4, Id = 8, FirstKept = 16, When = 24, Position = 32, Count = 36, Before = 40,
-              Uid = 44, Undoes = 48, Device = 56, Inode = 64, BackupInode = 72, BackupSize = 80,
-              BackupDigest = 88, User = 96, OldRecord = User + UserBytes, NewRecord = OldRecord + RecordBytes,
+              Uid = 44, Undoes = 48, BackupSize = 56, BackupDigest = 64, User = 96,
+              OldRecord = User + UserBytes, NewRecord = OldRecord + RecordBytes,
               End = NewRecord + RecordBytes;
 constexpr int HasOld = 1, HasNew = 2; // flags, the byte after Kind
 } // namespace slot
@@ -136,9 +136,6 @@ QByteArray History::encode(const HistoryEntry &e, quint64 firstKept)
     put<qint32>(bytes, slot::Before, e.before);
     put<quint32>(bytes, slot::Uid, e.uid);
     put<quint64>(bytes, slot::Undoes, e.undoes);
-    put<quint64>(bytes, slot::Device, e.device);
-    put<quint64>(bytes, slot::Inode, e.inode);
-    put<quint64>(bytes, slot::BackupInode, e.backupInode);
     put<qint64>(bytes, slot::BackupSize, e.backupSize);
     put<quint64>(bytes, slot::BackupDigest, e.backupDigest);
     // A name cut to its field is cut between characters, not inside one.
@@ -175,9 +172,6 @@ std::optional<HistoryEntry> History::decode(const char *bytes, quint64 *firstKep
     e.before = get<qint32>(bytes, slot::Before);
     e.uid = get<quint32>(bytes, slot::Uid);
     e.undoes = get<quint64>(bytes, slot::Undoes);
-    e.device = get<quint64>(bytes, slot::Device);
-    e.inode = get<quint64>(bytes, slot::Inode);
-    e.backupInode = get<quint64>(bytes, slot::BackupInode);
     e.backupSize = get<qint64>(bytes, slot::BackupSize);
     e.backupDigest = get<quint64>(bytes, slot::BackupDigest);
     const char *user = bytes + slot::User;
@@ -188,6 +182,11 @@ std::optional<HistoryEntry> History::decode(const char *bytes, quint64 *firstKep
     if (flags & slot::HasNew)
         e.newRecord = QByteArray(bytes + slot::NewRecord, RecordBytes);
     return e;
+}
+
+quint32 History::crc(const QByteArray &bytes)
+{
+    return checksum(bytes.constData(), int(bytes.size()));
 }
 
 qint64 History::slotOffset(quint64 id) const
@@ -376,14 +375,28 @@ int History::append(HistoryEntry &entry, qint64 now)
     if (m_state == State::Damaged)
         return 0;
     entry.id = id;
-    if (const int e = writeFull(m_fs, m_fd, encode(entry, firstKept), slotOffset(id)))
+    const QByteArray slot = encode(entry, firstKept);
+    if (const int e = writeFull(m_fs, m_fd, slot, slotOffset(id)))
         return e;
+    m_lastChecksum = get<quint32>(slot.constData(), SlotSize - 4);
     if (const int e = writeFull(m_fs, m_fd, header(id, firstKept), m_base + qint64(id % 2) * HeaderSector))
         return e;
     m_newest = id;
     m_firstKept = firstKept;
     m_state = State::Sound;
     return 0;
+}
+
+bool History::holds(quint64 id, quint32 checksum)
+{
+    if (id == 0 || m_capacity == 0)
+        return false;
+    char bytes[SlotSize];
+    qint64 got = 0;
+    if (readFull(m_fs, m_fd, bytes, SlotSize, slotOffset(id), got) != 0 || got != SlotSize)
+        return false;
+    const std::optional<HistoryEntry> entry = decode(bytes);
+    return entry && entry->id == id && get<quint32>(bytes, SlotSize - 4) == checksum;
 }
 
 int History::reset()

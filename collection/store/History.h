@@ -48,11 +48,8 @@ struct HistoryEntry
     QString user;
     QByteArray oldRecord; // the 500 bytes before (Changed, Deleted), else empty
     QByteArray newRecord; // the 500 bytes after (Added, Changed), else empty
-    // Whole-file changes (Deleted, Imported, Replaced): the data file that it left, so that
-    // one whose rename never happened is known as not made. Inode 0: no data file was left.
-    quint64 device = 0, inode = 0;
-    // Imported, Replaced: the collection it replaced, as kept in Shelvex.Bak.
-    quint64 backupInode = 0;
+    // Imported, Replaced: the collection it replaced, as kept in Shelvex.Bak: its size (0: none
+    // was kept, the collection was empty) and the CRC-32 of all its bytes.
     qint64 backupSize = 0;
     quint64 backupDigest = 0;
 };
@@ -118,8 +115,16 @@ public:
     // A Damaged or unloaded history is not written to.
     int append(HistoryEntry &entry, qint64 now);
 
+    // The checksum of the slot the last append() wrote.
+    quint32 lastChecksum() const { return m_lastChecksum; }
+    // Whether entry `id` lies whole in its slot, with that checksum (after load()).
+    bool holds(quint64 id, quint32 checksum);
+
     // Begins an empty history in place of whatever the file holds from `base` on.
     int reset();
+
+    // The CRC-32 of any bytes.
+    static quint32 crc(const QByteArray &bytes);
 
     // The entry's bytes in a slot, and back (nullopt: not a sound entry).
     static QByteArray encode(const HistoryEntry &entry, quint64 firstKept);
@@ -141,6 +146,7 @@ private:
     quint64 m_newest = 0;
     quint64 m_firstKept = 1;
     bool m_loaded = false;
+    quint32 m_lastChecksum = 0;
 };
 
 } // namespace shelvex

@@ -27,7 +27,8 @@ enum SlotAt {
     SizeAt = 32,
     OffsetAt = 40,
     OldLengthAt = 48,
-    NewLengthAt = 52
+    NewLengthAt = 52,
+    HistoryTagAt = 56
 };
 constexpr int ChecksumFrom = SequenceAt; // the checksum covers the rest of the slot's bytes
 const QByteArray Pending = QByteArrayLiteral("PEND");
@@ -240,6 +241,7 @@ int Journal::readPending(std::optional<JournalIntent> &intent)
     found.inode = get<quint64>(slot, InodeAt);
     found.sizeBefore = get<qint64>(slot, SizeAt);
     found.offset = get<qint64>(slot, OffsetAt);
+    found.historyTag = get<quint64>(slot, HistoryTagAt);
     found.oldBytes = slot.mid(SlotFields, oldLength);
     found.newBytes = slot.mid(SlotFields + oldLength, newLength);
     if (found.sizeBefore < 0 || found.offset < 0)
@@ -260,6 +262,7 @@ int Journal::writeIntent(JournalIntent &intent)
     put<qint64>(slot, OffsetAt, intent.offset);
     put<quint32>(slot, OldLengthAt, quint32(intent.oldBytes.size()));
     put<quint32>(slot, NewLengthAt, quint32(intent.newBytes.size()));
+    put<quint64>(slot, HistoryTagAt, intent.historyTag);
     slot += intent.oldBytes;
     slot += intent.newBytes;
     m_inProgress = true;

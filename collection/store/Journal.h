@@ -34,6 +34,9 @@ struct JournalIntent
     qint64 offset = 0;
     QByteArray oldBytes;
     QByteArray newBytes;
+    // The history's entry written with it (0: none). One fsync makes both durable, so a write
+    // whose entry is not whole never began: it is not completed, and no change lacks its entry.
+    quint64 historyTag = 0;
 
     qint64 sizeAfter() const { return std::max(sizeBefore, offset + newBytes.size()); }
     // Whether `data` is the file this write was for, at a size the write can have left it.
@@ -81,6 +84,8 @@ public:
     int sync();
     // No write left in progress (marked done), durably.
     int settle();
+    // Nothing of the journal's own written since the last sync.
+    bool settled() const { return m_settled; }
 
 private:
     int useOpened(int fd);

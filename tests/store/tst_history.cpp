@@ -130,12 +130,9 @@ void HistoryTest::entriesComeBackAsWritten()
 
     HistoryEntry changed = change(ChangeKind::Changed, 3, QStringLiteral("Dun"), QStringLiteral("Dune"));
     HistoryEntry deleted = change(ChangeKind::Deleted, 2, QStringLiteral("Emma"), {}, Now + 1);
-    deleted.device = 7;
-    deleted.inode = 1234;
     deleted.before = 5;
     HistoryEntry replaced = change(ChangeKind::Replaced, 0, {}, {}, Now + 2);
     replaced.count = 120;
-    replaced.backupInode = 99;
     replaced.backupSize = 59000;
     replaced.backupDigest = 0xfeedfacecafebeefULL;
     replaced.undoes = 1;
@@ -155,12 +152,9 @@ void HistoryTest::entriesComeBackAsWritten()
     QCOMPARE(back[0].uid, 1000u);
     QCOMPARE(back[1].kind, ChangeKind::Deleted);
     QVERIFY(back[1].newRecord.isEmpty());
-    QCOMPARE(back[1].inode, quint64(1234));
-    QCOMPARE(back[1].device, quint64(7));
     QCOMPARE(back[1].before, 5);
     QCOMPARE(back[1].when, Now + 1);
     QCOMPARE(back[2].count, 120);
-    QCOMPARE(back[2].backupInode, quint64(99));
     QCOMPARE(back[2].backupSize, qint64(59000));
     QCOMPARE(back[2].backupDigest, 0xfeedfacecafebeefULL);
     QCOMPARE(back[2].undoes, quint64(1));
@@ -316,12 +310,12 @@ void HistoryTest::aChangeThatNeverHappenedIsLeftOut()
     file.fill(2);
     History h = file.open();
     HistoryEntry removal = change(ChangeKind::Deleted, 1, QStringLiteral("Gone"), {});
-    removal.inode = 42;
+    removal.before = 42;
     QCOMPARE(h.append(removal, Now), 0);
 
     // The data file is not the one the removal left: its rename never happened.
     History after = file.open();
-    QCOMPARE(after.load([](const HistoryEntry &e) { return e.inode != 42; }), 0);
+    QCOMPARE(after.load([](const HistoryEntry &e) { return e.before != 42; }), 0);
     QCOMPARE(after.newest(), quint64(2));
     HistoryEntry next = change(ChangeKind::Added, 3, {}, QStringLiteral("Next"));
     QCOMPARE(after.append(next, Now), 0);

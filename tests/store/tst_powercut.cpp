@@ -1,4 +1,5 @@
 #include "Books.h"
+#include "ChangeHistory.h"
 #include "DataStore.h"
 #include "PowerCut.h"
 #include "TestEnv.h"
@@ -69,6 +70,21 @@ MaybeError makeChange(DataStore &store, Change change, const Case &c)
     return err;
 }
 
+ChangeKind kindOf(Change change)
+{
+    switch (change) {
+    case Change::Add:
+        return ChangeKind::Added;
+    case Change::Modify:
+        return ChangeKind::Changed;
+    case Change::Delete:
+        return ChangeKind::Deleted;
+    case Change::Import:
+        break;
+    }
+    return ChangeKind::Replaced;
+}
+
 void writeState(const QString &folder, const PowerCutState &state)
 {
     QDir(folder).removeRecursively();
@@ -89,6 +105,8 @@ private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
     void everyStateIsOldOrNew_data();
     void everyStateIsOldOrNew();
+    void noStateHasTheChangeWithoutItsEntry_data() { everyStateIsOldOrNew_data(); }
+    void noStateHasTheChangeWithoutItsEntry();
 };
 
 void PowerCutTest::everyStateIsOldOrNew_data()
@@ -185,6 +203,102 @@ void PowerCutTest::everyStateIsOldOrNew()
     qInfo("%d crash states after %d recorded calls: %d the old collection, %d the new one", states, cuts, old,
           changed);
     QVERIFY(old > 0 && changed > 0);
+}
+
+// The same changes made with the history of changes, as the programs make them: in every state
+// the next start finds the change's entry exactly when it finds the change.
+void PowerCutTest::noStateHasTheChangeWithoutItsEntry()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, journal);
+    QFETCH(int, imported);
+    const Case c = caseOf(change, imported);
+    const QByteArray before = bytes(c.before), after = bytes(c.after);
+    testenv::WorkDir dir;
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    const CollectionFiles liveFiles = CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat"));
+    const CollectionFiles nextFiles = CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat"));
+    QVERIFY(QDir().mkpath(live));
+    testenv::writeFile(liveFiles.data, before);
+    size_t entriesBefore = 0;
+    if (journal) {
+        // An earlier save left the journal and one entry.
+        DataStore earlier(FileSystem::real(), liveFiles);
+        ChangeHistory history(FileSystem::real(), earlier);
+        earlier.setHistory(&history);
+        earlier.OpenCollection(QStringLiteral("earlier"));
+        QVERIFY(!earlier.OpenDataFile());
+        QVERIFY(!earlier.ReadRecord(3));
+        earlier.gCurrentBook.Comments = QStringLiteral("Changed before");
+        QVERIFY(!earlier.WriteRecord(3));
+        QVERIFY(!earlier.CloseDataFile());
+        QCOMPARE(history.lastId(), quint64(1));
+        entriesBefore = 1;
+    }
+    const QByteArray start = testenv::readFile(liveFiles.data);
+    Case made = c;
+    if (journal) {
+        made.before[2] = BookRecord::fromBytes(start.constData() + 2 * RecordLength);
+        if (change != Change::Import)
+            made.after[change == Change::Delete ? 1 : 2] = made.before[2];
+    }
+    const QByteArray old = bytes(made.before), changed = bytes(made.after);
+
+    PowerCutRecorder recorder(live);
+    {
+        DataStore store(recorder, liveFiles);
+        ChangeHistory history(recorder, store);
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!makeChange(store, change, made));
+        QVERIFY(!history.settleBackup());
+        QVERIFY(history.lastId() != 0);
+    }
+    QCOMPARE(testenv::readFile(liveFiles.data), changed);
+
+    int states = 0, withEntry = 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 24, [&](const PowerCutState &state) {
+            if (!failure.isEmpty())
+                return;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            DataStore store(disk, nextFiles);
+            ChangeHistory history(disk, store);
+            store.setHistory(&history);
+            store.OpenCollection(QStringLiteral("next start"));
+            bool restored = false;
+            std::vector<BookRecord> books;
+            MaybeError err = store.readOnly() ? store.readOnly() : store.RecoverInterruptedDelete(restored);
+            if (!err)
+                err = store.ReadAllRecords(books);
+            const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+            const QByteArray now = bytes(books);
+            const bool hasChange = now == changed;
+            const bool hasEntry =
+                reading.entries.size() == entriesBefore + 1 && reading.entries.back().kind == kindOf(change);
+            if (err)
+                failure = err->message();
+            else if (!reading.problem.isEmpty())
+                failure = reading.problem;
+            else if (now != old && !hasChange)
+                failure = QStringLiteral("a mix of old and new");
+            else if (!hasEntry && reading.entries.size() != entriesBefore)
+                failure = QStringLiteral("%1 entries").arg(reading.entries.size());
+            else if (hasChange != hasEntry)
+                failure = hasChange ? QStringLiteral("the change without its entry")
+                                    : QStringLiteral("an entry without its change");
+            if (!failure.isEmpty())
+                failure += QStringLiteral(" after call %1 of %2").arg(cut).arg(cuts);
+            withEntry += hasEntry ? 1 : 0;
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    qInfo("%d crash states after %d recorded calls, %d of them with the change and its entry", states, cuts,
+          withEntry);
+    QVERIFY(withEntry > 0 && withEntry < states);
 }
 
 RT_TEST_MAIN(PowerCutTest)

@@ -292,7 +292,7 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave_data()
     QTest::newRow("a torn last entry") << "torn" << 2 << "";
     QTest::newRow("random bytes") << "random" << 1
                                   << "The history of changes was damaged (its header is damaged)";
-    QTest::newRow("a directory in place of the journal") << "directory" << -1 << "";
+    QTest::newRow("a directory in place of the journal") << "directory" << -1 << "Shelvex.Jnl is not a file";
     QTest::newRow("a history that cannot be written")
         << "unwritable" << 2 << "The history of changes cannot be written";
 }
@@ -337,8 +337,6 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave()
         s.store.CloseDataFile();
         told = s.history.takeNotice();
     }
-    QEXPECT_FAIL("a directory in place of the journal",
-                 "a directory of the journal's name still stops every save (the journal refuses it)", Abort);
     QVERIFY2(!saved, saved ? qPrintable(saved->message()) : "");
     QCOMPARE(BookRecord::fromBytes(dataFile().constData() + 1000).Title.text().trimmed(),
              QStringLiteral("Saved all the same"));
