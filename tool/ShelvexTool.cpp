@@ -701,8 +701,10 @@ int Tool::importBooks(const Options &o)
         store.OpenCollection(Program);
         if (const MaybeError &busy = store.readOnly()) {
             say(busy->message());
-            say(QStringLiteral(
-                "nothing was written; close the program that has the collection open and try again"));
+            say(store.lock().holder()
+                    ? QStringLiteral(
+                          "nothing was written; close the program that has the collection open and try again")
+                    : QStringLiteral("nothing was written"));
             return Failed;
         }
     } else {
