@@ -110,6 +110,8 @@ std::vector<OddCharacter> oddCharacters(const BookRecord &book)
         const QString &text = book.field(f);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+                continue; // printable ASCII, most of any file
             if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
                 ++i; // a line break, as the window stores it
                 continue;
@@ -204,6 +206,8 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+                continue; // printable ASCII, most of any file
             if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
                 ++i;
                 continue;

@@ -701,8 +701,10 @@ int Tool::importBooks(const Options &o)
         store.OpenCollection(Program);
         if (const MaybeError &busy = store.readOnly()) {
             say(busy->message());
-            say(QStringLiteral(
-                "nothing was written; close the program that has the collection open and try again"));
+            say(store.lock().holder()
+                    ? QStringLiteral(
+                          "nothing was written; close the program that has the collection open and try again")
+                    : QStringLiteral("nothing was written"));
             return Failed;
         }
     } else {
@@ -778,7 +780,7 @@ int Tool::importBooks(const Options &o)
     incoming.reserve(read.rows.size());
     int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
     for (const Row &original : read.rows) {
-        Row row = original;
+        Row row = original; // shares the file's text until a default fills a field
         const std::pair<int, const QString *> defaults[] = {{1, &o.defaultAuthor}, {2, &o.defaultCategory}};
         for (const auto &[field, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[field]).isEmpty() && row.refused.isEmpty()) {

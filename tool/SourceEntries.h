@@ -6,6 +6,7 @@
 #include "Sources.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace shelvex::tool {
 
@@ -18,6 +19,9 @@ struct Entry
     const QHash<QString, int> *columns = nullptr; // delimited: header name -> cell
     const QStringList *cells = nullptr;
     QHash<QString, QStringList> lists; // XML and JSON
+    // What the mapping asked for, for the note on what stays behind.
+    std::vector<char> *usedColumns = nullptr;
+    QSet<QString> *usedKeys = nullptr;
 
     QStringList values(const QString &key) const;
     // The first value, trimmed; empty where there is none.

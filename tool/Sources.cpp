@@ -509,11 +509,36 @@ Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
     return Row{e.line, e.where, std::move(fields), {}, {}};
 }
 
-void mapEntries(SourceFile &file, const std::vector<Entry> &entries, const ReadOptions &o)
+// The source's columns (or names) that hold something and that no field took.
+void noteLeftBehind(SourceFile &file, const QStringList &names)
+{
+    if (!names.isEmpty())
+        file.notes << QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
+                          .arg(names.join(QStringLiteral(", ")));
+}
+
+void mapEntries(SourceFile &file, std::vector<Entry> &entries, const ReadOptions &o)
 {
     const Mapping map = mappingOf(file.source);
-    for (const Entry &e : entries)
+    QSet<QString> used;
+    for (const ColumnFor &m : o.map)
+        used.insert(m.column);
+    QStringList seen;
+    for (Entry &e : entries) {
+        e.usedKeys = &used;
         file.rows.push_back(rowOf(e, map(e), o.map));
+        for (auto it = e.lists.cbegin(); it != e.lists.cend(); ++it) {
+            if (!seen.contains(it.key()) && !nonEmpty(it.value()).isEmpty())
+                seen << it.key();
+        }
+    }
+    QStringList left;
+    for (const QString &name : seen) {
+        if (!used.contains(name))
+            left << name;
+    }
+    left.sort();
+    noteLeftBehind(file, left);
 }
 
 // A spreadsheet's guard ="…" around a value, which keeps it from being read as a number, off.
@@ -615,6 +640,10 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         columns.insert(table.header[c], int(c));
     const bool tellico = file.source == Source::Tellico;
     const Mapping map = mappingOf(file.source);
+    std::vector<char> used(size_t(table.header.size()), 0);
+    QSet<QString> usedKeys;
+    for (const ColumnFor &m : o.map)
+        used[size_t(columns.value(m.column))] = 1;
     for (const CsvRecord &record : table.rows) {
         Entry e;
         e.line = record.line;
@@ -625,6 +654,8 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         }
         if (file.source == Source::Libib) {
             const int type = columns.value(QStringLiteral("item_type"), -1);
+            if (type >= 0)
+                used[size_t(type)] = 1; // what tells the books from the rest
             if (type >= 0 && !record.fields[type].trimmed().isEmpty() &&
                 record.fields[type].trimmed().compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
                 file.notes << QStringLiteral("%1: left out, a %2 and not a book")
@@ -645,10 +676,28 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             e.columns = &columns;
             e.cells = &record.fields;
         }
+        e.usedColumns = &used;
+        e.usedKeys = &usedKeys;
         Row row = rowOf(e, map(e), o.map);
         row.original = record.fields;
         file.rows.push_back(std::move(row));
     }
+    // Tellico's CSV goes through its XML names, which its table ties to the titles.
+    for (const TellicoColumn &t : TellicoColumns) {
+        if (usedKeys.contains(QLatin1String(t.name)) && columns.contains(QLatin1String(t.title)))
+            used[size_t(columns.value(QLatin1String(t.title)))] = 1;
+    }
+    QStringList left;
+    for (qsizetype c = 0; c < table.header.size(); ++c) {
+        if (used[size_t(c)] || table.header[c] == QLatin1String(ReasonColumn))
+            continue;
+        const bool held = std::any_of(table.rows.cbegin(), table.rows.cend(), [&](const CsvRecord &r) {
+            return c < r.fields.size() && !r.fields[c].trimmed().isEmpty();
+        });
+        if (held)
+            left << table.header[c];
+    }
+    noteLeftBehind(file, left);
 }
 
 QString jsonText(const QJsonValue &v)
@@ -692,6 +741,7 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                  : file.source == Source::Calibre ? QStringLiteral("a calibre export (JSON)")
                                                   : QStringLiteral("a JSON file");
     const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
+    std::vector<Entry> calibre;
     const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size(); ++b) {
         const int line = linesKnown ? texts[size_t(b)].line : 0;
@@ -732,7 +782,7 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                     values << jsonText(it.value());
                 }
             }
-            file.rows.push_back(rowOf(e, fromCalibre(e), o.map));
+            calibre.push_back(std::move(e));
             continue;
         }
         const QStringList keys = object.keys();
@@ -760,6 +810,8 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                 QStringLiteral("%1 must be text in double quotes").arg(notText.join(QStringLiteral(", ")));
         file.rows.push_back(std::move(row));
     }
+    if (!calibre.empty())
+        mapEntries(file, calibre, o);
 }
 
 void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const ReadOptions &o)
@@ -788,8 +840,12 @@ QStringList Entry::values(const QString &key) const
 {
     if (columns) {
         const int c = columns->value(key, -1);
+        if (c >= 0 && usedColumns)
+            (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringList() : QStringList{cells->at(c)};
     }
+    if (usedKeys)
+        usedKeys->insert(key);
     return lists.value(key);
 }
 
@@ -797,9 +853,11 @@ QString Entry::value(const QString &key) const
 {
     if (columns) {
         const int c = columns->value(key, -1);
+        if (c >= 0 && usedColumns)
+            (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QString() : cells->at(c).trimmed();
     }
-    const QStringList v = lists.value(key);
+    const QStringList v = values(key);
     return v.isEmpty() ? QString() : v.front().trimmed();
 }
 

@@ -67,7 +67,7 @@ QString replaced(const QString &text)
 bool allStorable(const QString &text)
 {
     for (QChar c : text) {
-        if (!rt::cp1252CanEncode(c))
+        if ((c.unicode() < 0x20 || c.unicode() >= 0x7F) && !rt::cp1252CanEncode(c))
             return false;
     }
     return true;

@@ -109,11 +109,15 @@ void ImportTest::sourceImports_data()
         {"noruu~eino sen", "cun shang chun shu", "Japanese Literature", "", "", "2004", "302",
          "9784062748681", "jiang tan she", "Quiet and sad.\r\nRereading it."},
     };
-    const QStringList goodreadsSaid = {"line 4: Author \"Karel Čapek\" stored as \"Karel Capek\"",
-                                       "line 5: Category is missing; stored as \"Unsorted\"",
-                                       "line 6: Title \"ノルウェイの森\" stored as \"noruu~eino sen\"",
-                                       "--unstorable transliterate changed 6 fields of 3 books",
-                                       "imported 5 books"};
+    const QStringList goodreadsSaid = {
+        "line 4: Author \"Karel Čapek\" stored as \"Karel Capek\"",
+        "line 5: Category is missing; stored as \"Unsorted\"",
+        "line 6: Title \"ノルウェイの森\" stored as \"noruu~eino sen\"",
+        "--unstorable transliterate changed 6 fields of 3 books",
+        "not imported, as Shelvex's record has no field for them: Book Id, "
+        "Author l-f, My Rating, Average Rating, Binding, Date Read, Date Added, "
+        "Bookshelves with positions, Read Count, Owned Copies\n",
+        "imported 5 books"};
     QTest::newRow("Goodreads") << "goodreads.csv" << QStringList() << "a Goodreads export (comma-separated)"
                                << goodreads << goodreadsSaid;
     QTest::newRow("Goodreads named") << "goodreads.csv" << QStringList{"--from", "goodreads"}
@@ -170,7 +174,10 @@ void ImportTest::sourceImports_data()
                                      {"Der Prozeß", "Franz Kafka", "Klassiker", "Werke 3", "", "1925", "412",
                                       "", "Die Schmiede", "Josef K. wird verhaftet."},
                                      {"Ilias", "Homeros", "Unsorted"}}
-                            << QStringList{"line 68 (book 3): Title \"Ἰλιάς\" stored as \"Ilias\""};
+                            << QStringList{
+                                   "line 68 (book 3): Title \"Ἰλιάς\" stored as \"Ilias\"",
+                                   "not imported, as Shelvex's record has no field for them: format, id, "
+                                   "language, rating, read\n"};
 }
 
 void ImportTest::sourceImports()

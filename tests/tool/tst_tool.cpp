@@ -6,6 +6,7 @@
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "FixedText.h"
+#include "Journal.h"
 #include "ShelvexTool.h"
 #include "Sources.h"
 #include "TestEnv.h"
@@ -98,6 +99,7 @@ private slots:
     void check_data();
     void check();
     void exportSaysWhatItDidWithOddBytes();
+    void readersSeeAWriteCutShortCompleted();
     void importKilledLeavesOldOrNew();
     void damagedFileIsLeftAlone();
     void importRefusedWhileTheCollectionIsInUse();
@@ -505,6 +507,10 @@ void ToolTest::check_data()
                                   << QStringList{"book 1: Publisher holds control byte 0x07"};
     QTest::newRow("NUL bytes") << bytes(book("a")).replace(400, 3, QByteArray(3, '\0')) << QByteArray("-")
                                << 1 << QStringList{"book 1: Comments holds control byte 0x00", "3 findings."};
+    // A power cut while the last book was added: its end never reached the disk.
+    QTest::newRow("last book ends in NUL bytes")
+        << three + bytes(book("Cut")).left(36) + QByteArray(464, '\0') << QByteArray("-") << 1
+        << QStringList{"book 4 ends in NUL bytes: a write cut short"};
     QTest::newRow("lone LF in comments")
         << bytes(lf) << QByteArray("-") << 1
         << QStringList{"book 1: Comments holds control byte 0x0A.\n", "\n1 finding."};
@@ -547,6 +553,52 @@ void ToolTest::check()
     QCOMPARE(dataFileExists(), data != "-");
     if (data != "-")
         QCOMPARE(dataFile(), data);
+}
+
+// A modify torn by a power cut, its intent in the journal: check and export read the book as
+// the next start will complete it, say that recovery is pending, and write nothing; import
+// (which holds the lock) completes it first and says so.
+void ToolTest::readersSeeAWriteCutShortCompleted()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes({Hobbit, Dune, Emma});
+    const QByteArray after = bytes({Hobbit, Zola, Emma});
+    writeDataFile(before);
+    struct stat data;
+    QCOMPARE(::stat(DataFile, &data), 0);
+    JournalIntent intent;
+    intent.device = data.st_dev;
+    intent.inode = data.st_ino;
+    intent.sizeBefore = before.size();
+    intent.offset = 500;
+    intent.oldBytes = before.mid(500, 500);
+    intent.newBytes = after.mid(500, 500);
+    {
+        Journal journal;
+        QCOMPARE(journal.create(JournalFile, ".", &data), 0);
+        QCOMPARE(journal.writeIntent(intent), 0);
+        QCOMPARE(journal.sync(), 0);
+    }
+    const QByteArray torn = after.left(512) + before.mid(512); // Title's first 12 bytes only
+    writeDataFile(torn);
+
+    Run r = runTool(args({"check"}));
+    QVERIFY2(r.out.contains(QStringLiteral("Finding: A change to book 2 in Shelvex.Dat was cut short")) &&
+                 r.out.contains(QStringLiteral("recovery is pending")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("     2  Classic Literature")), qPrintable(r.out)); // Zola's
+    r = runTool(args({"export", "--format", "json", "-"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("\"Germinal\"")), qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("recovery is pending")), qPrintable(r.err));
+    QCOMPARE(dataFile(), torn);
+
+    testenv::writeFile(QStringLiteral("in.json"), "[]\n");
+    r = runTool(args({"import", "in.json"}));
+    QVERIFY2(r.err.contains(QStringLiteral("A change to book 2 in Shelvex.Dat was cut short (by a crash or a "
+                                           "power cut); it has been completed.")),
+             qPrintable(r.err));
+    QCOMPARE(dataFile(), after);
 }
 
 void ToolTest::exportSaysWhatItDidWithOddBytes()
