@@ -66,10 +66,11 @@ QString whatText(const HistoryEntry &e)
         text = QStringLiteral("deleted   book %1: %2").arg(e.position).arg(titleAndAuthor(e.oldRecord));
         break;
     case ChangeKind::Imported:
-        text = QStringLiteral("added by import: %1 as books %2 to %3")
-                   .arg(booksText(e.count))
-                   .arg(e.position)
-                   .arg(e.position + e.count - 1);
+        text = e.count == 1 ? QStringLiteral("added by import: 1 book as book %1").arg(e.position)
+                            : QStringLiteral("added by import: %1 as books %2 to %3")
+                                  .arg(booksText(e.count))
+                                  .arg(e.position)
+                                  .arg(e.position + e.count - 1);
         break;
     case ChangeKind::Replaced:
         text = e.undoes ? QStringLiteral("collection put back: %1 in place of %2")
@@ -113,6 +114,17 @@ bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, 
     }
     entries = std::move(reading.entries);
     return true;
+}
+
+// What came after the change restored, which the restore leaves as it is.
+QString laterNote(const RestorePlan &plan)
+{
+    if (plan.later == 0)
+        return {};
+    const quint64 last = plan.of + plan.later;
+    return plan.later == 1
+               ? QStringLiteral("; change #%1 came after it and stays").arg(last)
+               : QStringLiteral("; changes #%1 to #%2 came after it and stay").arg(plan.of + 1).arg(last);
 }
 
 QString idNote(const ChangeHistory &history)
@@ -230,11 +242,11 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
         if (e)
             return failed(*e);
         notice();
-        say(err, QStringLiteral("brought back %1, deleted by #%2, as book %3%4")
+        say(err, QStringLiteral("brought back %1, deleted by #%2, as book %3%4%5")
                      .arg(titleAndAuthor(plan.bytes))
                      .arg(plan.of)
                      .arg(n)
-                     .arg(idNote(history)));
+                     .arg(laterNote(plan), idNote(history)));
         return 0;
     }
 
@@ -275,10 +287,10 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
                 return failed(*e);
             notice();
             QStringList changes = differences(plan.expected, plan.bytes);
-            say(err, QStringLiteral("put back the values book %1 had before #%2 (%3)%4")
+            say(err, QStringLiteral("put back the values book %1 had before #%2 (%3)%4%5")
                          .arg(plan.position)
                          .arg(plan.of)
-                         .arg(changes.join(QStringLiteral("; ")), idNote(history)));
+                         .arg(changes.join(QStringLiteral("; ")), laterNote(plan), idNote(history)));
             return 0;
         }
         store.CloseDataFile();
@@ -289,11 +301,11 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
         if (e)
             say(err, e->message());
         notice();
-        say(err, QStringLiteral("removed book %1, %2, which #%3 added%4")
+        say(err, QStringLiteral("removed book %1, %2, which #%3 added%4%5")
                      .arg(plan.position)
                      .arg(titleAndAuthor(plan.expected))
                      .arg(plan.of)
-                     .arg(idNote(history)));
+                     .arg(laterNote(plan), idNote(history)));
         return 0;
     }
 
@@ -318,16 +330,18 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
         if (e)
             say(err, e->message());
         notice();
-        if (plan.later > 1)
+        if (plan.later > 0)
             say(err,
-                QStringLiteral("the %1 changes made after #%2 went with the collection they were made in; it "
-                               "is kept too")
-                    .arg(plan.later - 1)
+                QStringLiteral("%1 made after #%2 went with the collection they were made in, which is kept "
+                               "in its turn")
+                    .arg(plan.later == 1 ? QStringLiteral("the change")
+                                         : QStringLiteral("the %1 changes").arg(plan.later))
                     .arg(plan.of));
-        say(err, QStringLiteral("put back the collection #%1 replaced: %2 now holds %3; the collection it "
-                                "replaced is kept in %4%5")
-                     .arg(plan.of)
-                     .arg(o.files.data, booksText(int(books.size())), history.backupPath(), idNote(history)));
+        say(err,
+            QStringLiteral("put back the collection as it was before #%1: %2 now holds %3; the collection it "
+                           "replaced is kept in %4%5")
+                .arg(plan.of)
+                .arg(o.files.data, booksText(int(books.size())), history.backupPath(), idNote(history)));
         return 0;
     }
     }

@@ -174,9 +174,9 @@ MaybeError ChangeHistory::settleBackup()
         return {};
     if (l < 0)
         return failure(FileAction::LookUp, QFile::decodeName(link), -l);
-    if (!S_ISREG(made.st_mode))
-        return {}; // not ours: left alone
     const int d = m_fs.stat(dataPath().constData(), &data);
+    if (!S_ISREG(made.st_mode) || (made.st_uid != ::getuid() && (d != 0 || made.st_uid != data.st_uid)))
+        return {}; // not one this program made: left alone
     if (d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino) {
         // The import did not happen: the second name of the collection goes.
         if (const int u = m_fs.unlink(link.constData()); u < 0)

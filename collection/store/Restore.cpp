@@ -98,9 +98,10 @@ RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bo
         // One collection is kept: only the one the newest import or put-back replaced.
         for (size_t i = at + 1; i < entries.size(); ++i)
             if (replacesCollection(entries[i].kind)) {
-                plan.why = QStringLiteral("the collection %1 replaced is no longer kept: %2 replaced the "
-                                          "collection after it, and %3 keeps only the one before that")
-                               .arg(idText(e.id), idText(entries[i].id), QStringLiteral("Shelvex.Bak"));
+                plan.why =
+                    QStringLiteral("the collection as it was before %1 is no longer kept: %2 changed the "
+                                   "whole collection after it, and %3 keeps only the one before the newest")
+                        .arg(idText(e.id), idText(entries[i].id), QStringLiteral("Shelvex.Bak"));
                 return plan;
             }
         plan.action = RestorePlan::Action::PutBackCollection;

@@ -5,6 +5,7 @@
 #include "ChangeHistory.h"
 #include "CollectionLock.h"
 #include "DataStore.h"
+#include "FaultyFileSystem.h"
 #include "History.h"
 #include "Journal.h"
 #include "TestEnv.h"
@@ -38,12 +39,12 @@ QStringList words(const char *text)
 
 // The history's writes fail (a journal on a medium that went read-only part way): every
 // pwrite into the journal at or past the history's first byte.
-class HistoryWritesFail : public FileSystem
+class HistoryWritesFail : public FaultyFileSystem
 {
 public:
     int open(const char *path, int flags, mode_t mode) override
     {
-        const int fd = FileSystem::real().open(path, flags, mode);
+        const int fd = FaultyFileSystem::open(path, flags, mode);
         if (fd >= 0 && QByteArray(path).endsWith(JournalFile))
             m_journal.insert(fd);
         return fd;
@@ -52,35 +53,13 @@ public:
     {
         if (m_journal.count(fd) && offset >= JournalHistoryOffset)
             return -EROFS;
-        return FileSystem::real().pwrite(fd, buffer, count, offset);
+        return FaultyFileSystem::pwrite(fd, buffer, count, offset);
     }
     int close(int fd) override
     {
         m_journal.erase(fd);
-        return FileSystem::real().close(fd);
+        return FaultyFileSystem::close(fd);
     }
-    ssize_t pread(int fd, void *b, size_t c, off_t o) override
-    {
-        return FileSystem::real().pread(fd, b, c, o);
-    }
-    int ftruncate(int fd, off_t l) override { return FileSystem::real().ftruncate(fd, l); }
-    int fstat(int fd, struct stat *i) override { return FileSystem::real().fstat(fd, i); }
-    int fsync(int fd) override { return FileSystem::real().fsync(fd); }
-    int rename(const char *f, const char *t) override { return FileSystem::real().rename(f, t); }
-    int unlink(const char *p) override { return FileSystem::real().unlink(p); }
-    int link(const char *f, const char *t) override { return FileSystem::real().link(f, t); }
-    int stat(const char *p, struct stat *i) override { return FileSystem::real().stat(p, i); }
-    int lstat(const char *p, struct stat *i) override { return FileSystem::real().lstat(p, i); }
-    int openPath(const char *p) override { return FileSystem::real().openPath(p); }
-    ssize_t readlinkat(int fd, const char *p, char *b, size_t s) override
-    {
-        return FileSystem::real().readlinkat(fd, p, b, s);
-    }
-    int syncFolder(const char *p) override { return FileSystem::real().syncFolder(p); }
-    int flock(int fd, int o) override { return FileSystem::real().flock(fd, o); }
-    int access(const char *p, int m) override { return FileSystem::real().access(p, m); }
-    int fchmod(int fd, mode_t m) override { return FileSystem::real().fchmod(fd, m); }
-    int fchown(int fd, uid_t o, gid_t g) override { return FileSystem::real().fchown(fd, o, g); }
 
 private:
     std::set<int> m_journal;
@@ -160,6 +139,8 @@ private slots:
     void historyFilters();
     void restoreRespectsTheLockAndTheLimit();
     void aHistoryOfAnotherUserDrivesNoRestore();
+    void aBackupNotAsTheImportLeftItIsNotUsed_data();
+    void aBackupNotAsTheImportLeftItIsNotUsed();
 };
 
 // Each change, what the history says of it, its restore, and the restore's own undo.
@@ -448,6 +429,51 @@ void RestoreTest::aHistoryOfAnotherUserDrivesNoRestore()
     QCOMPARE(back.code, 1);
     QVERIFY2(back.err.contains(QLatin1String("not used for a restore")), qPrintable(back.err));
     QCOMPARE(dataFile(), after);
+}
+
+void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed_data()
+{
+    QTest::addColumn<QString>("done"); // to Shelvex.Bak after the import
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a link in its place") << "link"
+                                         << "it is not a file of its own";
+    QTest::newRow("changed since") << "changed"
+                                   << "it is not the collection change #1 replaced";
+    QTest::newRow("gone") << "gone"
+                          << "it is not there any more";
+    QTest::newRow("another user's") << "chown"
+                                    << "not to you or to the collection's owner";
+}
+
+void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed()
+{
+    QFETCH(QString, done);
+    QFETCH(QString, told);
+    if (done == QLatin1String("chown") && ::geteuid() != 0)
+        QSKIP("needs root, to give the backup to another user");
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(3)));
+    testenv::writeFile(QStringLiteral("in.csv"), csv({book(QStringLiteral("Wrong"))}));
+    QCOMPARE(tool({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("in.csv")}).code, 0);
+    const QByteArray kept = testenv::readFile(BackupFileName);
+    QCOMPARE(kept, bytes(numberedBooks(3)));
+    if (done == QLatin1String("link")) {
+        testenv::writeFile(QStringLiteral("elsewhere"), kept);
+        QVERIFY(QFile::remove(BackupFileName));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere"), BackupFileName));
+    } else if (done == QLatin1String("changed")) {
+        testenv::writeFile(BackupFileName, bytes(numberedBooks(2)));
+    } else if (done == QLatin1String("gone")) {
+        QVERIFY(QFile::remove(BackupFileName));
+    } else {
+        QVERIFY(::chown(QFile::encodeName(BackupFileName).constData(), 4242, 4242) == 0);
+    }
+    const QByteArray now = dataFile();
+    const Run back = tool({QStringLiteral("restore"), QStringLiteral("--collection")});
+    QCOMPARE(back.code, 1);
+    QVERIFY2(back.err.contains(told) && back.err.contains(QLatin1String("nothing was changed")),
+             qPrintable(back.err));
+    QCOMPARE(dataFile(), now);
 }
 
 RT_TEST_MAIN(RestoreTest)
