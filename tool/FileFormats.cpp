@@ -245,22 +245,23 @@ QString delimiterName(char delimiter, bool plural)
 char guessDelimiter(const QByteArray &utf8)
 {
     // The header's first line, outside double quotes: whichever of the three it holds most.
-    int tabs = 0, semicolons = 0, commas = 0;
+    // A header without any there is one a spreadsheet wrapped whole in quotes: then inside.
+    int outside[3] = {0, 0, 0}, inside[3] = {0, 0, 0};
+    const char separators[3] = {'\t', ';', ','};
     bool quoted = false;
     for (qsizetype i = 0; i < utf8.size() && (quoted || (utf8[i] != '\n' && utf8[i] != '\r')); ++i) {
         const char c = utf8[i];
         if (c == '"')
             quoted = !quoted;
-        else if (!quoted && c == '\t')
-            ++tabs;
-        else if (!quoted && c == ';')
-            ++semicolons;
-        else if (!quoted && c == ',')
-            ++commas;
+        for (int k = 0; k < 3; ++k) {
+            if (c == separators[k])
+                ++(quoted ? inside : outside)[k];
+        }
     }
-    if (tabs > 0 && tabs >= semicolons && tabs >= commas)
+    const int *count = outside[0] + outside[1] + outside[2] > 0 ? outside : inside;
+    if (count[0] > 0 && count[0] >= count[1] && count[0] >= count[2])
         return '\t';
-    return semicolons > commas ? ';' : ',';
+    return count[1] > count[2] ? ';' : ',';
 }
 
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table)

@@ -35,16 +35,8 @@ QString absoluteFolder(const QString &folder)
 MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
                     const QString &file)
 {
-    while (length > 0) {
-        const ssize_t written = fs.pwrite(fd, bytes, size_t(length), off_t(offset));
-        if (written < 0)
-            return failure(FileAction::Write, file, int(-written));
-        if (written == 0) // no progress and no reason given: as good as a full disk
-            return failure(FileAction::Write, file, ENOSPC);
-        bytes += written;
-        length -= written;
-        offset += written;
-    }
+    if (const int r = fs.writeAll(fd, bytes, length, offset); r < 0)
+        return failure(FileAction::Write, file, -r);
     return {};
 }
 
@@ -52,15 +44,8 @@ MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qi
 MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got,
                    const QString &file)
 {
-    got = 0;
-    while (got < length) {
-        const ssize_t n = fs.pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
-        if (n < 0)
-            return failure(FileAction::Read, file, int(-n));
-        if (n == 0)
-            break;
-        got += n;
-    }
+    if (const int r = fs.readAll(fd, bytes, length, offset, got); r < 0)
+        return failure(FileAction::Read, file, -r);
     return {};
 }
 

@@ -83,6 +83,35 @@ public:
 
 } // namespace
 
+int FileSystem::writeAll(int fd, const char *bytes, qint64 length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t written = pwrite(fd, bytes, size_t(length), off_t(offset));
+        if (written < 0)
+            return int(written);
+        if (written == 0)
+            return -ENOSPC;
+        bytes += written;
+        length -= written;
+        offset += written;
+    }
+    return 0;
+}
+
+int FileSystem::readAll(int fd, char *bytes, qint64 length, qint64 offset, qint64 &got)
+{
+    got = 0;
+    while (got < length) {
+        const ssize_t n = pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
+        if (n < 0)
+            return int(n);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return 0;
+}
+
 FileSystem &FileSystem::real()
 {
     static PosixFileSystem posix;

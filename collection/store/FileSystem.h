@@ -4,6 +4,8 @@
 // one FileSystem, so that tests can make any single call fail and see what the store
 // leaves behind (their FaultyFileSystem lives with the tests).
 
+#include <QtGlobal>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,6 +44,12 @@ public:
     // A replaced file keeps the mode, owner and group of the one it replaces.
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+
+    // pwrite until all `length` bytes are written: 0, or -errno (no progress and no reason
+    // given counts as a full disk). pread until `length` bytes or the file's end, `got` telling
+    // how many: 0, or -errno.
+    int writeAll(int fd, const char *bytes, qint64 length, qint64 offset);
+    int readAll(int fd, char *bytes, qint64 length, qint64 offset, qint64 &got);
 
     // The operating system's files.
     static FileSystem &real();

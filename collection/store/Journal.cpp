@@ -70,32 +70,16 @@ bool isOwnFile(const struct stat &info)
 
 int writeAt(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            fs.pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0)
-            return int(n);
-        if (n == 0)
-            return -ENOSPC;
-        done += n;
-    }
-    return 0;
+    return fs.writeAll(fd, bytes.constData(), bytes.size(), offset);
 }
 
+// Up to bytes.size() bytes; it is cut to what the file holds.
 int readAt(FileSystem &fs, int fd, QByteArray &bytes, qint64 offset)
 {
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(offset + got));
-        if (n < 0)
-            return int(n);
-        if (n == 0)
-            break;
-        got += n;
-    }
+    qint64 got = 0;
+    const int r = fs.readAll(fd, bytes.data(), bytes.size(), offset, got);
     bytes.truncate(got);
-    return 0;
+    return r;
 }
 
 } // namespace

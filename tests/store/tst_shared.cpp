@@ -74,6 +74,7 @@ private slots:
     void plantedLockFileIsNotUsed_data();
     void plantedLockFileIsNotUsed();
     void tempFileTakenAgainIsRefused();
+    void tempFileReplacedWhileWrittenIsNotRenamed();
     void tempFileThatIsNoFileIsNotRestored_data();
     void tempFileThatIsNoFileIsNotRestored();
     void dataFileThatIsNoFileIsRefused();
@@ -144,6 +145,29 @@ void SharedTest::tempFileTakenAgainIsRefused()
     QCOMPARE(dataFile(), three);
     QCOMPARE(testenv::readFile(QStringLiteral("bashrc")), Victim);
     QVERIFY(QFileInfo(TempFileName).isSymLink());
+}
+
+// Another member renames a file of their own over TempFile.Dat while the books are written to
+// it: the name no longer leads to the file written, so it is not renamed over Shelvex.Dat.
+void SharedTest::tempFileReplacedWhileWrittenIsNotRenamed()
+{
+    testenv::WorkDir dir;
+    const QByteArray three = bytes(numberedBooks(3));
+    writeDataFile(three);
+    testenv::writeFile(QStringLiteral("planted"), "their own collection");
+    FaultyFileSystem fs;
+    fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+        if (op == FaultyFileSystem::Op::Sync && ::rename("planted", TempFile) != 0)
+            qWarning("cannot plant the file");
+    };
+    DataStore store(fs);
+    int kept = 0;
+    const auto err = store.RemoveRecord(2, kept);
+    QVERIFY(err);
+    QVERIFY2(err->message().contains(QLatin1String("was replaced by another file")),
+             qPrintable(err->message()));
+    QCOMPARE(dataFile(), three);
+    QCOMPARE(testenv::readFile(TempFileName), QByteArray("their own collection")); // theirs, left to them
 }
 
 void SharedTest::tempFileThatIsNoFileIsNotRestored_data()
@@ -315,6 +339,31 @@ void SharedTest::memberKilledHoldingTheLockLocksNobodyOut()
                 }),
              0);
     QCOMPARE(testenv::readFile(club.file(DataFile)).size(), qsizetype(3 * RecordLength));
+
+    // A lock file left by a program that made it private (an older version): Bob is told it is
+    // the lock file, whose it is and what to do, not that the folder cannot be written.
+    QCOMPARE(as(Ann, 077, club.path,
+                [] {
+                    DataStore store;
+                    store.OpenCollection(QStringLiteral("Shelvex"));
+                    ::chmod(LockFile, 0600);
+                    ::kill(::getpid(), SIGKILL);
+                    return 1;
+                }),
+             128 + SIGKILL);
+    QCOMPARE(as(Bob, 077, club.path,
+                [] {
+                    DataStore store;
+                    store.OpenCollection(QStringLiteral("Shelvex"));
+                    const QString why = store.readOnly() ? store.readOnly()->message() : QString();
+                    return why.contains(QLatin1String("its lock file")) &&
+                                   why.contains(QLatin1String("belongs to user")) &&
+                                   why.contains(QLatin1String("remove it")) &&
+                                   !why.contains(QLatin1String("folder cannot"))
+                               ? 0
+                               : 1;
+                }),
+             0);
 }
 
 RT_TEST_MAIN(SharedTest)

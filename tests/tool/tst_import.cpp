@@ -245,6 +245,12 @@ void ImportTest::encodings_data()
     QTest::newRow("UTF-16 BE") << utf16(QStringLiteral("Title,Author,Category\nZoë,A,C\n"), false)
                                << QStringList() << "Zoë"
                                << "";
+    QTest::newRow("every row wrapped in quotes by a spreadsheet")
+        << QByteArray("\"Title;Author;Category\"\r\n\"Zoë;A;C\"\r\n") << QStringList() << "Zoë"
+        << "(semicolon-separated)";
+    QTest::newRow("a separator named") << QByteArray("Title|x;Author;Category\r\nT|y;A;C\r\n")
+                                       << QStringList{"--delimiter", ";", "--map", "Title=Title|x"} << "T|y"
+                                       << "";
     QTest::newRow("UTF-16 cut short")
         << utf16(header, true) + "x" << QStringList() << ""
         << "line 2 is not UTF-16, though the file starts with UTF-16's byte order mark";
