@@ -731,6 +731,7 @@ int Tool::importBooks(const Options &o)
     ReadOptions readOptions = o.read;
     readOptions.json = formatOf(o) == Format::Json;
     readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 2u) | (o.defaultCategory.isEmpty() ? 0u : 4u);
+    readOptions.keepCells = !o.skipBad.isEmpty();
     const SourceFile read = readSource(bytes, readOptions);
     if (!read.errors.empty()) {
         for (const LineProblem &p : read.errors)

@@ -40,9 +40,10 @@ constexpr SourceName Sources[] = {
 QStringList splitList(const QString &text, const QString &separator)
 {
     QStringList parts;
-    for (const QString &p : text.split(separator)) {
-        if (!p.trimmed().isEmpty())
-            parts << p.trimmed();
+    for (QStringView p : QStringView(text).split(separator)) {
+        p = p.trimmed();
+        if (!p.isEmpty())
+            parts << p.toString();
     }
     return parts;
 }
@@ -221,6 +222,8 @@ QString textOfHtml(const QString &html)
             text += c;
         }
     }
+    if (!text.contains(QLatin1String("\n\n")) && !text.contains(QLatin1String("\n ")))
+        return text.trimmed();
     QStringList lines;
     bool blank = false;
     for (const QString &line : text.split(u'\n')) {
@@ -236,15 +239,15 @@ QString textOfHtml(const QString &html)
 // the description (`fallback`) only where there is neither.
 QString commentsOf(const QStringList &parts, const QStringList &fallback = {})
 {
-    QStringList texts;
+    QString comments;
     for (const QString &p : parts) {
-        const QString t = textOfHtml(p);
+        const QString t = p.isEmpty() ? QString() : textOfHtml(p);
         if (!t.isEmpty())
-            texts << t;
+            comments += comments.isEmpty() ? t : u'\n' + t;
     }
-    if (texts.isEmpty() && !fallback.isEmpty())
+    if (comments.isEmpty() && !fallback.isEmpty())
         return commentsOf(fallback);
-    return texts.join(u'\n');
+    return comments;
 }
 
 // A series and its number as the volume ("Discworld 5"); the number alone where both do not fit.
@@ -574,7 +577,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
             file.rows.push_back(refusedRow(record, where, columns));
             continue;
         }
-        Row row{record.line, where, emptyFields(), record.fields, {}};
+        Row row{record.line, where, emptyFields(), o.keepCells ? record.fields : QStringList(), {}};
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0)
                 row.fields[fieldOf[size_t(c)]] =
@@ -679,7 +682,8 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         e.usedColumns = &used;
         e.usedKeys = &usedKeys;
         Row row = rowOf(e, map(e), o.map);
-        row.original = record.fields;
+        if (o.keepCells)
+            row.original = record.fields;
         file.rows.push_back(std::move(row));
     }
     // Tellico's CSV goes through its XML names, which its table ties to the titles.

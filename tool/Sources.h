@@ -36,6 +36,9 @@ struct ReadOptions
     // The mandatory fields (a bit each, Title the lowest) that a default fills: a file may lack
     // their columns.
     unsigned defaulted = 0;
+    // Rows keep their cells as the file has them (Row::original), for --skip-bad; without it
+    // the cells go as soon as the rows are mapped.
+    bool keepCells = false;
 };
 
 struct SourceFile : ReadResult
