@@ -65,10 +65,13 @@ QByteArray ChangeHistory::dataPath() const
 {
     // The file itself: a link that the store follows leads to it, and a backup is a second
     // name of that file, not of the link.
-    const QFileInfo link(m_store.files().data);
-    if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
-        return QFile::encodeName(link.canonicalFilePath());
-    return QFile::encodeName(m_store.files().data);
+    if (m_dataPath.isEmpty()) {
+        const QFileInfo link(m_store.files().data);
+        m_dataPath = QFile::encodeName(link.isSymLink() && !link.canonicalFilePath().isEmpty()
+                                           ? link.canonicalFilePath()
+                                           : m_store.files().data);
+    }
+    return m_dataPath;
 }
 
 QString ChangeHistory::backupPath() const
@@ -122,17 +125,22 @@ int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct sta
     return error;
 }
 
-bool ChangeHistory::happened(const HistoryEntry &e)
+bool ChangeHistory::happened(const HistoryEntry &e, const JournalChange *now)
 {
     // Only a collection exactly as the change found it says the change was not made (a write
     // that failed, a rename a crash prevented): a change made since by a program that keeps no
     // history does not hide it.
-    struct stat data;
     const QByteArray file = dataPath();
-    const int r = m_fs.stat(file.constData(), &data);
-    if (r < 0 && r != -ENOENT)
-        return true; // cannot tell: the entry stays
-    const qint64 size = r == 0 ? qint64(data.st_size) : 0;
+    qint64 size = 0;
+    if (now) {
+        size = now->sizeBefore;
+    } else {
+        struct stat data;
+        const int r = m_fs.stat(file.constData(), &data);
+        if (r < 0 && r != -ENOENT)
+            return true; // cannot tell: the entry stays
+        size = r == 0 ? qint64(data.st_size) : 0;
+    }
     const qint64 sizeBefore = qint64(e.before) * RecordLength;
     switch (e.kind) {
     case ChangeKind::Deleted:
@@ -156,6 +164,8 @@ bool ChangeHistory::happened(const HistoryEntry &e)
     }
     if (e.oldRecord == e.newRecord || DataStore::countOf(size) < e.position)
         return true;
+    if (now && now->kind == JournalChange::Kind::Write && now->record == e.position)
+        return asRecord(now->oldBytes) != e.oldRecord; // the same book again: its bytes are at hand
     const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return true;
@@ -311,7 +321,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     }
 
     History history(m_fs, journalFd, JournalHistoryOffset, m_limits);
-    if (const int e = history.load([this](const HistoryEntry &e) { return happened(e); })) {
+    if (const int e = history.load([&](const HistoryEntry &e) { return happened(e, &change); })) {
         tell(QStringLiteral("The history of changes cannot be read (%1); this change is not kept in it.")
                  .arg(reasonOf(e)));
         return {};

@@ -61,7 +61,9 @@ public:
 
     // Whether the change of `entry` is in the collection (only the newest entry is asked:
     // a write that failed, or a rename a crash prevented, left the collection without it).
-    bool happened(const HistoryEntry &entry);
+    // `now`: the change being made, whose old bytes and size tell what the file holds
+    // without reading it.
+    bool happened(const HistoryEntry &entry, const JournalChange *now = nullptr);
 
 private:
     QByteArray path(const QString &name) const;
@@ -83,6 +85,7 @@ private:
     HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;
+    mutable QByteArray m_dataPath; // looked up once
     qsizetype m_noticesBefore = 0; // of the change being recorded
 };
 

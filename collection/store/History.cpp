@@ -21,6 +21,7 @@ constexpr char HeaderMagic[8] = {'S', 'H', 'V', 'X', 'H', 'I', 'S', 'T'};
 constexpr quint32 SlotMagic = 0x45565853; // "SXVE" on disk
 constexpr qint64 DayMs = 24LL * 60 * 60 * 1000;
 constexpr int UserBytes = 32;
+constexpr int GrowSlots = 64;
 constexpr int RecordBytes = BookRecord::Size;
 
 // Where each field of a slot lies.
@@ -375,6 +376,19 @@ int History::append(HistoryEntry &entry, qint64 now)
     if (m_state == State::Damaged)
         return 0;
     entry.id = id;
+    // The ring is laid out in zeros 64 slots at a time, ahead of its entries: an entry then
+    // overwrites bytes the file already has, and the sync that makes it durable need not grow
+    // the file each time.
+    struct stat info;
+    const qint64 end = slotOffset(id) + SlotSize;
+    if (m_fs.fstat(m_fd, &info) == 0 && info.st_size < end) {
+        const qint64 ringEnd = m_base + HeaderBytes + qint64(m_capacity) * SlotSize;
+        const qint64 grown = std::min(ringEnd, slotOffset(id) + GrowSlots * SlotSize);
+        const qint64 from = std::max<qint64>(info.st_size, m_base + HeaderBytes);
+        if (grown > from)
+            if (const int e = writeFull(m_fs, m_fd, QByteArray(grown - from, '\0'), from))
+                return e;
+    }
     const QByteArray slot = encode(entry, firstKept);
     if (const int e = writeFull(m_fs, m_fd, slot, slotOffset(id)))
         return e;
