@@ -666,6 +666,9 @@ MaybeError DataStore::WriteRecord(int n)
             failed = failure(FileAction::Sync, journalName(), -s);
         if (failed) {
             // Nothing was written to the data file: the change, and its entry, never happened.
+            // An intent that reached the file but not the disk must not be completed at the
+            // next start either (the user was told the book is not saved).
+            m_journal.markDone();
             if (m_history)
                 m_history->cancel(m_fs, m_journal.fd(), change);
             return failed;
