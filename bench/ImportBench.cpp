@@ -5,6 +5,7 @@
 
 #include "ShelvexTool.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -20,7 +21,10 @@ namespace {
 volatile long g_sink = 0;
 
 const char *const ExportFile = "goodreads_library_export.csv";
-const char *const ImportData = "Imported.Dat";
+// A folder of its own: the import's collection, and what the store keeps beside it (the
+// history, the copy of what an import replaced), apart from the benchmark's collection.
+const char *const ImportFolder = "import";
+const char *const ImportData = "import/Shelvex.Dat";
 
 // The mix of scripts, of every ten books: six Western European (ASCII and the accents
 // Windows-1252 holds), one Central European (Č, Ł, ő), one Greek, one Cyrillic, one
@@ -118,9 +122,8 @@ void importExport()
 {
     static std::FILE *devNull = std::fopen("/dev/null", "w");
     const int code = shelvex::tool::run({QStringLiteral("--data"), QString::fromLatin1(ImportData),
-                                         QStringLiteral("import"), QStringLiteral("--replace"),
-                                         QStringLiteral("--unstorable"), QStringLiteral("transliterate"),
-                                         QString::fromLatin1(ExportFile)},
+                                         QStringLiteral("import"), QStringLiteral("--unstorable"),
+                                         QStringLiteral("transliterate"), QString::fromLatin1(ExportFile)},
                                         shelvex::FileSystem::real(), devNull, devNull);
     if (code != 0)
         reportProblem(QStringLiteral("the import of %1 failed (exit code %2)")
@@ -158,9 +161,14 @@ void addImportFigures()
     f.key = QStringLiteral("import");
     f.name = QStringLiteral("import a Goodreads export, 4 in 10 transliterated (shelvex-tool import)");
     f.floorName = QStringLiteral("read + parse the same file with libcsv");
+    // Into an empty collection, as a user moving in has: each run starts without one.
     f.ourRun = [](const Collection &c) {
         writeExport(c.books);
-        return Timed{{}, [] { importExport(); }};
+        return Timed{[] {
+                         QDir(QString::fromLatin1(ImportFolder)).removeRecursively();
+                         QDir().mkdir(QString::fromLatin1(ImportFolder));
+                     },
+                     [] { importExport(); }};
     };
     f.floorRun = [](const Collection &c) {
         writeExport(c.books);
