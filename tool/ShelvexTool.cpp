@@ -710,8 +710,10 @@ int Tool::importBooks(const Options &o)
     } else {
         store.ReadCollection();
     }
-    if (!store.recovery().isEmpty() && !store.readOnly())
-        say(store.recovery()); // completed (a dry run's reading says it is pending)
+    // Completed; or pending, for a dry run (whose reading of the collection says so, unless
+    // --replace leaves the collection unread).
+    if (!store.recovery().isEmpty() && (!store.readOnly() || o.replace))
+        say(store.recovery());
     const CollectionFiles &files = store.files();
 
     QFile input;

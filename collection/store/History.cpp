@@ -273,6 +273,16 @@ int History::load(const Happened &happened)
     // with the header kept: the slot decides.
     std::optional<HistoryEntry> entry;
     quint64 kept = 1;
+    // The entry before the newest was made durable by an earlier write: it must be whole.
+    const auto previous = [&]() {
+        if (const int e = readSlot(newest, entry, &kept))
+            return e;
+        if (!entry) {
+            m_state = State::Damaged;
+            m_why = QStringLiteral("its entry %1 is damaged").arg(newest);
+        }
+        return 0;
+    };
     if (const int e = readSlot(newest + 1, entry, &kept))
         return e;
     if (entry) {
@@ -280,29 +290,16 @@ int History::load(const Happened &happened)
     } else if (newest > 0) {
         if (const int e = readSlot(newest, entry, &kept))
             return e;
-        if (!entry && --newest > 0) {
-            if (const int e = readSlot(newest, entry, &kept))
+        if (!entry && --newest > 0)
+            if (const int e = previous(); e || m_state == State::Damaged)
                 return e;
-            if (!entry) {
-                m_state = State::Damaged;
-                m_why = QStringLiteral("its entry %1 is damaged").arg(newest);
-                return 0;
-            }
-        }
     }
     // A change that never reached the collection is no change: its entry is left out.
     if (entry && happened && !happened(*entry)) {
-        --newest;
         entry.reset();
-        if (newest > 0) {
-            if (const int e = readSlot(newest, entry, &kept))
+        if (--newest > 0)
+            if (const int e = previous(); e || m_state == State::Damaged)
                 return e;
-            if (!entry) {
-                m_state = State::Damaged;
-                m_why = QStringLiteral("its entry %1 is damaged").arg(newest);
-                return 0;
-            }
-        }
     }
     m_newest = newest;
     m_firstKept = newest == 0 ? 1 : std::clamp<quint64>(kept, 1, newest);

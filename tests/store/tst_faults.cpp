@@ -324,6 +324,11 @@ void FaultTest::failingWriteLeavesTheFile()
         QVERIFY2(err->message().contains(err->file), qPrintable(err->message()));
         QVERIFY2(err->message().contains(reasonOf(errorFor(n))), qPrintable(err->message()));
         QVERIFY2(contents(DataFileName) == before, at.constData());
+        // Nor does the next start complete a save the user was told failed.
+        DataStore next;
+        next.OpenCollection(QStringLiteral("next start"));
+        QVERIFY2(next.recovery().isEmpty(), qPrintable(next.recovery()));
+        QVERIFY2(contents(DataFileName) == before, at.constData());
     }
 }
 

@@ -213,13 +213,12 @@ void PowerCutTest::noStateHasTheChangeWithoutItsEntry()
     QFETCH(bool, journal);
     QFETCH(int, imported);
     const Case c = caseOf(change, imported);
-    const QByteArray before = bytes(c.before), after = bytes(c.after);
     testenv::WorkDir dir;
     const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
     const CollectionFiles liveFiles = CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat"));
     const CollectionFiles nextFiles = CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat"));
     QVERIFY(QDir().mkpath(live));
-    testenv::writeFile(liveFiles.data, before);
+    testenv::writeFile(liveFiles.data, bytes(c.before));
     size_t entriesBefore = 0;
     if (journal) {
         // An earlier save left the journal and one entry.

@@ -1,0 +1,83 @@
+// The window's changes kept in the history of changes: a damaged history is told once, and
+// the change is made all the same.
+
+#include "Books.h"
+#include "WindowSession.h"
+
+#include "ChangeHistory.h"
+#include "History.h"
+#include "Journal.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace shelvex;
+
+namespace {
+
+const fixture::Book A{"Alpha", "Adams", "Fiction"};
+const fixture::Book B{"Beta", "Brown", "Fiction"};
+const fixture::Book C{"Gamma", "Clarke", "Science Fiction"};
+
+void confirmDelete(WindowSession &s)
+{
+    s.boxes.expectBox(QStringLiteral("Confirm"),
+                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
+                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbYes);
+}
+
+} // namespace
+
+class ChangeHistoryWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void aDamagedHistoryIsToldOnceAndTheBookStillGoes();
+};
+
+void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
+{
+    WindowSession s;
+    fixture::writeDataFile({A, B, C});
+    s.open();
+    s.clickLine(0);
+    confirmDelete(s);
+    s.click(QStringLiteral("cmdDeleteItem")); // the journal and the history begin
+    VERIFY_SCRIPT(s.boxes);
+    {
+        // Something scribbles over the history's headers.
+        QFile journal(JournalFileName);
+        QVERIFY(journal.open(QIODevice::ReadWrite));
+        journal.seek(JournalHistoryOffset);
+        journal.write(QByteArray(History::HeaderBytes, 'x'));
+    }
+    s.clickLine(0);
+    confirmDelete(s);
+    s.boxes.expectBoxMatching(
+        QStringLiteral("Shelvex"),
+        QRegularExpression(
+            QStringLiteral("^The history of changes was damaged \\(its header is damaged\\): it is kept "
+                           "as .*Shelvex\\.Jnl\\.damaged-\\d{8}-\\d{6}, and a new one has been begun\\.$")),
+        rt::vbExclamation, rt::vbOK);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(s.lines().size(), 1);
+
+    // Told once: the next change is kept in the new history without a word.
+    s.clickLine(0);
+    confirmDelete(s);
+    s.boxes.expectBox(QString(), QStringLiteral("The database is now empty!"), rt::vbInformation, rt::vbOK);
+    s.click(QStringLiteral("cmdDeleteItem"));
+    VERIFY_SCRIPT(s.boxes);
+    ChangeHistory history(FileSystem::real(), s.program.store);
+    const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+    QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+    QCOMPARE(reading.entries.size(), size_t(2));
+    QCOMPARE(reading.entries.back().kind, ChangeKind::Deleted);
+    QCOMPARE(fixture::bytes(BookRecord::fromBytes(reading.entries.back().oldRecord.constData())),
+             fixture::bytes(fixture::record(C)));
+}
+
+RT_TEST_MAIN(ChangeHistoryWindowTest)
+#include "tst_changehistory.moc"
