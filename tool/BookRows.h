@@ -17,6 +17,11 @@ namespace shelvex::tool {
 // The columns of an exported file, in record order (the captions of the entry fields).
 const QStringList &columnNames();
 constexpr int CommentsField = BookRecord::FieldCount - 1;
+// The fields by their place in the record and among the columns.
+namespace field {
+enum : int { Title, Author, Category, Volume, Edition, CopyrightDate, Pages, Isbn, Publisher, Comments };
+static_assert(Comments == CommentsField, "a name for every field");
+} // namespace field
 // Title, Author and Category, the first three fields, must hold text.
 constexpr int MandatoryFields = 3;
 

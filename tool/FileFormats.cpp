@@ -344,7 +344,7 @@ QString reviewOf(QString comments)
 
 QByteArray writeGoodreads(const std::vector<QStringList> &books)
 {
-    enum { Title, Author, Category, Volume, Edition, CopyrightDate, Pages, Isbn, Publisher, Comments };
+    using namespace field;
     QByteArray out = csvRow(goodreadsHeader());
     for (const QStringList &b : books) {
         QString isbn = b[Isbn].trimmed();

@@ -732,7 +732,8 @@ int Tool::importBooks(const Options &o)
 
     ReadOptions readOptions = o.read;
     readOptions.json = formatOf(o) == Format::Json;
-    readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 2u) | (o.defaultCategory.isEmpty() ? 0u : 4u);
+    readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 1u << field::Author) |
+                            (o.defaultCategory.isEmpty() ? 0u : 1u << field::Category);
     readOptions.keepCells = !o.skipBad.isEmpty();
     const SourceFile read = readSource(bytes, readOptions);
     if (!read.errors.empty()) {
@@ -784,12 +785,13 @@ int Tool::importBooks(const Options &o)
     int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
     for (const Row &original : read.rows) {
         Row row = original; // shares the file's text until a default fills a field
-        const std::pair<int, const QString *> defaults[] = {{1, &o.defaultAuthor}, {2, &o.defaultCategory}};
-        for (const auto &[field, text] : defaults) {
-            if (!text->isEmpty() && withoutPad(row.fields[field]).isEmpty() && row.refused.isEmpty()) {
-                row.fields[field] = *text;
+        const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
+                                                            {field::Category, &o.defaultCategory}};
+        for (const auto &[f, text] : defaults) {
+            if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
+                row.fields[f] = *text;
                 report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.where, columnNames()[field], quoted(*text))});
+                                                .arg(row.where, columnNames()[f], quoted(*text))});
             }
         }
         ImportedBook book = importRow(row, rules);

@@ -15,7 +15,7 @@ namespace shelvex::tool {
 
 namespace {
 
-enum Field { Title, Author, Category, Volume, Edition, CopyrightDate, Pages, Isbn, Publisher, Comments };
+using namespace field;
 
 struct SourceName
 {
