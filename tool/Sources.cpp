@@ -279,6 +279,15 @@ Fields emptyFields()
 const QStringList ReadingStatus = {QStringLiteral("read"), QStringLiteral("to-read"),
                                    QStringLiteral("currently-reading"), QStringLiteral("did-not-finish")};
 
+// Each of a name's values split as a list: one joined text ("a & b") or a list of them.
+QStringList splitValues(const Entry &e, const QString &key, const QString &separator)
+{
+    QStringList parts;
+    for (const QString &v : e.values(key))
+        parts += splitList(v, separator);
+    return parts;
+}
+
 Fields fromGoodreads(const Entry &e)
 {
     Fields f = emptyFields();
@@ -356,14 +365,8 @@ Fields fromCalibre(const Entry &e)
 {
     Fields f = emptyFields();
     f[Title] = e.value(QStringLiteral("title"));
-    QStringList authors;
-    for (const QString &a : e.values(QStringLiteral("authors")))
-        authors += splitList(a, QStringLiteral("&"));
-    f[Author] = authorsOf(authors);
-    QStringList tags;
-    for (const QString &t : e.values(QStringLiteral("tags")))
-        tags += splitList(t, QStringLiteral(","));
-    f[Category] = categoryOf(firstOf(tags));
+    f[Author] = authorsOf(splitValues(e, QStringLiteral("authors"), QStringLiteral("&")));
+    f[Category] = categoryOf(firstOf(splitValues(e, QStringLiteral("tags"), QStringLiteral(","))));
     f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers")));
     f[Publisher] = e.value(QStringLiteral("publisher"));
     f[CopyrightDate] = yearOf(e.value(QStringLiteral("pubdate")));
@@ -419,10 +422,7 @@ Fields fromGcstar(const Entry &e)
 {
     Fields f = emptyFields();
     f[Title] = e.value(QStringLiteral("title"));
-    QStringList authors;
-    for (const QString &a : e.values(QStringLiteral("authors")))
-        authors += splitList(a, QStringLiteral(","));
-    f[Author] = authorsOf(authors);
+    f[Author] = authorsOf(splitValues(e, QStringLiteral("authors"), QStringLiteral(",")));
     const QString genre = firstOf(e.values(QStringLiteral("genre")));
     f[Category] = categoryOf(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
     f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")));
@@ -571,6 +571,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     // The mark stays when --skip-bad adds its Reason after it.
     file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
+    file.rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {
         const QString where = QStringLiteral("line %1").arg(record.line);
         if (record.fields.size() != columns) {
@@ -647,6 +648,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
+    file.rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {
         Entry e;
         e.line = record.line;
