@@ -180,8 +180,14 @@ MaybeError ChangeHistory::settleBackup()
     const int d = m_fs.stat(dataPath().constData(), &data);
     if (!S_ISREG(made.st_mode) || (made.st_uid != ::getuid() && (d != 0 || made.st_uid != data.st_uid)))
         return {}; // not one this program made: left alone
-    if (d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino) {
-        // The import did not happen: the second name of the collection goes.
+    // The import did not happen when it is the collection itself (its second name, or a copy
+    // where the file system has no second names): then it goes.
+    bool same = d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino;
+    if (!same && d == 0 && data.st_size == made.st_size) {
+        QByteArray kept, now;
+        same = readAll(link, kept) == 0 && readAll(dataPath(), now) == 0 && kept == now;
+    }
+    if (same) {
         if (const int u = m_fs.unlink(link.constData()); u < 0)
             return failure(FileAction::Delete, QFile::decodeName(link), -u);
     } else if (const int r = m_fs.rename(link.constData(), path(BackupFileName).constData()); r < 0) {
@@ -211,7 +217,10 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
         return failure(FileAction::Read, m_store.files().data, d);
     const QByteArray link = path(QString::fromLatin1(BackupLink));
     m_fs.unlink(link.constData()); // one left by an import that did not happen
-    if (const int k = m_fs.link(file.constData(), link.constData()); k < 0)
+    int k = m_fs.link(file.constData(), link.constData());
+    if (k == -EPERM || k == -EXDEV || k == -EOPNOTSUPP || k == -EMLINK || k == -ENOSYS)
+        k = copyOf(bytes, data, link); // a file system without second names (a FAT stick, some shares)
+    if (k < 0)
         return FileError{FileAction::Write, QFile::decodeName(link), -k,
                          QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
                                         "was changed")
@@ -222,6 +231,24 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     return {};
 }
 
+int ChangeHistory::copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to)
+{
+    // Made afresh, never through a link, with the mode and group of `like`, on the disk.
+    const int fd = m_fs.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fd;
+    m_fs.fchown(fd, uid_t(-1), like.st_gid);
+    int r = m_fs.fchmod(fd, like.st_mode & 0666);
+    if (r == 0)
+        r = m_fs.writeAll(fd, bytes.constData(), bytes.size(), 0);
+    if (r == 0)
+        r = m_fs.fsync(fd);
+    m_fs.close(fd);
+    if (r < 0)
+        m_fs.unlink(to.constData());
+    return r;
+}
+
 void ChangeHistory::setAside(int journalFd, History &history)
 {
     const QString why = history.why();
@@ -230,7 +257,11 @@ void ChangeHistory::setAside(int journalFd, History &history)
                                       .toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const QByteArray aside = path(name);
     // Its bytes, kept for a look, in a file of its own made afresh (never through a link).
-    struct stat journal;
+    struct stat journal
+    {
+    };
+    journal.st_mode = 0600;
+    journal.st_gid = gid_t(-1);
     QByteArray bytes;
     if (m_fs.fstat(journalFd, &journal) == 0 && journal.st_size > JournalHistoryOffset) {
         bytes.resize(qsizetype(journal.st_size - JournalHistoryOffset));
@@ -238,16 +269,8 @@ void ChangeHistory::setAside(int journalFd, History &history)
             m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
         bytes.resize(got < 0 ? 0 : got);
     }
-    bool kept = false;
-    const int fd = m_fs.open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             journal.st_mode & 0666);
-    if (fd >= 0) {
-        kept = m_fs.pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size()) &&
-               m_fs.fsync(fd) == 0;
-        m_fs.close(fd);
-        if (!kept)
-            m_fs.unlink(aside.constData());
-    }
+    const QByteArray folder = QFile::encodeName(DataStore::collectionFolder(m_store.files().data));
+    const bool kept = copyOf(bytes, journal, aside) == 0 && m_fs.syncFolder(folder.constData()) == 0;
     if (history.reset() != 0) {
         tell(QStringLiteral("The history of changes is damaged (%1) and cannot be begun anew; changes are "
                             "saved without it.")

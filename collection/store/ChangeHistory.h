@@ -72,6 +72,8 @@ private:
     QByteArray dataPath() const;
     void tell(const QString &text);
     MaybeError makeBackup(HistoryEntry &entry);
+    // `bytes` as a new file `to`, with the mode and group of `like`, synced: 0 or -errno.
+    int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to);
     // A whole file read through no link: its bytes, or the errno.
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.

@@ -8,6 +8,7 @@
 #include "FaultyFileSystem.h"
 #include "History.h"
 #include "Journal.h"
+#include "ShelvexTool.h"
 #include "TestEnv.h"
 #include "ToolRun.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 using toolrun::Run;
 
-Run tool(const QStringList &arguments)
+Run shelvexTool(const QStringList &arguments)
 {
     return toolrun::runTool(arguments);
 }
@@ -139,6 +140,7 @@ private slots:
     void historyFilters();
     void restoreRespectsTheLockAndTheLimit();
     void aHistoryOfAnotherUserDrivesNoRestore();
+    void anImportWhereNoSecondNameCanBeMadeKeepsACopy();
     void aBackupNotAsTheImportLeftItIsNotUsed_data();
     void aBackupNotAsTheImportLeftItIsNotUsed();
 };
@@ -183,7 +185,7 @@ void RestoreTest::changeAndBack()
     if (parts[0] == QLatin1String("import")) {
         testenv::writeFile(QStringLiteral("in.csv"),
                            csv({book(QStringLiteral("Wrong 1")), book(QStringLiteral("Wrong 2"))}));
-        const Run imported = tool(parts + QStringList{QStringLiteral("in.csv")});
+        const Run imported = shelvexTool(parts + QStringList{QStringLiteral("in.csv")});
         QCOMPARE(imported.code, 0);
         QVERIFY2(imported.err.contains(QDir::current().absoluteFilePath(BackupFileName)),
                  qPrintable(imported.err));
@@ -202,7 +204,7 @@ void RestoreTest::changeAndBack()
     const QByteArray changed = dataFile();
     QVERIFY(changed != bytes(before));
 
-    const Run listing = tool({QStringLiteral("history")});
+    const Run listing = shelvexTool({QStringLiteral("history")});
     QCOMPARE(listing.code, 0);
     const QString newest = listing.out.section(u'\n', 0, 0);
     QVERIFY2(newest.startsWith(QLatin1String("#1  ")) && newest.contains(listed), qPrintable(listing.out));
@@ -210,12 +212,12 @@ void RestoreTest::changeAndBack()
         QVERIFY2(listing.out.contains(QLatin1String("Title: \"Book 2\" -> \"Renamed\"")),
                  qPrintable(listing.out));
 
-    const Run back = tool(restore);
+    const Run back = shelvexTool(restore);
     QVERIFY2(back.code == 0, qPrintable(back.err));
     QCOMPARE(dataFile(), bytes(restored));
 
     // The restore is a change of its own: undoing it gives the changed collection back.
-    const Run again = tool({QStringLiteral("restore"), QStringLiteral("2")});
+    const Run again = shelvexTool({QStringLiteral("restore"), QStringLiteral("2")});
     QVERIFY2(again.code == 0, qPrintable(again.err));
     QCOMPARE(dataFile(), changed);
     QVERIFY(!QFile::exists(QStringLiteral("Shelvex.Bak.new")));
@@ -233,7 +235,7 @@ void RestoreTest::restoreFollowsTheBookThroughLaterDeletes()
         s.remove(4); // one after it: it stays
         s.remove(1); // and it is book 2
     }
-    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
     QVERIFY2(back.code == 0, qPrintable(back.err));
     QVERIFY2(back.err.contains(QLatin1String("book 2 had before #1")), qPrintable(back.err));
     QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{six[2], six[3], six[5]}));
@@ -256,7 +258,7 @@ void RestoreTest::restoreRefusedWhenTheBookChangedSince()
         QVERIFY(!plain.CloseDataFile());
     }
     const QByteArray now = dataFile();
-    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
     QCOMPARE(back.code, 1);
     QVERIFY2(back.err.contains(
                  QLatin1String("book 2 now holds \"Changed elsewhere\" by Author, not \"Renamed\"")) &&
@@ -323,7 +325,7 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave()
              QStringLiteral("Saved all the same"));
     QVERIFY2(notice.isEmpty() ? told.isEmpty() : told.startsWith(notice), qPrintable(told));
 
-    const Run listing = tool({QStringLiteral("history")});
+    const Run listing = shelvexTool({QStringLiteral("history")});
     if (entries < 0) {
         QCOMPARE(listing.code, 1);
         QVERIFY2(listing.err.contains(QLatin1String("not a file of its own")), qPrintable(listing.err));
@@ -362,17 +364,22 @@ void RestoreTest::historyFilters()
         return found;
     };
     // Kept for 90 days past the last 1,000: these are the last three, whatever their age.
-    QCOMPARE(ids(tool({QStringLiteral("history")})), (QStringList{"#3", "#2", "#1"}));
-    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("2026-05-31")})),
+    QCOMPARE(ids(shelvexTool({QStringLiteral("history")})), (QStringList{"#3", "#2", "#1"}));
+    QCOMPARE(ids(shelvexTool(
+                 {QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("2026-05-31")})),
              (QStringList{"#3", "#2"}));
-    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("AUSTEN")})),
-             (QStringList{"#2"}));
+    QCOMPARE(
+        ids(shelvexTool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("AUSTEN")})),
+        (QStringList{"#2"}));
     // The old title and the new both find a change.
-    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("hobbit")})),
-             (QStringList{"#3"}));
-    QCOMPARE(ids(tool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("messiah")})),
-             (QStringList{"#1"}));
-    const Run bad = tool({QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("yesterday")});
+    QCOMPARE(
+        ids(shelvexTool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("hobbit")})),
+        (QStringList{"#3"}));
+    QCOMPARE(
+        ids(shelvexTool({QStringLiteral("history"), QStringLiteral("--book"), QStringLiteral("messiah")})),
+        (QStringList{"#1"}));
+    const Run bad =
+        shelvexTool({QStringLiteral("history"), QStringLiteral("--since"), QStringLiteral("yesterday")});
     QCOMPARE(bad.code, 2);
 }
 
@@ -388,7 +395,7 @@ void RestoreTest::restoreRespectsTheLockAndTheLimit()
     {
         CollectionLock other;
         QVERIFY(other.acquire(QDir::currentPath(), QStringLiteral("Shelvex")));
-        const Run busy = tool({QStringLiteral("restore"), QStringLiteral("1")});
+        const Run busy = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
         QCOMPARE(busy.code, 1);
         QVERIFY2(busy.err.contains(QLatin1String("in use")), qPrintable(busy.err));
         QCOMPARE(dataFile(), after);
@@ -404,7 +411,7 @@ void RestoreTest::restoreRespectsTheLockAndTheLimit()
         QVERIFY(f.open(QIODevice::Append));
         f.write(full.mid(after.size()));
     }
-    const Run refused = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    const Run refused = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(QLatin1String("32,000")), qPrintable(refused.err));
     QCOMPARE(dataFile().size(), full.size());
@@ -422,13 +429,35 @@ void RestoreTest::aHistoryOfAnotherUserDrivesNoRestore()
     }
     QVERIFY(::chown(QFile::encodeName(JournalFileName).constData(), 4242, 4242) == 0);
     const QByteArray after = dataFile();
-    const Run listing = tool({QStringLiteral("history")});
+    const Run listing = shelvexTool({QStringLiteral("history")});
     QCOMPARE(listing.code, 0);
     QVERIFY2(listing.err.contains(QLatin1String("restore does not use it")), qPrintable(listing.err));
-    const Run back = tool({QStringLiteral("restore"), QStringLiteral("1")});
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
     QCOMPARE(back.code, 1);
     QVERIFY2(back.err.contains(QLatin1String("not used for a restore")), qPrintable(back.err));
     QCOMPARE(dataFile(), after);
+}
+
+// A FAT stick or some network shares refuse hard links: the collection is then copied.
+void RestoreTest::anImportWhereNoSecondNameCanBeMadeKeepsACopy()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), csv({book(QStringLiteral("Wrong"))}));
+    FaultyFileSystem noLinks;
+    noLinks.failCall(FaultyFileSystem::Op::Link, 1, EPERM);
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    QCOMPARE(tool::run({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("in.csv")},
+                       noLinks, out, err),
+             0);
+    std::fclose(out);
+    std::fclose(err);
+    QCOMPARE(testenv::readFile(BackupFileName), before);
+    QVERIFY(!QFile::exists(QStringLiteral("Shelvex.Bak.new")));
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("--collection")});
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QCOMPARE(dataFile(), before);
 }
 
 void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed_data()
@@ -454,7 +483,9 @@ void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed()
     testenv::WorkDir dir;
     writeDataFile(bytes(numberedBooks(3)));
     testenv::writeFile(QStringLiteral("in.csv"), csv({book(QStringLiteral("Wrong"))}));
-    QCOMPARE(tool({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("in.csv")}).code, 0);
+    QCOMPARE(
+        shelvexTool({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("in.csv")}).code,
+        0);
     const QByteArray kept = testenv::readFile(BackupFileName);
     QCOMPARE(kept, bytes(numberedBooks(3)));
     if (done == QLatin1String("link")) {
@@ -469,7 +500,7 @@ void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed()
         QVERIFY(::chown(QFile::encodeName(BackupFileName).constData(), 4242, 4242) == 0);
     }
     const QByteArray now = dataFile();
-    const Run back = tool({QStringLiteral("restore"), QStringLiteral("--collection")});
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("--collection")});
     QCOMPARE(back.code, 1);
     QVERIFY2(back.err.contains(told) && back.err.contains(QLatin1String("nothing was changed")),
              qPrintable(back.err));
