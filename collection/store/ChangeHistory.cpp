@@ -218,6 +218,7 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
                              .arg(BackupFileName, reasonOf(-k))};
     entry.backupSize = bytes.size();
     entry.backupDigest = History::crc(bytes);
+    m_madeBackup = true;
     return {};
 }
 
@@ -269,6 +270,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_replaceKind = ChangeKind::Replaced;
     m_lastId = 0;
     m_tag = 0;
+    m_madeBackup = false;
     m_noticesBefore = m_notices.size();
 
     HistoryEntry entry;
@@ -354,6 +356,7 @@ void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)
         m_notices.removeLast();
     }
     m_lastId = 0;
+    m_madeBackup = false;
 }
 
 ChangeHistory::Reading ChangeHistory::read(qint64 now)
