@@ -996,7 +996,7 @@ int Tool::importBooks(const Options &o)
     say(QStringLiteral("imported %1 from %2; %3 now holds %4")
             .arg(booksText(qsizetype(incoming.size())), source, files.data,
                  booksText(qsizetype(books.size()))));
-    if (!incoming.empty() && QFileInfo::exists(history.backupPath()))
+    if (!incoming.empty() && history.madeBackup())
         say(QStringLiteral(
                 "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
                 "--collection")

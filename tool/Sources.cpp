@@ -571,6 +571,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     // The mark stays when --skip-bad adds its Reason after it.
     file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
+    file.rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {
         const QString where = QStringLiteral("line %1").arg(record.line);
         if (record.fields.size() != columns) {
@@ -647,6 +648,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
+    file.rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {
         Entry e;
         e.line = record.line;

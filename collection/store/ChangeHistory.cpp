@@ -109,14 +109,7 @@ int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct sta
     if (!error) {
         bytes.resize(qsizetype(st.st_size));
         qint64 got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = m_fs.pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
-            if (n <= 0) {
-                error = n < 0 ? int(-n) : 0;
-                break;
-            }
-            got += n;
-        }
+        error = -m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
         bytes.resize(got);
     }
     m_fs.close(fd);
@@ -225,6 +218,7 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
                              .arg(BackupFileName, reasonOf(-k))};
     entry.backupSize = bytes.size();
     entry.backupDigest = History::crc(bytes);
+    m_madeBackup = true;
     return {};
 }
 
@@ -276,6 +270,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_replaceKind = ChangeKind::Replaced;
     m_lastId = 0;
     m_tag = 0;
+    m_madeBackup = false;
     m_noticesBefore = m_notices.size();
 
     HistoryEntry entry;
@@ -297,12 +292,16 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
         break;
     case JournalChange::Kind::Remove:
     case JournalChange::Kind::ReplaceAll: {
-        struct stat data;
-        entry.before = m_fs.stat(dataPath().constData(), &data) == 0 ? DataStore::countOf(data.st_size) : 0;
+        if (!change.dataPath.isEmpty())
+            m_dataPath = change.dataPath; // the file the store replaces, a followed link's
+        entry.before = DataStore::countOf(change.sizeBefore);
         // The file the rename will make the collection, as written and synced (none: the data
-        // file goes).
+        // file goes). Its size is looked up now: the store's fstat of it came before its bytes.
         struct stat written;
-        const int after = m_fs.lstat(path(TempFileName).constData(), &written) == 0
+        const QByteArray temp = change.folderPath.isEmpty()
+                                    ? path(TempFileName)
+                                    : change.folderPath + '/' + QFile::encodeName(TempFileName);
+        const int after = change.newFile.st_ino != 0 && m_fs.lstat(temp.constData(), &written) == 0
                               ? DataStore::countOf(written.st_size)
                               : 0;
         if (change.kind == JournalChange::Kind::Remove) {
@@ -357,6 +356,7 @@ void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)
         m_notices.removeLast();
     }
     m_lastId = 0;
+    m_madeBackup = false;
 }
 
 ChangeHistory::Reading ChangeHistory::read(qint64 now)

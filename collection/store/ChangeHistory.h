@@ -55,6 +55,8 @@ public:
     // import did not happen, the link made for it goes). Also done before the next import.
     MaybeError settleBackup();
     QString backupPath() const;
+    // The last change made a backup (the collection it replaced held books).
+    bool madeBackup() const { return m_madeBackup; }
     // The backup as entry `of` left it, read through no link and only when it belongs to the
     // user or to the data file's owner: its records, or why not.
     MaybeError readBackup(const HistoryEntry &of, QByteArray &bytes);
@@ -82,6 +84,7 @@ private:
     quint64 m_undoes = 0;
     quint64 m_lastId = 0;
     quint64 m_tag = 0;
+    bool m_madeBackup = false;
     HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;

@@ -903,7 +903,8 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
     }
     if (const int c = m_fs.close(fd); c < 0 && !err)
         err = failure(FileAction::Close, m_files.temp, -c);
-    change.newFile = written;
+    if (!err)
+        change.newFile = named; // as written and synced (the same file, by the check above)
     if (!err)
         err = settleJournal(change, old);
     if (!err) {

@@ -59,35 +59,6 @@ template <typename T> T get(const char *bytes, int at)
     return qFromLittleEndian<T>(bytes + at);
 }
 
-int readFull(FileSystem &fs, int fd, char *into, qint64 length, qint64 offset, qint64 &got)
-{
-    got = 0;
-    while (got < length) {
-        const ssize_t n = fs.pread(fd, into + got, size_t(length - got), off_t(offset + got));
-        if (n < 0)
-            return int(-n);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return 0;
-}
-
-int writeFull(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            fs.pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0)
-            return int(-n);
-        if (n == 0)
-            return ENOSPC;
-        done += n;
-    }
-    return 0;
-}
-
 } // namespace
 
 qint64 HistoryClock::now()
@@ -213,7 +184,7 @@ int History::readSlot(quint64 id, std::optional<HistoryEntry> &entry, quint64 *f
     entry.reset();
     char bytes[SlotSize];
     qint64 got = 0;
-    if (const int e = readFull(m_fs, m_fd, bytes, SlotSize, slotOffset(id), got))
+    if (const int e = -m_fs.readAll(m_fd, bytes, SlotSize, slotOffset(id), got))
         return e;
     if (got == SlotSize) {
         entry = decode(bytes, firstKept);
@@ -234,7 +205,7 @@ int History::load(const Happened &happened)
 
     char bytes[HeaderBytes];
     qint64 got = 0;
-    if (const int e = readFull(m_fs, m_fd, bytes, HeaderBytes, m_base, got))
+    if (const int e = -m_fs.readAll(m_fd, bytes, HeaderBytes, m_base, got))
         return e;
     if (got == 0)
         return 0; // nothing written yet
@@ -382,15 +353,17 @@ int History::append(HistoryEntry &entry, qint64 now)
         const qint64 ringEnd = m_base + HeaderBytes + qint64(m_capacity) * SlotSize;
         const qint64 grown = std::min(ringEnd, slotOffset(id) + GrowSlots * SlotSize);
         const qint64 from = std::max<qint64>(info.st_size, m_base + HeaderBytes);
-        if (grown > from)
-            if (const int e = writeFull(m_fs, m_fd, QByteArray(grown - from, '\0'), from))
-                return e;
+        const QByteArray zeros(std::max<qint64>(grown - from, 0), '\0');
+        if (const int e = -m_fs.writeAll(m_fd, zeros.constData(), zeros.size(), from))
+            return e;
     }
     const QByteArray slot = encode(entry, firstKept);
-    if (const int e = writeFull(m_fs, m_fd, slot, slotOffset(id)))
+    if (const int e = -m_fs.writeAll(m_fd, slot.constData(), slot.size(), slotOffset(id)))
         return e;
     m_lastChecksum = get<quint32>(slot.constData(), SlotSize - 4);
-    if (const int e = writeFull(m_fs, m_fd, header(id, firstKept), m_base + qint64(id % 2) * HeaderSector))
+    const QByteArray sector = header(id, firstKept);
+    if (const int e =
+            -m_fs.writeAll(m_fd, sector.constData(), sector.size(), m_base + qint64(id % 2) * HeaderSector))
         return e;
     m_newest = id;
     m_firstKept = firstKept;
@@ -404,7 +377,7 @@ bool History::holds(quint64 id, quint32 checksum)
         return false;
     char bytes[SlotSize];
     qint64 got = 0;
-    if (readFull(m_fs, m_fd, bytes, SlotSize, slotOffset(id), got) != 0 || got != SlotSize)
+    if (-m_fs.readAll(m_fd, bytes, SlotSize, slotOffset(id), got) != 0 || got != SlotSize)
         return false;
     const std::optional<HistoryEntry> entry = decode(bytes);
     return entry && entry->id == id && get<quint32>(bytes, SlotSize - 4) == checksum;

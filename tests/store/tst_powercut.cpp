@@ -14,7 +14,7 @@ using namespace fixture;
 namespace {
 
 // The four changes, each as the program makes it after OpenCollection.
-enum class Change { Add, Modify, Delete, Import };
+enum class Change { Add, AddFirst, Modify, Delete, Import };
 
 struct Case
 {
@@ -32,6 +32,10 @@ Case caseOf(Change change, int imported)
     switch (change) {
     case Change::Add:
         c.after.push_back(book(QStringLiteral("Added"), QStringLiteral("New author")));
+        break;
+    case Change::AddFirst: // no data file yet
+        c.before.clear();
+        c.after = {book(QStringLiteral("Added"), QStringLiteral("New author"))};
         break;
     case Change::Modify:
         c.after[1] = book(QStringLiteral("Changed title"), QStringLiteral("Changed author"));
@@ -62,7 +66,7 @@ MaybeError makeChange(DataStore &store, Change change, const Case &c)
     }
     if (auto err = store.OpenDataFile())
         return err;
-    const int n = change == Change::Add ? store.gItemCount + 1 : 2;
+    const int n = change == Change::Add || change == Change::AddFirst ? store.gItemCount + 1 : 2;
     store.gCurrentBook = c.after[size_t(n - 1)];
     MaybeError err = store.WriteRecord(n);
     if (auto closed = store.CloseDataFile(); !err)
@@ -74,6 +78,7 @@ ChangeKind kindOf(Change change)
 {
     switch (change) {
     case Change::Add:
+    case Change::AddFirst:
         return ChangeKind::Added;
     case Change::Modify:
         return ChangeKind::Changed;
@@ -114,6 +119,7 @@ void PowerCutTest::everyStateIsOldOrNew_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("journal");
     QTest::addColumn<int>("imported");
+    QTest::newRow("add the first book, no data file yet") << Change::AddFirst << false << 0;
     QTest::newRow("add, first save") << Change::Add << false << 0;
     QTest::newRow("add, journal in place") << Change::Add << true << 0;
     QTest::newRow("modify book 2 (crosses a sector), first save") << Change::Modify << false << 0;
@@ -137,7 +143,8 @@ void PowerCutTest::everyStateIsOldOrNew()
     testenv::WorkDir dir;
     const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
     QVERIFY(QDir().mkpath(live));
-    testenv::writeFile(live + QStringLiteral("/Shelvex.Dat"), before);
+    if (!before.isEmpty())
+        testenv::writeFile(live + QStringLiteral("/Shelvex.Dat"), before);
     if (journal) {
         // An earlier save left the journal: this one overwrites it in place.
         DataStore earlier(FileSystem::real(),
