@@ -130,7 +130,8 @@ QString ownerHelp()
         "Shows the owner's name, or sets it to NAME (put a name with spaces in quotes). It is\n"
         "your name, one setting for you rather than for a collection, printed on the labels\n"
         "and lists of every collection; Shelvex asks for it at its first start. A running\n"
-        "Shelvex shows a new name from its next start. An empty NAME (\"\") prints none.\n"
+        "Shelvex shows a new name from its next start. An empty NAME (\"\") prints none; a\n"
+        "NAME that starts with \"-\" goes after \"--\" (shelvex-tool owner -- -NAME).\n"
         "\n"
         "Example: shelvex-tool owner \"Ada Reader\"\n"
         "\n"
@@ -456,8 +457,20 @@ int Tool::run(const QStringList &arguments)
 {
     Options o;
     QStringList files;
+    bool optionsEnded = false; // after "--" every word is a command, a NAME or a FILE
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            if (o.command.isEmpty())
+                o.command = a;
+            else
+                files << a;
+            continue;
+        }
         auto value = [&](const QString &name, QString &into) {
             if (a.startsWith(name + u'=')) {
                 into = a.mid(name.size() + 1);

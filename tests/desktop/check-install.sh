@@ -2,7 +2,7 @@
 # Installs into a staging root under a made-up prefix and checks that every listed file lands
 # inside the prefix and nothing outside it, that the menu entries and AppStream files are
 # valid and point at what was installed, that the icons have their sizes, and that the menu's
-# launcher makes ~/Shelvex and starts Shelvex there.
+# launcher makes ~/Shelvex (or the folder it is given) and starts Shelvex there.
 # Usage: check-install.sh BUILD_DIR
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
@@ -99,4 +99,9 @@ start launcher "$root/bin/shelvex-start"
 wait_cwd "$pid" "$(cd "$work" && pwd -P)/home/Shelvex"
 [ "$(readlink "/proc/$pid/exe")" = "$(cd "$root/bin" && pwd -P)/shelvex" ] ||
     fail "the launcher runs $(readlink "/proc/$pid/exe"), not the installed shelvex"
+# Given a FOLDER first, the launcher makes and uses that one instead.
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+start launcher-folder "$root/bin/shelvex-start" "$work/my books" -style fusion
+wait_cwd "$pid" "$(cd "$work" && pwd -P)/my books"
 echo "installed into $prefix: $(find "$work/root" ! -type d | wc -l) files, all valid"

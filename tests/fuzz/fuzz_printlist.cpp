@@ -50,8 +50,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    char folder[] = "/tmp/fuzz_printlist-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+    const char *folder = fuzzScratchFolder("fuzz_printlist");
     ::setenv("SHELVEX_PRINT_DIR", folder, 1); // the page model only; nothing is sent anywhere
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("XDG_RUNTIME_DIR", folder, 1);

@@ -66,8 +66,7 @@ QByteArray recordBytes(const BookRecord &book)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/fuzz_record-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+    const char *folder = fuzzScratchFolder("fuzz_record");
     FUZZ_CHECK(::chdir(folder) == 0);
     DataStore::ignoreFileSizeSignal();
     return 0;

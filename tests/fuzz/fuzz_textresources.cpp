@@ -30,8 +30,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/fuzz_textresources-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+    const char *folder = fuzzScratchFolder("fuzz_textresources");
     g_path = QString::fromLocal8Bit(folder) + QStringLiteral("/fuzz.txt");
     g_again = QString::fromLocal8Bit(folder) + QStringLiteral("/again.txt");
     qInstallMessageHandler(quiet);

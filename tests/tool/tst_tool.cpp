@@ -805,6 +805,13 @@ void ToolTest::ownerShowsAndSetsTheName()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("\n"));
 
+    // After "--" a name that starts with "-" is a name, not an unknown option.
+    r = runProgram(QStringLiteral(TOOL_PATH),
+                   {QStringLiteral("owner"), QStringLiteral("--"), QStringLiteral("-Dash")}, env);
+    QCOMPARE(r.code, 0);
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.out, QStringLiteral("-Dash\n"));
+
     const Run help = runTool({QStringLiteral("owner"), QStringLiteral("--help")});
     QCOMPARE(help.code, 0);
     QVERIFY(help.out.startsWith(QStringLiteral("Usage: shelvex-tool owner [NAME]\n")));

@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -40,6 +42,12 @@ public:
                                                QStringLiteral(COLLECTIONWRITER)} +
                                    arguments);
         }
+        // Its own folders (home, settings, work) go under a folder of this test's, so that a
+        // writer the test kills leaves nothing behind; open to the writer of another user too.
+        ::chmod(QFile::encodeName(m_scratch.path()).constData(), 01777);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_scratch.path());
+        m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         m_process.waitForStarted();
@@ -114,6 +122,7 @@ private:
         return n;
     }
 
+    QTemporaryDir m_scratch; // before m_process: removed only after the process has ended
     QProcess m_process;
     QByteArray m_output;
     qint64 m_pid = 0;
