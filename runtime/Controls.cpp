@@ -307,6 +307,12 @@ bool FormKeys::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (m_keyDown && m_keyDown(key->key(), key->modifiers()))
         return true;
+    // Alt with a character is an access key: one that no enabled button took types nothing,
+    // as the old windows only beeped (Qt on X11 would type the letter, and in a book's field
+    // that counts as an edit). AltGr characters come without Alt and still type.
+    if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+        !key->text().isEmpty() && key->text().at(0).isPrint())
+        return true;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // Enter presses the button that has the focus, as the old buttons took it (Qt's take only
         // Space, and a dialog's Enter went to its Default button even from Help); on any other

@@ -58,6 +58,7 @@ private slots:
     void enterPressesTheFocusedButtonElseTheDefault_data();
     void enterPressesTheFocusedButtonElseTheDefault();
     void enterOnAButtonDoesWhatThatButtonDoes();
+    void altWithALetterNoButtonTakesTypesNothing();
 };
 
 void KeysTest::enterPressesTheFocusedButtonElseTheDefault_data()
@@ -190,6 +191,42 @@ void KeysTest::enterOnAButtonDoesWhatThatButtonDoes()
     s.click(QStringLiteral("cmdPrintLabel"));
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(labels, 1);
+}
+
+// Alt with a letter that no enabled button takes: Qt on X11 typed the letter into the focused
+// box, where in modify mode it counted as the first edit, and a second Alt+F saved it.
+void KeysTest::altWithALetterNoButtonTakesTypesNothing()
+{
+    WindowSession s;
+    fixture::writeDataFile({Hobbit, Dune, Emma, Zola}); // enough books for Find
+    s.open();
+    s.click(QStringLiteral("cmdModifyItem"));
+    QVERIFY(s.main->ModifyingItem);
+    const QString title = s.fieldShown(1);
+    s.clickInto(s.field(1));
+    for (const Qt::Key letter : {Qt::Key_F, Qt::Key_Z, Qt::Key_F}) // Find is hidden; Z is nobody's
+        QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+    QCOMPARE(s.fieldShown(1), title);
+    QVERIFY(!s.button(QStringLiteral("cmdModifySave"))->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s"));
+    QCOMPARE(s.fieldShown(1), title + QStringLiteral("s")); // typing still types
+    s.click(QStringLiteral("cmdModifyCancel"));
+
+    // The find dialog with no phrase yet: Alt+F is its disabled Find's, and types no "f".
+    QString phrase = QStringLiteral("unset");
+    bool findEnabled = true;
+    s.boxes.expectDialog(QStringLiteral("frmFind"), [&](QDialog &d) {
+        QVERIFY(hasKeyboard(d));
+        QTest::keyClick(dialogControl(d, "txtSearchPhrase"), Qt::Key_F, Qt::AltModifier);
+        phrase = qobject_cast<QLineEdit *>(dialogControl(d, "txtSearchPhrase"))->text();
+        findEnabled = dialogControl(d, "cmdFind")->isEnabled();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    s.click(QStringLiteral("cmdFindItems"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(phrase, QString());
+    QVERIFY(!findEnabled);
 }
 
 RT_TEST_MAIN(KeysTest)
