@@ -19,12 +19,18 @@ namespace {
 
 volatile int g_sink = 0;
 
-// A store as the window has it: every change told to the history.
+// A store as the window has it: one for the program's run (the history is read whole at its
+// first change, then only its newest entries at each), every change told to the history.
 struct Writer
 {
     shelvex::DataStore store;
     shelvex::ChangeHistory history{shelvex::FileSystem::real(), store};
     Writer() { store.setHistory(&history); }
+    static Writer &window()
+    {
+        static Writer w;
+        return w;
+    }
 };
 
 void complain(const shelvex::MaybeError &err)
@@ -36,7 +42,7 @@ void complain(const shelvex::MaybeError &err)
 // As cmdAddSave_Click writes: open (recount), write record gItemCount + 1, close.
 void addBook(const shelvex::BookRecord &book)
 {
-    Writer w;
+    Writer &w = Writer::window();
     shelvex::DataStore &store = w.store;
     complain(store.OpenDataFile());
     store.gCurrentBook = book;
@@ -49,7 +55,7 @@ void addBook(const shelvex::BookRecord &book)
 // still the book shown), write it in place, close.
 void writeBookAt(const shelvex::BookRecord &book, int n)
 {
-    Writer w;
+    Writer &w = Writer::window();
     shelvex::DataStore &store = w.store;
     complain(store.OpenDataFile());
     complain(store.ReadRecord(n));
@@ -61,7 +67,7 @@ void writeBookAt(const shelvex::BookRecord &book, int n)
 
 void removeBook(int r)
 {
-    Writer w;
+    Writer &w = Writer::window();
     int kept = 0;
     complain(w.store.RemoveRecord(r, kept));
     g_sink = kept;

@@ -97,10 +97,13 @@ bool mentions(const HistoryEntry &e, const QString &text)
 }
 
 // The history as a restore may use it, or why not (said).
-bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, std::FILE *err)
+// A damaged history whose other entries are sound still serves: `damaged` names the others,
+// and the plan uses an entry only while none after it is damaged.
+bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, std::vector<quint64> &damaged,
+                    std::FILE *err)
 {
     ChangeHistory::Reading reading = history.read(HistoryClock::now());
-    if (!reading.problem.isEmpty()) {
+    if (!reading.problem.isEmpty() && reading.damaged.empty()) {
         say(err, reading.problem + QStringLiteral("; nothing was changed"));
         return false;
     }
@@ -113,6 +116,7 @@ bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, 
         return false;
     }
     entries = std::move(reading.entries);
+    damaged = std::move(reading.damaged);
     return true;
 }
 
@@ -160,16 +164,28 @@ int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FI
     DataStore store(fs, o.files);
     ChangeHistory history(fs, store);
     const ChangeHistory::Reading reading = history.read(HistoryClock::now());
-    if (!reading.problem.isEmpty()) {
+    if (!reading.problem.isEmpty() && reading.damaged.empty()) {
         say(err, reading.problem);
         return 1;
     }
+    if (!reading.problem.isEmpty())
+        say(err, reading.problem + QStringLiteral("; the changes it can still read are listed (until "
+                                                  "then, restore can bring one of them back)"));
     if (!reading.foreignOwner.isEmpty())
         say(err, QStringLiteral("this history belongs to %1, not to you or to the collection's owner: it is "
                                 "shown, but restore does not use it")
                      .arg(reading.foreignOwner));
     int shown = 0;
+    // A damaged entry is named in its place; what it was is unknown, so a filter skips it.
+    const bool filtered = o.since || !o.book.isEmpty();
+    auto damaged = reading.damaged.rbegin();
+    const auto damagedAbove = [&](quint64 id) {
+        for (; damaged != reading.damaged.rend() && *damaged > id; ++damaged)
+            if (!filtered)
+                print(out, QStringLiteral("#%1  (damaged: this entry cannot be read)\n").arg(*damaged));
+    };
     for (auto e = reading.entries.rbegin(); e != reading.entries.rend(); ++e) {
+        damagedAbove(e->id);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(e->when).toLocalTime();
         if (o.since && when < *o.since)
             continue;
@@ -183,15 +199,17 @@ int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FI
                 print(out, QStringLiteral("      %1\n").arg(line));
         ++shown;
     }
-    if (reading.entries.empty())
-        say(err, QStringLiteral("the history of changes is empty: no book has been added, changed or deleted "
-                                "since it was begun"));
-    else if (shown == 0)
+    damagedAbove(0);
+    if (reading.entries.empty()) {
+        if (reading.damaged.empty()) // else the damage said what there is
+            say(err, QStringLiteral("the history of changes is empty: no book has been added, changed or "
+                                    "deleted since it was begun"));
+    } else if (shown == 0)
         say(err, QStringLiteral("no change of the %1 kept matches").arg(reading.entries.size()));
     else
         say(err, QStringLiteral("%1 shown; to bring one back: shelvex-tool restore ID")
                      .arg(shown == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(shown)));
-    return 0;
+    return reading.damaged.empty() ? 0 : 1;
 }
 
 int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FILE *err)
@@ -207,9 +225,10 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
         return 1;
     }
     std::vector<HistoryEntry> entries;
-    if (!readForRestore(history, entries, err))
+    std::vector<quint64> damaged;
+    if (!readForRestore(history, entries, damaged, err))
         return 1;
-    const RestorePlan plan = planRestore(entries, o.id, o.collection);
+    const RestorePlan plan = planRestore(entries, o.id, o.collection, damaged);
     const auto entryOf = [&](quint64 id) -> const HistoryEntry & {
         for (const HistoryEntry &e : entries)
             if (e.id == id)

@@ -154,7 +154,8 @@ QString historyHelp()
         "\n"
         "Example: shelvex-tool history --book dune\n"
         "\n"
-        "Exit codes: 0 listed, 1 the history cannot be read, 2 a wrong command line.\n");
+        "Exit codes: 0 listed, 1 the history cannot be read whole (of a damaged one, the\n"
+        "changes it can still read are listed), 2 a wrong command line.\n");
 }
 
 QString restoreHelp()

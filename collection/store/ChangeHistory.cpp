@@ -377,8 +377,22 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
                  .arg(reasonOf(e)));
         return {};
     }
-    if (history.state() == History::State::Damaged)
+    // The whole history is read once in a run, so that damage anywhere in it is found as a
+    // listing finds it; after that, the writes of this program keep it whole.
+    if (history.state() != History::State::Damaged && !checkedThrough(journalFd, history.newest())) {
+        if (const int e = history.check(entry.when)) {
+            tell(QStringLiteral("The history of changes cannot be read (%1); this change is not kept in it.")
+                     .arg(reasonOf(e)));
+            return {};
+        }
+        if (history.state() != History::State::Damaged)
+            checked(journalFd, history.newest());
+    }
+    // A restore's entry names one of the history set aside: in the new one it restores nothing.
+    if (history.state() == History::State::Damaged) {
         setAside(journalFd, history);
+        entry.undoes = 0;
+    }
     if (const int e = history.append(entry, entry.when)) {
         tell(QStringLiteral("The history of changes cannot be written (%1); this change is not kept in it.")
                  .arg(reasonOf(e)));
@@ -386,12 +400,30 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     }
     if (history.state() == History::State::Damaged) {
         setAside(journalFd, history); // found while dropping old entries
+        entry.undoes = 0;
         if (history.append(entry, entry.when) != 0)
             return {};
     }
+    checked(journalFd, entry.id);
     m_lastId = entry.id;
     m_tag = entry.id << 32 | history.lastChecksum();
     return {};
+}
+
+bool ChangeHistory::checkedThrough(int journalFd, quint64 newest)
+{
+    // A newest entry cut off since (a write that failed) leaves the rest as checked; a newer
+    // one, or another journal, was written by another program.
+    struct stat info;
+    return m_checked.done && m_fs.fstat(journalFd, &info) == 0 && info.st_dev == m_checked.dev &&
+           info.st_ino == m_checked.ino && newest <= m_checked.through;
+}
+
+void ChangeHistory::checked(int journalFd, quint64 newest)
+{
+    struct stat info;
+    if (m_fs.fstat(journalFd, &info) == 0)
+        m_checked = {info.st_dev, info.st_ino, newest, true};
 }
 
 bool ChangeHistory::holds(FileSystem &, int journalFd, quint64 tag)
@@ -440,11 +472,13 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
         e = history.entries(now, reading.entries);
     if (e)
         reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(e));
-    else if (history.state() == History::State::Damaged)
+    else if (history.state() == History::State::Damaged) {
         reading.problem =
             QStringLiteral("the history of changes in %1 is damaged (%2); the next change sets it "
                            "aside and begins a new one")
                 .arg(QFile::decodeName(file), history.why());
+        reading.damaged = history.damaged();
+    }
     return reading;
 }
 

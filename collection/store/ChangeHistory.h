@@ -45,8 +45,9 @@ public:
     // The history as a listing or a restore reads it, without writing anything.
     struct Reading
     {
-        std::vector<HistoryEntry> entries; // kept as of now, oldest first
-        QString problem;                   // why it cannot be read (then no entries)
+        std::vector<HistoryEntry> entries; // the sound ones kept as of now, oldest first
+        QString problem;                   // why it cannot be read whole (empty: it can)
+        std::vector<quint64> damaged;      // the entries it cannot read, when the others are listed
         QString foreignOwner;              // a history of another user's (not trusted for a restore)
     };
     Reading read(qint64 now);
@@ -83,6 +84,10 @@ private:
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.
     void setAside(int journalFd, History &history);
+    // Whether the history in `journalFd` was read whole by this program up to entry `newest`
+    // (checked once in a run, then at each write only its newest entries are read).
+    bool checkedThrough(int journalFd, quint64 newest);
+    void checked(int journalFd, quint64 newest);
 
     FileSystem &m_fs;
     DataStore &m_store;
@@ -100,6 +105,13 @@ private:
     QStringList m_told;
     mutable QByteArray m_dataPath; // looked up once
     qsizetype m_noticesBefore = 0; // of the change being recorded
+    struct
+    {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        quint64 through = 0;
+        bool done = false;
+    } m_checked;
 };
 
 } // namespace shelvex

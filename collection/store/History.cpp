@@ -2,6 +2,7 @@
 
 #include "BookRecord.h"
 
+#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -199,6 +200,7 @@ int History::load(const Happened &happened)
     m_loaded = true;
     m_state = State::Empty;
     m_why.clear();
+    m_damaged.clear();
     m_newest = 0;
     m_firstKept = 1;
     m_capacity = m_limits.capacity;
@@ -290,9 +292,8 @@ int History::trim(quint64 newest, qint64 now, quint64 &firstKept)
         if (const int e = readSlot(firstKept, oldest, nullptr))
             return e;
         if (!oldest) {
-            m_state = State::Damaged;
-            m_why = QStringLiteral("its entry %1 is damaged").arg(firstKept);
-            return 0;
+            damagedAt(firstKept);
+            return 0; // its age is unknown: nothing younger goes
         }
         if (oldest->when >= cutoff)
             break;
@@ -301,33 +302,57 @@ int History::trim(quint64 newest, qint64 now, quint64 &firstKept)
     return 0;
 }
 
-int History::entries(qint64 now, std::vector<HistoryEntry> &out)
+void History::damagedAt(quint64 id)
 {
-    out.clear();
+    if (m_damaged.empty() || m_damaged.back() < id)
+        m_damaged.push_back(id);
+    m_state = State::Damaged;
+    const size_t n = m_damaged.size();
+    QStringList ids;
+    for (size_t i = 0; i < std::min<size_t>(n, 5); ++i)
+        ids << QString::number(m_damaged[i]);
+    m_why = n == 1   ? QStringLiteral("its entry %1 is damaged").arg(ids.front())
+            : n <= 5 ? QStringLiteral("its entries %1 are damaged").arg(ids.join(QStringLiteral(", ")))
+                     : QStringLiteral("its entries %1 and %2 more are damaged")
+                           .arg(ids.join(QStringLiteral(", ")))
+                           .arg(n - 5);
+}
+
+int History::scan(qint64 now, std::vector<HistoryEntry> *out)
+{
+    if (out)
+        out->clear();
     if (!m_loaded)
         if (const int e = load())
             return e;
     if (m_state != State::Sound)
         return 0;
+    m_damaged.clear();
     quint64 first = m_firstKept;
     if (const int e = trim(m_newest, now, first))
         return e;
-    if (m_state != State::Sound)
-        return 0;
-    out.reserve(size_t(m_newest - first + 1));
+    if (out)
+        out->reserve(size_t(m_newest - first + 1));
     for (quint64 id = first; id <= m_newest; ++id) {
         std::optional<HistoryEntry> entry;
         if (const int e = readSlot(id, entry, nullptr))
             return e;
-        if (!entry) {
-            out.clear();
-            m_state = State::Damaged;
-            m_why = QStringLiteral("its entry %1 is damaged").arg(id);
-            return 0;
-        }
-        out.push_back(std::move(*entry));
+        if (!entry)
+            damagedAt(id);
+        else if (out)
+            out->push_back(std::move(*entry));
     }
     return 0;
+}
+
+int History::entries(qint64 now, std::vector<HistoryEntry> &out)
+{
+    return scan(now, &out);
+}
+
+int History::check(qint64 now)
+{
+    return scan(now, nullptr);
 }
 
 int History::append(HistoryEntry &entry, qint64 now)
@@ -391,6 +416,7 @@ int History::reset()
     m_loaded = true;
     m_state = State::Empty;
     m_why.clear();
+    m_damaged.clear();
     m_newest = 0;
     m_firstKept = 1;
     return 0;

@@ -106,9 +106,13 @@ public:
     // The oldest id kept, as the newest entry left it.
     quint64 firstKept() const { return m_firstKept; }
 
-    // Every entry kept as of `now`, oldest first. A bad entry among them makes the history
-    // Damaged (why() says which), and none is returned.
+    // Every sound entry kept as of `now`, oldest first. A bad entry among them makes the
+    // history Damaged: damaged() names the bad ones, why() says it, the sound ones are still
+    // returned. (A history found Damaged by load() returns none.)
     int entries(qint64 now, std::vector<HistoryEntry> &out);
+    // The same reading, keeping nothing: whether every entry kept is sound.
+    int check(qint64 now);
+    const std::vector<quint64> &damaged() const { return m_damaged; }
 
     // Writes `entry` as the next one (its id is set), and the header that finds it; drops
     // what the limits no longer keep. No fsync: the caller's makes it durable with the rest.
@@ -135,6 +139,8 @@ private:
     int readSlot(quint64 id, std::optional<HistoryEntry> &entry, quint64 *firstKept);
     QByteArray header(quint64 newest, quint64 firstKept) const;
     int trim(quint64 newest, qint64 now, quint64 &firstKept);
+    int scan(qint64 now, std::vector<HistoryEntry> *out);
+    void damagedAt(quint64 id);
 
     FileSystem &m_fs;
     int m_fd;
@@ -142,6 +148,7 @@ private:
     HistoryLimits m_limits;
     State m_state = State::Empty;
     QString m_why;
+    std::vector<quint64> m_damaged; // the bad entries scan() found
     quint32 m_capacity = 0;
     quint64 m_newest = 0;
     quint64 m_firstKept = 1;

@@ -1,5 +1,6 @@
 #include "Restore.h"
 
+#include <algorithm>
 #include <map>
 
 namespace shelvex {
@@ -67,7 +68,10 @@ quint64 undoneBy(const std::vector<HistoryEntry> &entries, size_t at)
     return 0;
 }
 
-RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bool collection)
+namespace {
+
+// The plan as the entries alone tell it.
+RestorePlan planFrom(const std::vector<HistoryEntry> &entries, quint64 id, bool collection)
 {
     RestorePlan plan;
     size_t at = entries.size();
@@ -132,6 +136,33 @@ RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bo
     } else {
         plan.action = RestorePlan::Action::RewriteBook;
         plan.bytes = e.oldRecord;
+    }
+    return plan;
+}
+
+} // namespace
+
+RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bool collection,
+                        const std::vector<quint64> &damaged)
+{
+    RestorePlan plan = planFrom(entries, id, collection);
+    if (damaged.empty())
+        return plan;
+    const quint64 newestDamaged = *std::max_element(damaged.begin(), damaged.end());
+    const bool isDamaged = std::find(damaged.begin(), damaged.end(), id) != damaged.end();
+    if (!collection && isDamaged) {
+        plan = {};
+        plan.why = QStringLiteral("change %1 is damaged in the history and cannot be read").arg(idText(id));
+    } else if (plan.action != RestorePlan::Action::Refuse ? newestDamaged > plan.of : collection) {
+        const quint64 of = plan.of;
+        plan = {};
+        plan.why = collection || of == 0
+                       ? QStringLiteral("change %1 is damaged in the history: which import came last cannot "
+                                        "be told")
+                             .arg(idText(newestDamaged))
+                       : QStringLiteral("change %1, made after %2, is damaged in the history: what it did "
+                                        "to the book cannot be told")
+                             .arg(idText(newestDamaged), idText(of));
     }
     return plan;
 }

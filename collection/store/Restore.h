@@ -46,7 +46,10 @@ struct RestorePlan
 };
 
 // What `restore ID` does for entry `id`; `collection`: what `restore --collection` does (the
-// newest import, or collection put back, and `id` is ignored).
-RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bool collection = false);
+// newest import, or collection put back, and `id` is ignored). `damaged`: the entries of a
+// damaged history that cannot be read; a change is restored only when none after it is one
+// (what came after it decides where its book is and whether it is undone already).
+RestorePlan planRestore(const std::vector<HistoryEntry> &entries, quint64 id, bool collection = false,
+                        const std::vector<quint64> &damaged = {});
 
 } // namespace shelvex

@@ -240,24 +240,33 @@ void HistoryTest::damage_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("why"); // empty: no damage
+    QTest::addColumn<int>("sound");   // the entries still read
     QTest::newRow("random bytes in place of it") << "random"
-                                                 << "its header is damaged";
+                                                 << "its header is damaged" << 0;
     QTest::newRow("an older entry damaged") << "entry 2"
-                                            << "its entry 2 is damaged";
+                                            << "its entry 2 is damaged" << 3;
+    QTest::newRow("older entries damaged") << "entry 1 2 3"
+                                           << "its entries 1, 2, 3 are damaged" << 1;
+    QTest::newRow("the oldest entry damaged, past the bound") << "entry 1 old"
+                                                              << "its entry 1 is damaged" << 3;
     QTest::newRow("an unknown version") << "version"
-                                        << "it is of a version this Shelvex does not know (9)";
+                                        << "it is of a version this Shelvex does not know (9)" << 0;
     QTest::newRow("a first write cut short (zeros)") << "zeros"
-                                                     << "";
+                                                     << "" << 0;
     QTest::newRow("the newest entry torn") << "entry 4"
-                                           << "";
+                                           << "" << 3;
 }
 
 void HistoryTest::damage()
 {
     QFETCH(QString, what);
     QFETCH(QString, why);
+    QFETCH(int, sound);
     testenv::WorkDir dir;
     HistoryFile file;
+    // Past the bound, an entry older than 90 days is read to be dropped.
+    const bool old = what.endsWith(QLatin1String(" old"));
+    const HistoryLimits limits = old ? HistoryLimits{1, 90, HistoryLimits().capacity} : HistoryLimits();
     if (what == QLatin1String("random")) {
         QByteArray noise(6000, '\0');
         for (int i = 0; i < noise.size(); ++i)
@@ -266,7 +275,7 @@ void HistoryTest::damage()
     } else if (what == QLatin1String("zeros")) {
         file.poke(Base, QByteArray(700, '\0'));
     } else {
-        file.fill(4);
+        file.fill(4, old ? Now - 100 * Day : Now, limits);
         if (what == QLatin1String("version")) {
             // A header copy of a later version, with its checksum right.
             QByteArray header = file.peek(Base + History::HeaderSector, History::HeaderSector);
@@ -275,22 +284,29 @@ void HistoryTest::damage()
             qToLittleEndian(crc, header.data() + 508);
             file.poke(Base + History::HeaderSector, header);
         } else {
-            const quint64 id = what.mid(6).toULongLong();
-            file.poke(slotAt(id) + 600, QByteArray("scribbled"));
+            for (const QString &id : what.mid(6).split(u' '))
+                if (id != QLatin1String("old"))
+                    file.poke(slotAt(id.toULongLong()) + 600, QByteArray("scribbled"));
         }
     }
     const QByteArray bytes = file.peek(0, int(file.size()));
 
-    History h = file.open();
+    History h = file.open(limits);
     QCOMPARE(h.load(), 0);
     std::vector<HistoryEntry> out;
     QCOMPARE(h.entries(Now, out), 0);
+    QCOMPARE(int(out.size()), sound);
     if (why.isEmpty()) {
         QVERIFY2(h.state() != History::State::Damaged, qPrintable(h.why()));
     } else {
         QCOMPARE(h.state(), History::State::Damaged);
         QCOMPARE(h.why(), why);
-        QVERIFY(out.empty());
+        // The writer judges as the reader does.
+        History writer = file.open(limits);
+        QCOMPARE(writer.load(), 0);
+        QCOMPARE(writer.check(Now), 0);
+        QCOMPARE(writer.state(), History::State::Damaged);
+        QCOMPARE(writer.damaged(), h.damaged());
         // A damaged history is not written to; its bytes stay for a look.
         HistoryEntry e = change(ChangeKind::Added, 1, {}, QStringLiteral("New"));
         QCOMPARE(h.append(e, Now), 0);
@@ -432,6 +448,17 @@ void HistoryTest::plans_data()
         << QStringList{"C:3", "I:9", "D:1", "R:0:2"} << 1 << int(A::RewriteBook) << 3;
     QTest::newRow("a change made inside an undone import")
         << QStringList{"I:9", "C:3", "R:0:1"} << 2 << int(A::Refuse) << 0;
+    // X: an entry of a damaged history that cannot be read.
+    QTest::newRow("a delete, a damaged entry after it")
+        << QStringList{"D:2", "X"} << 1 << int(A::Refuse) << 0;
+    QTest::newRow("a delete, a damaged entry before it")
+        << QStringList{"X", "D:2"} << 2 << int(A::AppendBook) << 0;
+    QTest::newRow("a change after a damaged one") << QStringList{"X", "C:4"} << 2 << int(A::RewriteBook) << 4;
+    QTest::newRow("the damaged entry itself") << QStringList{"C:4", "X"} << 2 << int(A::Refuse) << 0;
+    QTest::newRow("an import, a damaged entry after it")
+        << QStringList{"I:4", "X"} << 0 << int(A::Refuse) << 0;
+    QTest::newRow("an import after a damaged entry")
+        << QStringList{"X", "I:4"} << 0 << int(A::PutBackCollection) << 0;
 }
 
 void HistoryTest::plans()
@@ -441,8 +468,13 @@ void HistoryTest::plans()
     QFETCH(int, action);
     QFETCH(int, position);
     std::vector<HistoryEntry> entries;
+    std::vector<quint64> damaged;
     for (const QString &step : steps) {
         const QStringList parts = step.split(u':');
+        if (parts[0] == "X") {
+            damaged.push_back(entries.size() + damaged.size() + 1);
+            continue;
+        }
         const ChangeKind kind = parts[0] == "A"   ? ChangeKind::Added
                                 : parts[0] == "C" ? ChangeKind::Changed
                                 : parts[0] == "D" ? ChangeKind::Deleted
@@ -451,11 +483,11 @@ void HistoryTest::plans()
         HistoryEntry e =
             change(kind, parts[1].toInt(), kind == ChangeKind::Added ? QString() : QStringLiteral("Old"),
                    kind == ChangeKind::Deleted ? QString() : QStringLiteral("New"));
-        e.id = entries.size() + 1;
+        e.id = entries.size() + damaged.size() + 1;
         e.undoes = parts.size() > 2 ? parts[2].toULongLong() : 0;
         entries.push_back(e);
     }
-    const RestorePlan plan = planRestore(entries, quint64(restore), restore == 0);
+    const RestorePlan plan = planRestore(entries, quint64(restore), restore == 0, damaged);
     QVERIFY2(int(plan.action) == action, qPrintable(plan.why));
     QCOMPARE(plan.why.isEmpty(), action != int(RestorePlan::Action::Refuse));
     QCOMPARE(plan.position, position);

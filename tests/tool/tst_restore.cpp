@@ -137,6 +137,9 @@ private slots:
     void restoreRefusedWhenTheBookChangedSince();
     void aDamagedHistoryNeverBlocksASave_data();
     void aDamagedHistoryNeverBlocksASave();
+    void damageIsSetAsideByTheNextChange_data();
+    void damageIsSetAsideByTheNextChange();
+    void aSoundEntryOfADamagedHistoryIsRestored();
     void historyFilters();
     void restoreRespectsTheLockAndTheLimit();
     void aHistoryOfAnotherUserDrivesNoRestore();
@@ -341,6 +344,167 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave()
         QVERIFY(told.contains(aside.front()));
         QCOMPARE(testenv::readFile(aside.front()).left(5000), noise(5000)); // kept for a look
     }
+}
+
+// Bytes scribbled over the history of six changes: what `history` lists of it, and what the
+// next two changes (the window's, or shelvex-tool's) make of it.
+void RestoreTest::damageIsSetAsideByTheNextChange_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("writer"); // "store": as the window saves; "tool": an import
+    QTest::addColumn<int>("listed");     // sound entries `history` lists before the change
+    QTest::addColumn<QString>("named");  // what it names damaged; empty: nothing
+    QTest::addColumn<bool>("setAside");
+
+    for (const char *writer : {"store", "tool"}) {
+        const auto row = [writer](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", name, writer);
+        };
+        row("an older entry") << "entry 2" << writer << 5 << "#2  (damaged" << true;
+        row("older entries") << "entry 1 2 3" << writer << 3 << "#3  (damaged" << true;
+        row("the newest header copy") << "header 0" << writer << 6 << "" << false;
+        row("the older header copy") << "header 1" << writer << 6 << "" << false;
+        row("both header copies") << "header 0 1" << writer << 0 << "its header is damaged" << true;
+        row("a torn newest entry") << "torn" << writer << 5 << "" << false;
+    }
+}
+
+void RestoreTest::damageIsSetAsideByTheNextChange()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, writer);
+    QFETCH(int, listed);
+    QFETCH(QString, named);
+    QFETCH(bool, setAside);
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(5)));
+    {
+        Session s;
+        s.modify(1, QStringLiteral("One"));
+        s.modify(2, QStringLiteral("Two"));
+        s.remove(3);
+        s.add(book(QStringLiteral("Added")));
+        s.modify(1, QStringLiteral("One again"));
+        s.modify(4, QStringLiteral("Four")); // #6: its header copy is the first (6 is even)
+    }
+    const auto slotAt = [](int id) {
+        return JournalHistoryOffset + History::HeaderBytes + qint64(id - 1) * History::SlotSize;
+    };
+    QFile journal(JournalFileName);
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    const QStringList where = damage.split(u' ');
+    for (const QString &at : where.mid(1)) {
+        journal.seek(where[0] == QLatin1String("entry")
+                         ? slotAt(at.toInt()) + 700
+                         : JournalHistoryOffset + at.toInt() * History::HeaderSector);
+        journal.write(noise(300));
+    }
+    if (damage == QLatin1String("torn")) {
+        journal.seek(slotAt(6) + 512); // the sector in its middle never reached the disk
+        journal.write(QByteArray(512, '\0'));
+    }
+    journal.close();
+    const QByteArray scribbled = testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset));
+    const auto soundLines = [](const Run &listing) {
+        return listing.out.count(
+            QRegularExpression(QStringLiteral("^#\\d+  \\d{4}-"), QRegularExpression::MultilineOption));
+    };
+
+    const Run before = shelvexTool({QStringLiteral("history")});
+    QCOMPARE(soundLines(before), listed);
+    QCOMPARE(before.code, named.isEmpty() ? 0 : 1);
+    if (!named.isEmpty())
+        QVERIFY2((before.out + before.err).contains(named), qPrintable(before.out + before.err));
+
+    // Two changes: the first sets a damaged history aside and says so, the second says nothing.
+    QStringList told;
+    const QByteArray unchanged = dataFile();
+    const QStringList titles{QStringLiteral("Saved"), QStringLiteral("Saved again")};
+    for (const QString &title : titles) {
+        if (writer == QLatin1String("store")) {
+            Session s;
+            s.add(book(title));
+            told << s.history.takeNotice();
+        } else {
+            testenv::writeFile(QStringLiteral("one.csv"), csv({book(title)}));
+            const Run imported = shelvexTool({QStringLiteral("import"), QStringLiteral("one.csv")});
+            QVERIFY2(imported.code == 0, qPrintable(imported.err));
+            told << (imported.err.contains(QLatin1String("history")) ? imported.err : QString());
+        }
+    }
+    const QByteArray saved = dataFile();
+    QCOMPARE(saved.size(), unchanged.size() + 2 * RecordLength);
+    QVERIFY(saved.startsWith(unchanged));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(BookRecord::fromBytes(saved.constData() + unchanged.size() + i * RecordLength)
+                     .Title.text()
+                     .trimmed(),
+                 titles[i]);
+    const QStringList aside = QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")});
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    if (setAside) {
+        QVERIFY2(told[0].contains(QLatin1String("The history of changes was damaged")) &&
+                     told[0].contains(aside.front()),
+                 qPrintable(told[0]));
+        QCOMPARE(testenv::readFile(aside.front()).left(int(scribbled.size())), scribbled); // kept for a look
+    } else {
+        QVERIFY2(told[0].isEmpty(), qPrintable(told[0]));
+    }
+    QVERIFY2(told[1].isEmpty(), qPrintable(told[1]));
+
+    // The history now lists the two changes, after a new beginning or after the sound ones.
+    const Run after = shelvexTool({QStringLiteral("history")});
+    QVERIFY2(after.code == 0, qPrintable(after.err));
+    QCOMPARE(soundLines(after), setAside ? 2 : listed + 2);
+    QVERIFY2(after.out.startsWith(QStringLiteral("#%1  ").arg(setAside ? 2 : listed + 2)),
+             qPrintable(after.out));
+}
+
+// Until the next change, a sound entry of a damaged history is still restored, when no entry
+// after it is damaged; the restore itself sets the history aside.
+void RestoreTest::aSoundEntryOfADamagedHistoryIsRestored()
+{
+    testenv::WorkDir dir;
+    const auto four = numberedBooks(4);
+    writeDataFile(bytes(four));
+    {
+        Session s;
+        s.remove(1);                            // #1
+        s.modify(1, QStringLiteral("Changed")); // #2, to be damaged
+        s.remove(3);                            // #3: "Book 4"
+    }
+    QFile journal(JournalFileName);
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    journal.seek(JournalHistoryOffset + History::HeaderBytes + History::SlotSize + 900);
+    journal.write(noise(100));
+    journal.close();
+    const QByteArray before = dataFile();
+
+    const Run refused = shelvexTool(words("restore 1"));
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QLatin1String("change #2, made after #1, is damaged in the history")),
+             qPrintable(refused.err));
+    const Run damaged = shelvexTool(words("restore 2"));
+    QCOMPARE(damaged.code, 1);
+    QVERIFY2(damaged.err.contains(QLatin1String("change #2 is damaged")), qPrintable(damaged.err));
+    QCOMPARE(dataFile(), before);
+    QVERIFY(QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")}).isEmpty());
+
+    const Run back = shelvexTool(words("restore 3"));
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QCOMPARE(BookRecord::fromBytes(dataFile().right(RecordLength).constData()).Title.text().trimmed(),
+             QStringLiteral("Book 4"));
+    QVERIFY2(back.err.contains(QLatin1String("The history of changes was damaged")), qPrintable(back.err));
+    QCOMPARE(QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")}).size(), 1);
+    // In the new history the restore is change #1, and restores nothing of it.
+    const Run listing = shelvexTool({QStringLiteral("history")});
+    QVERIFY2(listing.code == 0, qPrintable(listing.err));
+    QVERIFY2(listing.out.startsWith(QLatin1String("#1  ")) &&
+                 !listing.out.contains(QLatin1String("restores")),
+             qPrintable(listing.out));
+    const Run undo = shelvexTool(words("restore 1"));
+    QVERIFY2(undo.code == 0, qPrintable(undo.err));
+    QCOMPARE(dataFile(), before);
 }
 
 void RestoreTest::historyFilters()
