@@ -18,6 +18,10 @@
 #include <cstring>
 #include <map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace shelvex::tool {
 
 namespace {
@@ -260,6 +264,8 @@ private:
     // The collection's books, read by the store; `size` is the file's length (-ENOENT when
     // there is none). False, with the reason said, when they cannot be read.
     bool readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books);
+    // The bytes of an import's FILE ("-": standard input), or why they cannot be read.
+    QString readInput(const QString &file, bool fromStdin, QByteArray &bytes);
     // A TempFile.Dat without the data file: an older version's interrupted delete.
     bool interruptedDelete(const CollectionFiles &files, qint64 dataSize)
     {
@@ -698,6 +704,63 @@ int Tool::exportBooks(const Options &o)
     return Done;
 }
 
+QString Tool::readInput(const QString &file, bool fromStdin, QByteArray &bytes)
+{
+    // A FIFO or a device (a link to /dev/zero, say) planted where the file should be must not
+    // hang the import nor fill the memory: only a regular file is read, and never past the
+    // bound. Standard input is the user's own pipe, read up to the same bound.
+    int fd = STDIN_FILENO;
+    if (!fromStdin) {
+        fd = m_fs.open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(-fd));
+    }
+    // -errno on failure, as the file-system seam returns it.
+    auto read = [&](char *buffer, size_t count, off_t at) -> ssize_t {
+        if (!fromStdin)
+            return m_fs.pread(fd, buffer, count, at);
+        ssize_t n;
+        while ((n = ::read(fd, buffer, count)) < 0 && errno == EINTR) {
+        }
+        return n < 0 ? -errno : n;
+    };
+    QString why;
+    struct stat info;
+    if (!fromStdin) {
+        if (const int r = m_fs.fstat(fd, &info); r < 0)
+            why = QString::fromLocal8Bit(std::strerror(-r));
+        else if (!S_ISREG(info.st_mode))
+            why = QStringLiteral("it is %1, not a regular file").arg(DataStore::kindOf(info.st_mode));
+    }
+    const QString tooBig =
+        QStringLiteral("it holds more than the %1 bytes an import reads").arg(MaxSourceBytes);
+    if (why.isEmpty() && !fromStdin && info.st_size > MaxSourceBytes)
+        why = tooBig;
+    // The size fstat gave is not trusted: reading stops one byte past the bound whatever it said.
+    for (qint64 at = 0; why.isEmpty();) {
+        if (at > MaxSourceBytes) {
+            why = tooBig;
+            break;
+        }
+        bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(2 * at, 65536), MaxSourceBytes + 1)));
+        const ssize_t n = read(bytes.data() + at, size_t(bytes.size() - at), off_t(at));
+        if (n < 0) {
+            why = QString::fromLocal8Bit(std::strerror(int(-n)));
+            break;
+        }
+        if (n == 0) {
+            bytes.truncate(qsizetype(at));
+            break;
+        }
+        at += n;
+    }
+    if (!fromStdin)
+        m_fs.close(fd);
+    if (!why.isEmpty())
+        bytes.clear();
+    return why;
+}
+
 int Tool::importBooks(const Options &o)
 {
     // The rows --skip-bad keeps are never written over a file there already: said first.
@@ -730,16 +793,10 @@ int Tool::importBooks(const Options &o)
         say(store.recovery());
     const CollectionFiles &files = store.files();
 
-    QFile input;
     const bool fromStdin = o.file == QLatin1String("-");
-    if (fromStdin ? !input.open(stdin, QIODevice::ReadOnly)
-                  : (input.setFileName(o.file), !input.open(QIODevice::ReadOnly))) {
-        say(QStringLiteral("cannot read %1: %2").arg(o.file, input.errorString()));
-        return Failed;
-    }
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        say(QStringLiteral("cannot read %1: %2").arg(o.file, input.errorString()));
+    QByteArray bytes;
+    if (const QString why = readInput(o.file, fromStdin, bytes); !why.isEmpty()) {
+        say(QStringLiteral("cannot read %1: %2; nothing was written").arg(o.file, why));
         return Failed;
     }
     const QString source = fromStdin ? QStringLiteral("standard input") : o.file;
