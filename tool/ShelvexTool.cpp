@@ -266,13 +266,20 @@ private:
     bool readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books);
     // The bytes of an import's FILE ("-": standard input), or why they cannot be read.
     QString readInput(const QString &file, bool fromStdin, QByteArray &bytes);
-    // A TempFile.Dat without the data file: an older version's interrupted delete.
+    // A TempFile.Dat without the data file: an older version's interrupted delete, or a thing
+    // of that name that is no file of books (the store moves neither a link nor a directory).
     bool interruptedDelete(const CollectionFiles &files, qint64 dataSize)
     {
-        return dataSize == -ENOENT && sizeOf(files.temp) >= 0;
+        struct stat info;
+        return dataSize == -ENOENT && m_fs.lstat(QFile::encodeName(files.temp).constData(), &info) == 0;
     }
-    QString interruptedDeleteText(const CollectionFiles &files) const
+    QString interruptedDeleteText(const CollectionFiles &files)
     {
+        struct stat info;
+        if (m_fs.lstat(QFile::encodeName(files.temp).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            const FileError refused = DataStore::notACollectionFile(files.temp, info);
+            return refused.file + QStringLiteral(": ") + refused.reason;
+        }
         return QStringLiteral("%1 holds a collection whose delete did not finish, and there is no %2 beside "
                               "it: start Shelvex once to restore it")
             .arg(files.temp, files.data);
@@ -1104,7 +1111,7 @@ int Tool::check(const Options &o)
     const qint64 size = sizeOf(files.data);
     const qint64 tempSize = sizeOf(files.temp);
     if (size == -ENOENT) {
-        if (tempSize >= 0) {
+        if (interruptedDelete(files, size)) {
             print(m_out, QStringLiteral("Finding: %1.\n").arg(interruptedDeleteText(files)));
             return Failed;
         }

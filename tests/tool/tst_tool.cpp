@@ -522,6 +522,11 @@ void ToolTest::check_data()
     QTest::newRow("leftover alone") << QByteArray("-") << three << 1
                                     << QStringList{
                                            "TempFile.Dat holds a collection whose delete did not finish"};
+    // Not a collection whose delete did not finish: the store moves nothing, and says so.
+    QTest::newRow("leftover is a directory")
+        << QByteArray("-") << QByteArray("directory") << 1
+        << QStringList{"Finding: TempFile.Dat: it is a directory, not a file of books; nothing was moved or "
+                       "changed. Move it away, and start Shelvex again.\n"};
     QTest::newRow("damaged") << QByteArray(100, 'x') << QByteArray("-") << 1
                              << QStringList{"100 bytes, 0 books",
                                             "less than one book: Shelvex takes it as damaged",
@@ -543,12 +548,23 @@ void ToolTest::check()
     testenv::WorkDir dir;
     if (data != "-")
         writeDataFile(data);
-    if (temp != "-")
+    if (temp == "directory")
+        QVERIFY(QDir().mkdir(TempFileName));
+    else if (temp != "-")
         testenv::writeFile(TempFileName, temp);
     const Run r = runTool(args({"check"}));
     QCOMPARE(r.code, code);
     for (const QString &s : said)
         QVERIFY2((r.out + r.err).contains(s), qPrintable(r.out + r.err));
+    if (temp == "directory") {
+        // An import says the same, and leaves it.
+        testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\nT,A,C\n");
+        const Run i = runTool(args({"import", "in.csv"}));
+        QCOMPARE(i.code, 1);
+        QVERIFY2(i.err.contains(QStringLiteral("TempFile.Dat: it is a directory, not a file of books")),
+                 qPrintable(i.err));
+        QVERIFY(QFileInfo(TempFileName).isDir());
+    }
     // Only read: an empty file, too, is left as it was.
     QCOMPARE(dataFileExists(), data != "-");
     if (data != "-")
