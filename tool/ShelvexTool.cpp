@@ -1162,7 +1162,8 @@ int Tool::check(const Options &o)
                         .arg(files.temp, files.data);
     if (!store.recovery().isEmpty())
         findings << store.recovery().chopped(1); // the books above are read as it will leave them
-    if (!books.empty() && books.back().Comments.text().endsWith(QChar(0)))
+    const bool cutShort = !books.empty() && books.back().Comments.text().endsWith(QChar(0));
+    if (cutShort)
         findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
                                    "while it was saved); check the book and save it again")
                         .arg(books.size());
@@ -1174,8 +1175,11 @@ int Tool::check(const Options &o)
                             "version marked it so, and it is kept as a book; delete it if it should go")
                             .arg(b + 1)
                             .arg(QLatin1String(DeleteMarker));
+        // The NUL bytes of a write cut short are said once, above, not byte by byte.
+        const bool lastCutShort = cutShort && b + 1 == books.size();
         for (const OddCharacter &odd : oddCharacters(books[b]))
-            findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
+            if (!(lastCutShort && odd.character.isNull()))
+                findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
         ++categories[withoutPad(books[b].Category)];
     }
 

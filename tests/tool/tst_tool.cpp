@@ -510,7 +510,7 @@ void ToolTest::check_data()
     // A power cut while the last book was added: its end never reached the disk.
     QTest::newRow("last book ends in NUL bytes")
         << three + bytes(book("Cut")).left(36) + QByteArray(464, '\0') << QByteArray("-") << 1
-        << QStringList{"book 4 ends in NUL bytes: a write cut short"};
+        << QStringList{"book 4 ends in NUL bytes: a write cut short", "\n1 finding."};
     QTest::newRow("lone LF in comments")
         << bytes(lf) << QByteArray("-") << 1
         << QStringList{"book 1: Comments holds control byte 0x0A.\n", "\n1 finding."};
