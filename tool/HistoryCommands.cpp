@@ -358,11 +358,13 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
                     .arg(plan.later == 1 ? QStringLiteral("the change")
                                          : QStringLiteral("the %1 changes").arg(plan.later))
                     .arg(plan.of));
-        say(err,
-            QStringLiteral("put back the collection as it was before #%1: %2 now holds %3; the collection it "
-                           "replaced is kept in %4%5")
-                .arg(plan.of)
-                .arg(o.files.data, booksText(int(books.size())), history.backupPath(), idNote(history)));
+        const QString kept =
+            history.madeBackup()
+                ? QStringLiteral("; the collection it replaced is kept in %1").arg(history.backupPath())
+                : QString();
+        say(err, QStringLiteral("put back the collection as it was before #%1: %2 now holds %3%4%5")
+                     .arg(plan.of)
+                     .arg(o.files.data, booksText(int(books.size())), kept, idNote(history)));
         return 0;
     }
     }

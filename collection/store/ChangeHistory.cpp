@@ -170,6 +170,22 @@ bool ChangeHistory::happened(const HistoryEntry &e, const JournalChange *now)
 
 MaybeError ChangeHistory::settleBackup()
 {
+    const struct stat expected = m_backupMade;
+    m_backupMade = {};
+    bool kept = false;
+    MaybeError err = nameBackup(expected, kept);
+    if (expected.st_ino != 0 && m_madeBackup && !kept) {
+        m_madeBackup = false; // never said to be kept when it is not
+        if (!err)
+            tell(QStringLiteral("The collection the import replaced is not kept: %1 was removed or replaced "
+                                "by another file before it could be named %2.")
+                     .arg(QFile::decodeName(path(QString::fromLatin1(BackupLink))), BackupFileName));
+    }
+    return err;
+}
+
+MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool &kept)
+{
     const QByteArray link = path(QString::fromLatin1(BackupLink));
     struct stat made, data;
     const int l = m_fs.lstat(link.constData(), &made);
@@ -178,20 +194,28 @@ MaybeError ChangeHistory::settleBackup()
     if (l < 0)
         return failure(FileAction::LookUp, QFile::decodeName(link), -l);
     const int d = m_fs.stat(dataPath().constData(), &data);
-    if (!S_ISREG(made.st_mode) || (made.st_uid != ::getuid() && (d != 0 || made.st_uid != data.st_uid)))
+    // The one this program made a moment ago is known by its inode, whoever owns it now (the
+    // data file's owner may be another member); one left by an import cut short only when it
+    // may be trusted.
+    const bool ours = made.st_dev == expected.st_dev && made.st_ino == expected.st_ino;
+    if (!S_ISREG(made.st_mode) ||
+        (!ours && (expected.st_ino != 0 || !mayTrust(made, d == 0 ? &data : nullptr))))
         return {}; // not one this program made: left alone
     // The import did not happen when it is the collection itself (its second name, or a copy
     // where the file system has no second names): then it goes.
     bool same = d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino;
     if (!same && d == 0 && data.st_size == made.st_size) {
-        QByteArray kept, now;
-        same = readAll(link, kept) == 0 && readAll(dataPath(), now) == 0 && kept == now;
+        QByteArray copy, now;
+        same = readAll(link, copy) == 0 && readAll(dataPath(), now) == 0 && copy == now;
     }
     if (same) {
+        m_madeBackup = false; // the import did not happen
         if (const int u = m_fs.unlink(link.constData()); u < 0)
             return failure(FileAction::Delete, QFile::decodeName(link), -u);
     } else if (const int r = m_fs.rename(link.constData(), path(BackupFileName).constData()); r < 0) {
         return failure(FileAction::Rename, QFile::decodeName(link), -r);
+    } else {
+        kept = true;
     }
     const QByteArray folder = QFile::encodeName(DataStore::collectionFolder(m_store.files().data));
     if (const int s = m_fs.syncFolder(folder.constData()); s < 0)
@@ -218,8 +242,9 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     const QByteArray link = path(QString::fromLatin1(BackupLink));
     m_fs.unlink(link.constData()); // one left by an import that did not happen
     int k = m_fs.link(file.constData(), link.constData());
+    struct stat made = data;
     if (k == -EPERM || k == -EXDEV || k == -EOPNOTSUPP || k == -EMLINK || k == -ENOSYS)
-        k = copyOf(bytes, data, link); // a file system without second names (a FAT stick, some shares)
+        k = copyOf(bytes, data, link, &made); // a file system without second names (a FAT stick, some shares)
     if (k < 0)
         return FileError{FileAction::Write, QFile::decodeName(link), -k,
                          QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
@@ -228,10 +253,12 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     entry.backupSize = bytes.size();
     entry.backupDigest = History::crc(bytes);
     m_madeBackup = true;
+    m_backupMade = made;
     return {};
 }
 
-int ChangeHistory::copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to)
+int ChangeHistory::copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to,
+                          struct stat *made)
 {
     // Made afresh, never through a link, with the mode and group of `like`, on the disk.
     const int fd = m_fs.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -243,6 +270,8 @@ int ChangeHistory::copyOf(const QByteArray &bytes, const struct stat &like, cons
         r = m_fs.writeAll(fd, bytes.constData(), bytes.size(), 0);
     if (r == 0)
         r = m_fs.fsync(fd);
+    if (r == 0 && made)
+        r = m_fs.fstat(fd, made);
     m_fs.close(fd);
     if (r < 0)
         m_fs.unlink(to.constData());
@@ -474,7 +503,7 @@ MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
         return failure(FileAction::Read, name, r);
     const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
     MaybeError err;
-    if (info.st_uid != ::getuid() && !(hasData && info.st_uid == data.st_uid))
+    if (!mayTrust(info, hasData ? &data : nullptr))
         err = FileError{
             FileAction::Open, name, 0,
             QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is not used")

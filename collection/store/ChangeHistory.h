@@ -73,8 +73,13 @@ private:
     QByteArray dataPath() const;
     void tell(const QString &text);
     MaybeError makeBackup(HistoryEntry &entry);
+    // Shelvex.Bak.new as Shelvex.Bak, when it is the file `expected` (st_ino 0: none made
+    // here, one left may be trusted) and the import happened; `kept`: it now is.
+    MaybeError nameBackup(const struct stat &expected, bool &kept);
     // `bytes` as a new file `to`, with the mode and group of `like`, synced: 0 or -errno.
-    int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to);
+    // `made`: its fstat.
+    int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to,
+               struct stat *made = nullptr);
     // A whole file read through no link: its bytes, or the errno.
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.
@@ -92,6 +97,9 @@ private:
     quint64 m_lastId = 0;
     quint64 m_tag = 0;
     bool m_madeBackup = false;
+    struct stat m_backupMade
+    {
+    }; // the file the last import's backup link names (st_ino 0: none made)
     HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;

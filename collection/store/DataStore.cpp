@@ -237,9 +237,11 @@ void DataStore::OpenCollection(const QString &program)
     m_opened = !m_readOnly;
     if (m_opened) {
         if (auto err = recoverWrite()) {
-            m_readOnly =
-                refusal(FileAction::Change, collectionFolder(m_files.data),
-                        QStringLiteral("a write cut short could not be completed (%1)").arg(err->message()));
+            m_readOnly = err->action == FileAction::Change
+                             ? *err // it says why itself
+                             : refusal(FileAction::Change, collectionFolder(m_files.data),
+                                       QStringLiteral("a write cut short could not be completed (%1)")
+                                           .arg(err->message()));
             m_lock.release();
             m_opened = false;
         }
@@ -343,6 +345,20 @@ MaybeError DataStore::openJournal(const struct stat *data)
     return {};
 }
 
+void DataStore::alignJournal(const struct stat &data)
+{
+    // Its owner keeps it as open to the group as the data file, which may have been made
+    // group-writable since the journal was made: every member who may write the one must be
+    // able to write the other.
+    const struct stat &journal = m_journal.info();
+    if (journal.st_uid != ::geteuid())
+        return;
+    if (journal.st_gid != data.st_gid)
+        m_fs.fchown(m_journal.fd(), uid_t(-1), data.st_gid); // not permitted: left as it is
+    if ((journal.st_mode & 0666) != (data.st_mode & 0666))
+        m_fs.fchmod(m_journal.fd(), data.st_mode & 0666);
+}
+
 void DataStore::lookForPendingWrite(const struct stat &data)
 {
     m_pending.reset();
@@ -374,8 +390,22 @@ MaybeError DataStore::recoverWrite()
     if (r == -ENOENT || r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP)
         return {}; // none, or not a journal at all (a directory, say): the first write makes one, or goes
                    // without
+    if (r == -EACCES || r == -EPERM) {
+        // One that could hold a write of ours cut short is not replaced unread; a stranger's
+        // would never be applied: the first write replaces it.
+        struct stat journal;
+        if (m_fs.lstat(where.journal.constData(), &journal) < 0 || !mayTrust(journal, &data))
+            return {};
+        return refusal(FileAction::Change, collectionFolder(m_files.data),
+                       QStringLiteral("its journal %1 cannot be opened (%2); it belongs to %3. Ask them to "
+                                      "start Shelvex once (it then gives the journal the permissions of %4), "
+                                      "or to make it as writable as %4 is (chmod g+rw %1)")
+                           .arg(journalName(), QString::fromLocal8Bit(std::strerror(-r)),
+                                userCalled(journal.st_uid), m_files.data));
+    }
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
+    alignJournal(data);
     std::optional<JournalIntent> intent;
     if (!m_journal.trusted(&data) || !m_journal.headerValid())
         return {}; // never applied; replaced at the first write

@@ -240,6 +240,8 @@ private:
     // read (not). Says so in m_recovery.
     MaybeError recoverWrite();
     void lookForPendingWrite(const struct stat &data);
+    // The open journal, when it is the user's, given the data file's group and permission bits.
+    void alignJournal(const struct stat &data);
     // Reads of the open data file, with a pending write laid over them.
     MaybeError readData(char *bytes, qint64 length, qint64 offset, qint64 &got);
     // Before a whole-file replace: no write left in progress, and the history told, durably.

@@ -2,10 +2,14 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace shelvex {
@@ -82,7 +86,39 @@ int readAt(FileSystem &fs, int fd, QByteArray &bytes, qint64 offset)
     return r;
 }
 
+// Whether `user` belongs to `group`, as its primary group or a listed one.
+bool isMember(uid_t user, gid_t group)
+{
+    struct passwd entry, *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false; // nobody known: no member
+    if (found->pw_gid == group)
+        return true;
+    std::vector<gid_t> groups(64);
+    int count = int(groups.size());
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
 } // namespace
+
+bool mayTrust(const struct stat &file, const struct stat *data)
+{
+    if (file.st_uid == ::geteuid())
+        return true;
+    if (!data)
+        return false;
+    if (file.st_uid == data->st_uid)
+        return true;
+    // A member who may rewrite the data file gains nothing by planting a file beside it.
+    return S_ISREG(data->st_mode) && (data->st_mode & S_IWGRP) && file.st_gid == data->st_gid &&
+           !(file.st_mode & S_IWOTH) && isMember(file.st_uid, data->st_gid);
+}
 
 bool JournalIntent::isFor(const struct stat &data) const
 {
@@ -198,7 +234,7 @@ void Journal::close()
 
 bool Journal::trusted(const struct stat *data) const
 {
-    return m_fd >= 0 && (m_info.st_uid == ::geteuid() || (data && m_info.st_uid == data->st_uid));
+    return m_fd >= 0 && mayTrust(m_info, data);
 }
 
 int Journal::readPending(std::optional<JournalIntent> &intent)

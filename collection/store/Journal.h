@@ -23,6 +23,13 @@ inline constexpr qint64 JournalSlotSize = 3584;
 // Where the history of changes begins; nothing below it is the history's.
 inline constexpr qint64 JournalHistoryOffset = JournalSlotOffset + JournalSlotSize;
 
+// Whether a file of the collection's that its history or recovery reads (the journal,
+// Shelvex.Bak), described by `file`, may drive a recovery or a restore: it is the user's own
+// or the data file's owner's (`data`; none: the user's only), or that of a member of the data
+// file's group while that group may rewrite the data file anyway (it is group-writable, `file`
+// is of that group and not writable by others). Anyone else could have planted it there.
+bool mayTrust(const struct stat &file, const struct stat *data);
+
 // One write of the data file: `newBytes` at `offset`, over `oldBytes` (what the file held
 // there before; shorter, or none, where the write extends the file).
 struct JournalIntent
@@ -70,8 +77,7 @@ public:
     const struct stat &info() const { return m_info; }
     // Its header is ours, of a version this program knows.
     bool headerValid() const { return m_headerValid; }
-    // It may drive a recovery (or a restore): it belongs to the user who runs the program or
-    // to the owner of the data file (`data`; none: the user only).
+    // It may drive a recovery (or a restore): see mayTrust().
     bool trusted(const struct stat *data) const;
 
     // The write the slot holds as in progress, when the slot is whole; none otherwise.

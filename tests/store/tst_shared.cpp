@@ -1,6 +1,8 @@
 #include "Books.h"
+#include "ChangeHistory.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
+#include "Journal.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <map>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +33,12 @@ constexpr gid_t Club = 47100;
 struct SharedFolder
 {
     QString path;
-    SharedFolder()
+    explicit SharedFolder(gid_t group = Club)
     {
         char name[] = "/var/tmp/shelvex-club-XXXXXX";
         if (::mkdtemp(name)) {
             path = QString::fromLocal8Bit(name);
-            if (::chown(name, 0, Club) != 0 || ::chmod(name, 02770) != 0)
+            if (::chown(name, 0, group) != 0 || ::chmod(name, 02770) != 0)
                 path.clear();
         }
     }
@@ -47,12 +51,12 @@ struct SharedFolder
 };
 
 // Runs `work` in a child process as `uid` of the club (umask `mask`), in `folder`; its exit status.
-template <typename Work> int as(uid_t uid, mode_t mask, const QString &folder, Work work)
+template <typename Work> int as(uid_t uid, mode_t mask, const QString &folder, Work work, gid_t club = Club)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        const gid_t groups[] = {Club};
-        if (::setgroups(1, groups) != 0 || ::setresgid(Club, Club, Club) != 0 ||
+        const gid_t groups[] = {club};
+        if (::setgroups(1, groups) != 0 || ::setresgid(club, club, club) != 0 ||
             ::setresuid(uid, uid, uid) != 0 || ::chdir(QFile::encodeName(folder).constData()) != 0)
             ::_exit(99);
         ::umask(mask);
@@ -62,6 +66,54 @@ template <typename Work> int as(uid_t uid, mode_t mask, const QString &folder, W
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Two users the system knows by name who share their primary group (Debian's sync, _apt and
+// nobody are all of nogroup): whether another user is a member of a group is looked up, so the
+// club's numbers above, which no system knows, cannot stand for them. None: ann is 0.
+struct Members
+{
+    uid_t ann = 0, bob = 0;
+    gid_t club = 0;
+};
+
+Members knownMembers()
+{
+    Members found;
+    std::map<gid_t, uid_t> first;
+    ::setpwent();
+    while (const passwd *pw = ::getpwent()) {
+        if (pw->pw_uid == 0 || pw->pw_gid == 0)
+            continue;
+        const auto [at, isNew] = first.emplace(pw->pw_gid, pw->pw_uid);
+        if (!isNew && at->second != pw->pw_uid) {
+            found = {at->second, pw->pw_uid, pw->pw_gid};
+            break;
+        }
+    }
+    ::endpwent();
+    return found;
+}
+
+// A store with its history, as Shelvex and shelvex-tool open a collection to change it.
+struct Session
+{
+    DataStore store;
+    ChangeHistory history{FileSystem::real(), store};
+    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs)
+    {
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("Shelvex"));
+    }
+    // An import by replace, settled as shelvex-tool settles it: 0, or where it went wrong.
+    int replaceWith(int count)
+    {
+        bool replaced = false;
+        history.nextReplaceIs(ChangeKind::Replaced);
+        if (store.ReplaceAllRecords(numberedBooks(count), replaced) || !replaced)
+            return 10;
+        return history.settleBackup() ? 11 : 0;
+    }
+};
 
 } // namespace
 
@@ -82,6 +134,10 @@ private slots:
     void memberPlantsALockLink();
     void memberPlantsADataLink();
     void memberKilledHoldingTheLockLocksNobodyOut();
+    void whoseFilesAreTrusted_data();
+    void whoseFilesAreTrusted();
+    void membersShareOneHistory();
+    void journalMadeBeforeTheGroupMayWriteLocksNobodyOut();
 };
 
 void SharedTest::plantedLockFileIsNotUsed_data()
@@ -368,6 +424,185 @@ void SharedTest::memberKilledHoldingTheLockLocksNobodyOut()
                                : 1;
                 }),
              0);
+}
+
+void SharedTest::whoseFilesAreTrusted_data()
+{
+    QTest::addColumn<QString>("owner"); // of the journal: ann (the data file's owner), bob, or a stranger
+    QTest::addColumn<bool>("sameGroup");
+    QTest::addColumn<int>("journalMode");
+    QTest::addColumn<int>("dataMode");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("the data file owner's") << "ann" << true << 0600 << 0600 << true;
+    QTest::newRow("a member's, who may write the data file") << "bob" << true << 0660 << 0660 << true;
+    QTest::newRow("a member's, the data file not group-writable") << "bob" << true << 0660 << 0640 << false;
+    QTest::newRow("a member's, writable by others") << "bob" << true << 0666 << 0660 << false;
+    QTest::newRow("a member's, of another group") << "bob" << false << 0660 << 0660 << false;
+    QTest::newRow("a stranger's, of the data file's group") << "stranger" << true << 0640 << 0660 << false;
+}
+
+// Whose journal may drive a recovery or a restore: that of someone who could rewrite the data
+// file anyway, and nobody else's (a stranger may make a file of the group in a setgid folder).
+void SharedTest::whoseFilesAreTrusted()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, sameGroup);
+    QFETCH(int, journalMode);
+    QFETCH(int, dataMode);
+    QFETCH(bool, trusted);
+    const Members m = knownMembers();
+    if (::geteuid() != 0 || m.ann == 0)
+        QSKIP("needs root and two users the system knows who share a group");
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(1)));
+    testenv::writeFile(JournalFileName, "journal");
+    const uid_t by = owner == QLatin1String("ann") ? m.ann : owner == QLatin1String("bob") ? m.bob : 47103;
+    QCOMPARE(::chown(DataFile, m.ann, m.club), 0);
+    QCOMPARE(::chmod(DataFile, mode_t(dataMode)), 0);
+    QCOMPARE(::chown(JournalFile, by, sameGroup ? m.club : Club), 0);
+    QCOMPARE(::chmod(JournalFile, mode_t(journalMode)), 0);
+    struct stat data;
+    QCOMPARE(::stat(DataFile, &data), 0);
+    Journal journal;
+    QCOMPARE(journal.open(JournalFile, false), 0);
+    QCOMPARE(journal.trusted(&data), trusted);
+}
+
+// Ann starts the club's collection, Bob replaces it and has a change of his cut short: the
+// collection Bob replaced is kept, and the one history serves them both (a restore, the
+// completion of Bob's change), though the journal is Ann's and the data file now Bob's.
+void SharedTest::membersShareOneHistory()
+{
+    const Members m = knownMembers();
+    if (::geteuid() != 0 || m.ann == 0)
+        QSKIP("needs root and two users the system knows who share a group");
+    SharedFolder club(m.club);
+    if (club.path.isEmpty() || as(
+                                   m.ann, 007, club.path, [] { return 0; }, m.club) != 0)
+        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
+    QCOMPARE(as(
+                 m.ann, 007, club.path, [] { return Session().replaceWith(2); }, m.club),
+             0);
+    const int bobs = as(
+        m.bob, 007, club.path,
+        [] {
+            Session s;
+            if (const int r = s.replaceWith(3))
+                return r;
+            return s.history.madeBackup() ? 0 : 1; // said to be kept
+        },
+        m.club);
+    QCOMPARE(bobs, 0);
+    QCOMPARE(testenv::readFile(club.file(BackupFile)), bytes(numberedBooks(2)));
+    QVERIFY(!QFile::exists(club.file("Shelvex.Bak.new")));
+    struct stat data, journal;
+    QCOMPARE(::stat(QFile::encodeName(club.file(DataFile)).constData(), &data), 0);
+    QCOMPARE(::stat(QFile::encodeName(club.file(JournalFile)).constData(), &journal), 0);
+    QCOMPARE(data.st_uid, m.bob);
+    QCOMPARE(journal.st_uid, m.ann);
+
+    const int restorable = as(
+        m.bob, 007, club.path,
+        [] {
+            Session s;
+            const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
+            if (!reading.problem.isEmpty() || !reading.foreignOwner.isEmpty() || reading.entries.size() != 2)
+                return 1;
+            QByteArray kept;
+            return s.history.readBackup(reading.entries.back(), kept) || kept != bytes(numberedBooks(2)) ? 2
+                                                                                                         : 0;
+        },
+        m.club);
+    QCOMPARE(restorable, 0);
+
+    // Bob's change of book 2 is cut short right after its journal entry reached the disk.
+    const int killed = as(
+        m.bob, 007, club.path,
+        [] {
+            FaultyFileSystem fs;
+            Session s(fs);
+            if (s.store.readOnly() || s.store.OpenDataFile())
+                return 1;
+            s.store.gCurrentBook = book(QStringLiteral("Bob's change"));
+            bool synced = false;
+            fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+                if (op == FaultyFileSystem::Op::Sync)
+                    synced = true;
+                else if (op == FaultyFileSystem::Op::Write && synced)
+                    ::kill(::getpid(), SIGKILL); // the data write
+            };
+            s.store.WriteRecord(2);
+            return 2;
+        },
+        m.club);
+    QCOMPARE(killed, 128 + SIGKILL);
+    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(numberedBooks(3)));
+    const int completed = as(
+        m.bob, 007, club.path,
+        [] { return Session().store.recovery().contains(QLatin1String("has been completed")) ? 0 : 1; },
+        m.club);
+    QCOMPARE(completed, 0);
+    std::vector<BookRecord> books = numberedBooks(3);
+    books[1] = book(QStringLiteral("Bob's change"));
+    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(books));
+}
+
+// Ann starts the collection under umask 077, then makes Shelvex.Dat group-writable: Bob is told
+// that the journal is what he cannot open, and whose it is; Ann's next start gives the journal
+// the data file's permissions, and Bob can then change the collection, in the same history.
+void SharedTest::journalMadeBeforeTheGroupMayWriteLocksNobodyOut()
+{
+    const Members m = knownMembers();
+    if (::geteuid() != 0 || m.ann == 0)
+        QSKIP("needs root and two users the system knows who share a group");
+    SharedFolder club(m.club);
+    if (club.path.isEmpty() || as(
+                                   m.ann, 077, club.path, [] { return 0; }, m.club) != 0)
+        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
+    QCOMPARE(as(
+                 m.ann, 077, club.path,
+                 [] {
+                     if (const int r = Session().replaceWith(2))
+                         return r;
+                     return ::chmod(DataFile, 0660) == 0 ? 0 : 1;
+                 },
+                 m.club),
+             0);
+    const int refused = as(
+        m.bob, 077, club.path,
+        [] {
+            Session s;
+            const QString why = s.store.readOnly() ? s.store.readOnly()->message() : QString();
+            return why.contains(QLatin1String("its journal")) &&
+                           why.contains(QLatin1String("cannot be opened (Permission denied)")) &&
+                           why.contains(QLatin1String("belongs to user")) &&
+                           !why.contains(QLatin1String("cut short"))
+                       ? 0
+                       : 1;
+        },
+        m.club);
+    QCOMPARE(refused, 0);
+    QCOMPARE(as(
+                 m.ann, 077, club.path, [] { return Session().store.readOnly() ? 1 : 0; }, m.club),
+             0);
+    struct stat journal;
+    QCOMPARE(::stat(QFile::encodeName(club.file(JournalFile)).constData(), &journal), 0);
+    QCOMPARE(journal.st_mode & 0777, mode_t(0660));
+    QCOMPARE(journal.st_gid, m.club);
+    const int bobs = as(
+        m.bob, 077, club.path,
+        [] {
+            Session s;
+            if (s.store.readOnly() || s.store.OpenDataFile())
+                return 1;
+            s.store.gCurrentBook = book(QStringLiteral("Bob's book"));
+            if (s.store.WriteRecord(s.store.gItemCount + 1) || s.store.CloseDataFile())
+                return 2;
+            const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
+            return reading.foreignOwner.isEmpty() && reading.entries.size() == 2 ? 0 : 3;
+        },
+        m.club);
+    QCOMPARE(bobs, 0);
 }
 
 RT_TEST_MAIN(SharedTest)
