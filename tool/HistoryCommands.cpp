@@ -73,13 +73,15 @@ QString whatText(const HistoryEntry &e)
                                   .arg(e.position + e.count - 1);
         break;
     case ChangeKind::Replaced:
-        text = e.undoes ? QStringLiteral("collection put back: %1 in place of %2")
-                        : QStringLiteral("replaced by import: %1 in place of %2");
+        text = e.restore ? QStringLiteral("collection put back: %1 in place of %2")
+                         : QStringLiteral("replaced by import: %1 in place of %2");
         text = text.arg(booksText(e.count), booksText(e.before));
         break;
     }
     if (e.undoes)
         text += QStringLiteral(" (restores #%1)").arg(e.undoes);
+    else if (e.restore)
+        text += QStringLiteral(" (a restore of a change in the history set aside)");
     return text;
 }
 

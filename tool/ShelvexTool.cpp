@@ -11,12 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -425,6 +426,48 @@ QString fieldsText(int n)
     return n == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(n);
 }
 
+// Writes an export to `path` whole or not at all: into a new file beside it, synced, then
+// renamed over the name. A link at the name is refused, and one planted there meanwhile is
+// replaced by the rename, never written through (another member of a shared folder may have
+// made the name lead to a file of yours, such as ~/.bashrc). The error, when there is one.
+std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link, which shelvex-tool does not write through (someone may "
+                              "have put it there to make it write into another file); remove it, or name "
+                              "another FILE");
+    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    QByteArray temporary = name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data()); // O_CREAT|O_EXCL: made new, through no link
+    if (fd < 0)
+        return systemError();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool written = ::fchmod(fd, 0666 & ~mask) == 0;
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        at += written ? n : 0;
+    }
+    QString why;
+    if (!written || ::fsync(fd) != 0)
+        why = systemError();
+    if (::close(fd) != 0 && why.isEmpty())
+        why = systemError();
+    if (why.isEmpty() && ::rename(temporary.constData(), name.constData()) != 0)
+        why = systemError();
+    if (why.isEmpty())
+        return std::nullopt;
+    ::unlink(temporary.constData());
+    return why;
+}
+
 } // namespace
 
 QString generalHelp()
@@ -702,9 +745,8 @@ int Tool::exportBooks(const Options &o)
         return Done;
     }
     // Written whole or not at all: a failed export leaves an earlier FILE as it was.
-    QSaveFile target(o.file);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
-        say(QStringLiteral("cannot write %1: %2").arg(o.file, target.errorString()));
+    if (const auto error = writeWhole(o.file, bytes)) {
+        say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.file, *error));
         return Failed;
     }
     say(QStringLiteral("exported %1 to %2").arg(booksText(qsizetype(books.size())), o.file));

@@ -327,6 +327,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
 
     HistoryEntry entry;
     entry.undoes = undoes;
+    entry.restore = undoes != 0;
     entry.when = HistoryClock::now();
     entry.uid = m_user.uid;
     entry.user = m_user.name;

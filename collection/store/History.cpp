@@ -31,7 +31,7 @@ constexpr int Magic = 0, Kind = 4, Id = 8, FirstKept = 16, When = 24, Position =
               Uid = 44, Undoes = 48, BackupSize = 56, BackupDigest = 64, User = 96,
               OldRecord = User + UserBytes, NewRecord = OldRecord + RecordBytes,
               End = NewRecord + RecordBytes;
-constexpr int HasOld = 1, HasNew = 2; // flags, the byte after Kind
+constexpr int HasOld = 1, HasNew = 2, IsRestore = 4; // flags, the byte after Kind
 } // namespace slot
 static_assert(slot::End + 4 <= History::SlotSize, "an entry fits its slot with its checksum");
 
@@ -100,7 +100,8 @@ QByteArray History::encode(const HistoryEntry &e, quint64 firstKept)
     put<quint32>(bytes, slot::Magic, SlotMagic);
     bytes[slot::Kind] = char(e.kind);
     bytes[slot::Kind + 1] = char((e.oldRecord.size() == RecordBytes ? slot::HasOld : 0) |
-                                 (e.newRecord.size() == RecordBytes ? slot::HasNew : 0));
+                                 (e.newRecord.size() == RecordBytes ? slot::HasNew : 0) |
+                                 (e.restore || e.undoes ? slot::IsRestore : 0));
     put<quint64>(bytes, slot::Id, e.id);
     put<quint64>(bytes, slot::FirstKept, firstKept);
     put<qint64>(bytes, slot::When, e.when);
@@ -154,6 +155,7 @@ std::optional<HistoryEntry> History::decode(const char *bytes, quint64 *firstKep
         e.oldRecord = QByteArray(bytes + slot::OldRecord, RecordBytes);
     if (flags & slot::HasNew)
         e.newRecord = QByteArray(bytes + slot::NewRecord, RecordBytes);
+    e.restore = (flags & slot::IsRestore) || e.undoes != 0;
     return e;
 }
 

@@ -40,10 +40,11 @@ struct HistoryEntry
     quint64 id = 0;  // from 1, one more for each change; what `restore ID` names
     qint64 when = 0; // milliseconds since 1970 (UTC)
     ChangeKind kind = ChangeKind::Added;
-    int position = 0;   // the book's record number (from 1) when it changed; Imported: the first added
-    int count = 1;      // Imported: books added; Replaced: books of the new collection
-    int before = 0;     // books in the collection before the change
-    quint64 undoes = 0; // the entry this change was a restore of; 0 for none
+    int position = 0;     // the book's record number (from 1) when it changed; Imported: the first added
+    int count = 1;        // Imported: books added; Replaced: books of the new collection
+    int before = 0;       // books in the collection before the change
+    quint64 undoes = 0;   // the entry this change was a restore of; 0 for none
+    bool restore = false; // a restore (undoes 0: of an entry in a history set aside since)
     quint32 uid = 0;
     QString user;
     QByteArray oldRecord; // the 500 bytes before (Changed, Deleted), else empty

@@ -131,6 +131,7 @@ void HistoryTest::entriesComeBackAsWritten()
     HistoryEntry changed = change(ChangeKind::Changed, 3, QStringLiteral("Dun"), QStringLiteral("Dune"));
     HistoryEntry deleted = change(ChangeKind::Deleted, 2, QStringLiteral("Emma"), {}, Now + 1);
     deleted.before = 5;
+    deleted.restore = true; // of an entry that is no longer in this history
     HistoryEntry replaced = change(ChangeKind::Replaced, 0, {}, {}, Now + 2);
     replaced.count = 120;
     replaced.backupSize = 59000;
@@ -154,6 +155,8 @@ void HistoryTest::entriesComeBackAsWritten()
     QVERIFY(back[1].newRecord.isEmpty());
     QCOMPARE(back[1].before, 5);
     QCOMPARE(back[1].when, Now + 1);
+    QVERIFY(back[1].restore && back[1].undoes == 0);
+    QVERIFY(!back[0].restore && back[2].restore);
     QCOMPARE(back[2].count, 120);
     QCOMPARE(back[2].backupSize, qint64(59000));
     QCOMPARE(back[2].backupDigest, 0xfeedfacecafebeefULL);

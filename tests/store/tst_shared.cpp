@@ -98,8 +98,8 @@ Members knownMembers()
 struct Session
 {
     DataStore store;
-    ChangeHistory history{FileSystem::real(), store};
-    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs)
+    ChangeHistory history;
+    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs), history(fs, store)
     {
         store.setHistory(&history);
         store.OpenCollection(QStringLiteral("Shelvex"));
@@ -138,6 +138,8 @@ private slots:
     void whoseFilesAreTrusted();
     void membersShareOneHistory();
     void journalMadeBeforeTheGroupMayWriteLocksNobodyOut();
+    void strangersPrivateJournalLocksNobodyOut();
+    void backupSwappedBeforeItIsNamedIsNotSaidToBeKept();
 };
 
 void SharedTest::plantedLockFileIsNotUsed_data()
@@ -603,6 +605,67 @@ void SharedTest::journalMadeBeforeTheGroupMayWriteLocksNobodyOut()
         },
         m.club);
     QCOMPARE(bobs, 0);
+}
+
+// A journal that nobody of the club may read, planted by someone who is no member (a setgid
+// folder gives it the club's group): it would never be applied, so it does not make the
+// collection read-only; the first write replaces it.
+void SharedTest::strangersPrivateJournalLocksNobodyOut()
+{
+    const Members m = knownMembers();
+    if (::geteuid() != 0 || m.ann == 0)
+        QSKIP("needs root and two users the system knows who share a group");
+    SharedFolder club(m.club);
+    if (club.path.isEmpty() || as(
+                                   m.ann, 007, club.path, [] { return 0; }, m.club) != 0)
+        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
+    QCOMPARE(as(
+                 m.ann, 007, club.path, [] { return Session().replaceWith(2); }, m.club),
+             0);
+    const QByteArray journal = QFile::encodeName(club.file(JournalFile));
+    QVERIFY(QFile::remove(club.file(JournalFile)));
+    testenv::writeFile(club.file(JournalFile), "planted");
+    QCOMPARE(::chown(journal.constData(), 47103, m.club), 0);
+    QCOMPARE(::chmod(journal.constData(), 0600), 0);
+    QCOMPARE(as(
+                 m.bob, 007, club.path,
+                 [] {
+                     Session s;
+                     return s.store.readOnly() ? 1 : s.replaceWith(3);
+                 },
+                 m.club),
+             0);
+    struct stat made;
+    QCOMPARE(::stat(journal.constData(), &made), 0);
+    QCOMPARE(made.st_uid, m.bob);
+    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(numberedBooks(3)));
+}
+
+// Another member puts a file of their own in place of Shelvex.Bak.new while the import runs:
+// it is not named Shelvex.Bak, and the import does not say that the collection it replaced
+// is kept.
+void SharedTest::backupSwappedBeforeItIsNamedIsNotSaidToBeKept()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(2)));
+    FaultyFileSystem fs;
+    bool swapped = false;
+    fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+        if (op == FaultyFileSystem::Op::Rename && !swapped &&
+            QFile::exists(QStringLiteral("Shelvex.Bak.new"))) {
+            swapped = QFile::remove(QStringLiteral("Shelvex.Bak.new"));
+            testenv::writeFile(QStringLiteral("Shelvex.Bak.new"), "their own");
+        }
+    };
+    Session s(fs);
+    QCOMPARE(s.replaceWith(3), 0);
+    QVERIFY(swapped);
+    QVERIFY(!s.history.madeBackup());
+    const QString notice = s.history.takeNotice();
+    QVERIFY2(notice.contains(QLatin1String("is not kept")), qPrintable(notice));
+    QVERIFY(!QFile::exists(BackupFileName));
+    QCOMPARE(testenv::readFile(QStringLiteral("Shelvex.Bak.new")), QByteArray("their own"));
+    QCOMPARE(dataFile(), bytes(numberedBooks(3)));
 }
 
 RT_TEST_MAIN(SharedTest)

@@ -297,6 +297,13 @@ void ImportTest::encodings_data()
         << QByteArray("Title,Author,Category\r\nこころ 東京,A,C\r\n")
         << QStringList{"--unstorable", "transliterate"} << "kokoro dong jing"
         << "";
+    QTest::newRow("letters with combining marks, as macOS writes them, composed")
+        << QByteArray("Title,Author,Category\r\nCafe\xCC\x81 society Zoe\xCC\x88,A,C\r\n") << QStringList()
+        << "Café society Zoë"
+        << "";
+    QTest::newRow("a mark no Windows-1252 letter composes with still refused")
+        << QByteArray("Title,Author,Category\r\nq\xCC\x81,A,C\r\n") << QStringList() << ""
+        << "line 2: Title holds \"\u0301\" (U+0301), which Shelvex cannot store";
     QTest::newRow("refuse is the default")
         << QByteArray("Title,Author,Category\r\nВойна,A,C\r\n") << QStringList{"--unstorable", "refuse"} << ""
         << "line 2: Title holds \"В\" (U+0412), which Shelvex cannot store";

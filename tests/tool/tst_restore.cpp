@@ -496,11 +496,11 @@ void RestoreTest::aSoundEntryOfADamagedHistoryIsRestored()
              QStringLiteral("Book 4"));
     QVERIFY2(back.err.contains(QLatin1String("The history of changes was damaged")), qPrintable(back.err));
     QCOMPARE(QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")}).size(), 1);
-    // In the new history the restore is change #1, and restores nothing of it.
+    // In the new history the restore is change #1, and restores none of its other entries.
     const Run listing = shelvexTool({QStringLiteral("history")});
     QVERIFY2(listing.code == 0, qPrintable(listing.err));
     QVERIFY2(listing.out.startsWith(QLatin1String("#1  ")) &&
-                 !listing.out.contains(QLatin1String("restores")),
+                 listing.out.contains(QLatin1String("(a restore of a change in the history set aside)")),
              qPrintable(listing.out));
     const Run undo = shelvexTool(words("restore 1"));
     QVERIFY2(undo.code == 0, qPrintable(undo.err));

@@ -82,6 +82,7 @@ private slots:
     void roundTripIsByteIdentical_data();
     void roundTripIsByteIdentical();
     void exportWritesRfc4180();
+    void exportNeverWritesThroughALink();
     void commentLineBreaksStoredAsCrLf_data();
     void commentLineBreaksStoredAsCrLf();
     void csvQuotingReadBack_data();
@@ -161,6 +162,30 @@ void ToolTest::exportWritesRfc4180()
         tool::writeJson({tool::exportFields(make({"T", "A", "C", "", "", "", "", "", "", all}))}));
     QVERIFY(back.errors.empty());
     QCOMPARE(back.rows.at(0).fields[tool::CommentsField], all);
+}
+
+// In a shared folder another member can make the export's name a link to a file of the
+// user's own: the export must not overwrite that file, nor leave its half-written copy.
+void ToolTest::exportNeverWritesThroughALink()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(std::vector<BookRecord>{make({"Plain", "Author", "Fiction"})}));
+    testenv::writeFile(QStringLiteral("bashrc"), "mine\n");
+    QVERIFY(QFile::link(QStringLiteral("bashrc"), QStringLiteral("books.csv")));
+    Run r = runTool(args({"export", "books.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("symbolic link")), qPrintable(r.err));
+    QCOMPARE(testenv::readFile(QStringLiteral("bashrc")), QByteArray("mine\n"));
+    QVERIFY(QFileInfo(QStringLiteral("books.csv")).isSymLink());
+
+    // An earlier export of the user's own is replaced whole, and no temporary file stays.
+    QVERIFY(QFile::remove(QStringLiteral("books.csv")));
+    testenv::writeFile(QStringLiteral("books.csv"), "old export\n");
+    r = runTool(args({"export", "books.csv"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY(testenv::readFile(QStringLiteral("books.csv")).contains("Plain,Author,Fiction"));
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral("books.csv")),
+             QStringList{QStringLiteral("books.csv")});
 }
 
 void ToolTest::commentLineBreaksStoredAsCrLf_data()
