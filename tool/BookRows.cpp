@@ -188,8 +188,13 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
 ImportedBook importRow(const Row &row, const RowRules &rules)
 {
     ImportedBook book;
-    if (!row.refused.isEmpty())
+    if (!row.refused.isEmpty()) {
         book.problems << row.refused;
+        // A row its reader could not take apart (a key given twice, too few cells) holds no
+        // field: the reason alone is said, not a missing Title, Author and Category besides.
+        if (std::all_of(row.fields.begin(), row.fields.end(), [](const QString &f) { return f.isEmpty(); }))
+            return book;
+    }
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         const QString &name = columnNames()[f];
         QString text = f < row.fields.size() ? row.fields[f] : QString();

@@ -445,9 +445,12 @@ void ToolTest::jsonErrorsNameTheLine()
     r = runTool(args({"import", "in.json"}));
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(
-                 QStringLiteral("line 3 (book 2): key \"Title\" appears twice, on line 3 and on line 4")),
+                 QStringLiteral("line 3 (book 2): key \"Title\" appears twice, on line 3 and on line 4; "
+                                "give each field once\n")),
              qPrintable(r.err));
     QVERIFY(!r.err.contains(QStringLiteral("book 1")));
+    // The key alone is named: the fields it holds are not claimed missing besides.
+    QVERIFY2(!r.err.contains(QStringLiteral("is missing")), qPrintable(r.err));
     QVERIFY(!dataFileExists());
 }
 
