@@ -199,6 +199,10 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
 
         if (f < MandatoryFields && text.isEmpty())
             book.problems << QStringLiteral("%1 is missing").arg(name);
+        // A letter written as a base letter and a combining mark (as files from macOS often
+        // have it) is the same letter as Windows-1252's composed one: composed, it is stored.
+        if (!rules.asWritten && !allStorable(text))
+            text = text.normalized(QString::NormalizationForm_C);
         const QString made = storable(text, rules.unstorable);
         if (made != text) {
             book.changed.push_back({f, text, made});

@@ -19,6 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace shelvex::tool {
 
 namespace {
@@ -261,13 +265,22 @@ private:
     // The collection's books, read by the store; `size` is the file's length (-ENOENT when
     // there is none). False, with the reason said, when they cannot be read.
     bool readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books);
-    // A TempFile.Dat without the data file: an older version's interrupted delete.
+    // The bytes of an import's FILE ("-": standard input), or why they cannot be read.
+    QString readInput(const QString &file, bool fromStdin, QByteArray &bytes);
+    // A TempFile.Dat without the data file: an older version's interrupted delete, or a thing
+    // of that name that is no file of books (the store moves neither a link nor a directory).
     bool interruptedDelete(const CollectionFiles &files, qint64 dataSize)
     {
-        return dataSize == -ENOENT && sizeOf(files.temp) >= 0;
+        struct stat info;
+        return dataSize == -ENOENT && m_fs.lstat(QFile::encodeName(files.temp).constData(), &info) == 0;
     }
-    QString interruptedDeleteText(const CollectionFiles &files) const
+    QString interruptedDeleteText(const CollectionFiles &files)
     {
+        struct stat info;
+        if (m_fs.lstat(QFile::encodeName(files.temp).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            const FileError refused = DataStore::notACollectionFile(files.temp, info);
+            return refused.file + QStringLiteral(": ") + refused.reason;
+        }
         return QStringLiteral("%1 holds a collection whose delete did not finish, and there is no %2 beside "
                               "it: start Shelvex once to restore it")
             .arg(files.temp, files.data);
@@ -740,6 +753,63 @@ int Tool::exportBooks(const Options &o)
     return Done;
 }
 
+QString Tool::readInput(const QString &file, bool fromStdin, QByteArray &bytes)
+{
+    // A FIFO or a device (a link to /dev/zero, say) planted where the file should be must not
+    // hang the import nor fill the memory: only a regular file is read, and never past the
+    // bound. Standard input is the user's own pipe, read up to the same bound.
+    int fd = STDIN_FILENO;
+    if (!fromStdin) {
+        fd = m_fs.open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(-fd));
+    }
+    // -errno on failure, as the file-system seam returns it.
+    auto read = [&](char *buffer, size_t count, off_t at) -> ssize_t {
+        if (!fromStdin)
+            return m_fs.pread(fd, buffer, count, at);
+        ssize_t n;
+        while ((n = ::read(fd, buffer, count)) < 0 && errno == EINTR) {
+        }
+        return n < 0 ? -errno : n;
+    };
+    QString why;
+    struct stat info;
+    if (!fromStdin) {
+        if (const int r = m_fs.fstat(fd, &info); r < 0)
+            why = QString::fromLocal8Bit(std::strerror(-r));
+        else if (!S_ISREG(info.st_mode))
+            why = QStringLiteral("it is %1, not a regular file").arg(DataStore::kindOf(info.st_mode));
+    }
+    const QString tooBig =
+        QStringLiteral("it holds more than the %1 bytes an import reads").arg(MaxSourceBytes);
+    if (why.isEmpty() && !fromStdin && info.st_size > MaxSourceBytes)
+        why = tooBig;
+    // The size fstat gave is not trusted: reading stops one byte past the bound whatever it said.
+    for (qint64 at = 0; why.isEmpty();) {
+        if (at > MaxSourceBytes) {
+            why = tooBig;
+            break;
+        }
+        bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(2 * at, 65536), MaxSourceBytes + 1)));
+        const ssize_t n = read(bytes.data() + at, size_t(bytes.size() - at), off_t(at));
+        if (n < 0) {
+            why = QString::fromLocal8Bit(std::strerror(int(-n)));
+            break;
+        }
+        if (n == 0) {
+            bytes.truncate(qsizetype(at));
+            break;
+        }
+        at += n;
+    }
+    if (!fromStdin)
+        m_fs.close(fd);
+    if (!why.isEmpty())
+        bytes.clear();
+    return why;
+}
+
 int Tool::importBooks(const Options &o)
 {
     // The rows --skip-bad keeps are never written over a file there already: said first.
@@ -772,16 +842,10 @@ int Tool::importBooks(const Options &o)
         say(store.recovery());
     const CollectionFiles &files = store.files();
 
-    QFile input;
     const bool fromStdin = o.file == QLatin1String("-");
-    if (fromStdin ? !input.open(stdin, QIODevice::ReadOnly)
-                  : (input.setFileName(o.file), !input.open(QIODevice::ReadOnly))) {
-        say(QStringLiteral("cannot read %1: %2").arg(o.file, input.errorString()));
-        return Failed;
-    }
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        say(QStringLiteral("cannot read %1: %2").arg(o.file, input.errorString()));
+    QByteArray bytes;
+    if (const QString why = readInput(o.file, fromStdin, bytes); !why.isEmpty()) {
+        say(QStringLiteral("cannot read %1: %2; nothing was written").arg(o.file, why));
         return Failed;
     }
     const QString source = fromStdin ? QStringLiteral("standard input") : o.file;
@@ -1089,7 +1153,7 @@ int Tool::check(const Options &o)
     const qint64 size = sizeOf(files.data);
     const qint64 tempSize = sizeOf(files.temp);
     if (size == -ENOENT) {
-        if (tempSize >= 0) {
+        if (interruptedDelete(files, size)) {
             print(m_out, QStringLiteral("Finding: %1.\n").arg(interruptedDeleteText(files)));
             return Failed;
         }
@@ -1140,7 +1204,8 @@ int Tool::check(const Options &o)
                         .arg(files.temp, files.data);
     if (!store.recovery().isEmpty())
         findings << store.recovery().chopped(1); // the books above are read as it will leave them
-    if (!books.empty() && books.back().Comments.text().endsWith(QChar(0)))
+    const bool cutShort = !books.empty() && books.back().Comments.text().endsWith(QChar(0));
+    if (cutShort)
         findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
                                    "while it was saved); check the book and save it again")
                         .arg(books.size());
@@ -1152,8 +1217,11 @@ int Tool::check(const Options &o)
                             "version marked it so, and it is kept as a book; delete it if it should go")
                             .arg(b + 1)
                             .arg(QLatin1String(DeleteMarker));
+        // The NUL bytes of a write cut short are said once, above, not byte by byte.
+        const bool lastCutShort = cutShort && b + 1 == books.size();
         for (const OddCharacter &odd : oddCharacters(books[b]))
-            findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
+            if (!(lastCutShort && odd.character.isNull()))
+                findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
         ++categories[withoutPad(books[b].Category)];
     }
 

@@ -33,9 +33,7 @@ struct Entry
 // list's name ("authors", "genres").
 std::optional<QString> readTellicoXml(const QByteArray &xml, std::vector<Entry> &entries);
 std::optional<QString> readGcstar(const QByteArray &xml, std::vector<Entry> &entries);
-// The largest tellico.xml a .tc may expand to.
-inline constexpr qint64 MaxUnzippedBytes = 256LL * 1024 * 1024;
 // The tellico.xml of a Tellico .tc archive, read within a bound on its size.
-std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit = MaxUnzippedBytes);
+std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit = MaxSourceBytes);
 
 } // namespace shelvex::tool

@@ -56,6 +56,10 @@ struct SourceFile : ReadResult
     QStringList notes;
 };
 
+// The most an import reads of any source: the file or standard input, and what a Tellico
+// archive expands to. A 32,000-book export is some 20 MB.
+inline constexpr qint64 MaxSourceBytes = 256LL * 1024 * 1024;
+
 SourceFile readSource(const QByteArray &bytes, const ReadOptions &options);
 
 // The tool's own formats (or any file with its column names), as readSource reads them.

@@ -450,13 +450,18 @@ MaybeError DataStore::recoverWrite()
     return {};
 }
 
+QString DataStore::kindOf(mode_t mode)
+{
+    return S_ISDIR(mode)    ? QStringLiteral("a directory")
+           : S_ISLNK(mode)  ? QStringLiteral("a symbolic link")
+           : S_ISFIFO(mode) ? QStringLiteral("a FIFO")
+           : S_ISSOCK(mode) ? QStringLiteral("a socket")
+                            : QStringLiteral("a device");
+}
+
 FileError DataStore::notACollectionFile(const QString &file, const struct stat &info)
 {
-    const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a directory")
-                         : S_ISLNK(info.st_mode)  ? QStringLiteral("a symbolic link")
-                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
-                         : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
-                                                  : QStringLiteral("a device");
+    const QString kind = kindOf(info.st_mode);
     return refusal(FileAction::Open, file,
                    QStringLiteral("it is %1, not a file of books; nothing was moved or changed. Move it "
                                   "away, and start Shelvex again")

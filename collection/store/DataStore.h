@@ -196,10 +196,13 @@ public:
     // the even count. -1 when it exceeds what gItemCount can hold.
     static int countOf(qint64 bytes);
 
-private:
-    void takeLock(const QString &program);
+    // What a file that is not a regular file is, as the user is told: "a directory", "a FIFO".
+    static QString kindOf(mode_t mode);
     // A refusal of a collection file that is not a regular file.
     static FileError notACollectionFile(const QString &file, const struct stat &info);
+
+private:
+    void takeLock(const QString &program);
     // `resolve`: the data file's name is looked at afresh (false: as the operation that
     // calls it already looked).
     MaybeError openFile(int flags, bool resolve = true);

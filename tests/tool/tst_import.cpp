@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace shelvex;
 using namespace fixture;
 using namespace toolrun;
@@ -88,6 +90,8 @@ private slots:
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
     void archiveIsBounded();
+    void onlyARegularFileIsRead_data();
+    void onlyARegularFileIsRead();
 };
 
 void ImportTest::sourceImports_data()
@@ -293,6 +297,13 @@ void ImportTest::encodings_data()
         << QByteArray("Title,Author,Category\r\nこころ 東京,A,C\r\n")
         << QStringList{"--unstorable", "transliterate"} << "kokoro dong jing"
         << "";
+    QTest::newRow("letters with combining marks, as macOS writes them, composed")
+        << QByteArray("Title,Author,Category\r\nCafe\xCC\x81 society Zoe\xCC\x88,A,C\r\n") << QStringList()
+        << "Café society Zoë"
+        << "";
+    QTest::newRow("a mark no Windows-1252 letter composes with still refused")
+        << QByteArray("Title,Author,Category\r\nq\xCC\x81,A,C\r\n") << QStringList() << ""
+        << "line 2: Title holds \"\u0301\" (U+0301), which Shelvex cannot store";
     QTest::newRow("refuse is the default")
         << QByteArray("Title,Author,Category\r\nВойна,A,C\r\n") << QStringList{"--unstorable", "refuse"} << ""
         << "line 2: Title holds \"В\" (U+0412), which Shelvex cannot store";
@@ -629,6 +640,63 @@ void ImportTest::archiveIsBounded()
     const Run r = runTool(args({"import", "broken.tc"}));
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("broken.tc: not a readable zip archive")), qPrintable(r.err));
+    QVERIFY(!dataFileExists());
+}
+
+// A FIFO or a device planted where the file should be neither hangs the import nor fills the
+// memory; a file or a stream past the bound is refused. Each is refused at once, naming what
+// it is, and nothing is written.
+void ImportTest::onlyARegularFileIsRead_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("FIFO") << "fifo"
+                          << "cannot read in.csv: it is a FIFO, not a regular file; nothing was written";
+    QTest::newRow("link to a device")
+        << "zero"
+        << "cannot read in.csv: it is a device, not a regular file; nothing was written";
+    QTest::newRow("directory")
+        << "directory"
+        << "cannot read in.csv: it is a directory, not a regular file; nothing was written";
+    const QString tooBig =
+        QStringLiteral("it holds more than the %1 bytes an import reads; nothing was written")
+            .arg(tool::MaxSourceBytes);
+    QTest::newRow("file past the bound") << "large"
+                                         << "cannot read in.csv: " + tooBig;
+    QTest::newRow("endless standard input") << "stdin"
+                                            << "cannot read -: " + tooBig;
+}
+
+void ImportTest::onlyARegularFileIsRead()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    const QByteArray name = "in.csv";
+    if (made == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (made == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromLatin1(name)));
+    else if (made == QLatin1String("directory"))
+        QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
+    else if (made == QLatin1String("large")) {
+        // Sparse: it takes no room on the disk.
+        QFile f(QString::fromLatin1(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("Title,Author,Category\n") > 0);
+        QVERIFY(f.resize(tool::MaxSourceBytes + 1));
+    }
+    QProcess p;
+    p.setWorkingDirectory(QDir::currentPath());
+    if (made == QLatin1String("stdin"))
+        p.setStandardInputFile(QStringLiteral("/dev/zero"));
+    p.start(QStringLiteral(TOOL_PATH),
+            {QStringLiteral("import"),
+             made == QLatin1String("stdin") ? QStringLiteral("-") : QString::fromLatin1(name)});
+    QVERIFY2(p.waitForFinished(20000), "the import still runs");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("shelvex-tool: ") + said + u'\n'), qPrintable(err));
     QVERIFY(!dataFileExists());
 }
 

@@ -535,7 +535,7 @@ void ToolTest::check_data()
     // A power cut while the last book was added: its end never reached the disk.
     QTest::newRow("last book ends in NUL bytes")
         << three + bytes(book("Cut")).left(36) + QByteArray(464, '\0') << QByteArray("-") << 1
-        << QStringList{"book 4 ends in NUL bytes: a write cut short"};
+        << QStringList{"book 4 ends in NUL bytes: a write cut short", "\n1 finding."};
     QTest::newRow("lone LF in comments")
         << bytes(lf) << QByteArray("-") << 1
         << QStringList{"book 1: Comments holds control byte 0x0A.\n", "\n1 finding."};
@@ -547,6 +547,11 @@ void ToolTest::check_data()
     QTest::newRow("leftover alone") << QByteArray("-") << three << 1
                                     << QStringList{
                                            "TempFile.Dat holds a collection whose delete did not finish"};
+    // Not a collection whose delete did not finish: the store moves nothing, and says so.
+    QTest::newRow("leftover is a directory")
+        << QByteArray("-") << QByteArray("directory") << 1
+        << QStringList{"Finding: TempFile.Dat: it is a directory, not a file of books; nothing was moved or "
+                       "changed. Move it away, and start Shelvex again.\n"};
     QTest::newRow("damaged") << QByteArray(100, 'x') << QByteArray("-") << 1
                              << QStringList{"100 bytes, 0 books",
                                             "less than one book: Shelvex takes it as damaged",
@@ -568,12 +573,23 @@ void ToolTest::check()
     testenv::WorkDir dir;
     if (data != "-")
         writeDataFile(data);
-    if (temp != "-")
+    if (temp == "directory")
+        QVERIFY(QDir().mkdir(TempFileName));
+    else if (temp != "-")
         testenv::writeFile(TempFileName, temp);
     const Run r = runTool(args({"check"}));
     QCOMPARE(r.code, code);
     for (const QString &s : said)
         QVERIFY2((r.out + r.err).contains(s), qPrintable(r.out + r.err));
+    if (temp == "directory") {
+        // An import says the same, and leaves it.
+        testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\nT,A,C\n");
+        const Run i = runTool(args({"import", "in.csv"}));
+        QCOMPARE(i.code, 1);
+        QVERIFY2(i.err.contains(QStringLiteral("TempFile.Dat: it is a directory, not a file of books")),
+                 qPrintable(i.err));
+        QVERIFY(QFileInfo(TempFileName).isDir());
+    }
     // Only read: an empty file, too, is left as it was.
     QCOMPARE(dataFileExists(), data != "-");
     if (data != "-")
