@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,31 +69,49 @@ template <typename Work> int as(uid_t uid, mode_t mask, const QString &folder, W
 }
 
 // Two users the system knows by name who share their primary group (Debian's sync, _apt and
-// nobody are all of nogroup): whether another user is a member of a group is looked up, so the
-// club's numbers above, which no system knows, cannot stand for them. None: ann is 0.
-struct Members
+// nobody are all of nogroup), and a folder of that group they share: whether another user is
+// a member of a group is looked up, so the club's numbers above, which no system knows, cannot
+// stand for them.
+struct KnownClub
 {
     uid_t ann = 0, bob = 0;
-    gid_t club = 0;
-};
+    gid_t group = 0;
+    std::optional<SharedFolder> folder;
+    QString whyNot; // why the test cannot run here; empty: all set up
 
-Members knownMembers()
-{
-    Members found;
-    std::map<gid_t, uid_t> first;
-    ::setpwent();
-    while (const passwd *pw = ::getpwent()) {
-        if (pw->pw_uid == 0 || pw->pw_gid == 0)
-            continue;
-        const auto [at, isNew] = first.emplace(pw->pw_gid, pw->pw_uid);
-        if (!isNew && at->second != pw->pw_uid) {
-            found = {at->second, pw->pw_uid, pw->pw_gid};
-            break;
+    explicit KnownClub(bool withFolder = true)
+    {
+        std::map<gid_t, uid_t> first;
+        ::setpwent();
+        while (const passwd *pw = ::getpwent()) {
+            if (pw->pw_uid == 0 || pw->pw_gid == 0)
+                continue;
+            const auto [at, isNew] = first.emplace(pw->pw_gid, pw->pw_uid);
+            if (!isNew && at->second != pw->pw_uid) {
+                ann = at->second;
+                bob = pw->pw_uid;
+                group = pw->pw_gid;
+                break;
+            }
         }
+        ::endpwent();
+        if (::geteuid() != 0 || ann == 0) {
+            whyNot = QStringLiteral("needs root and two users the system knows who share a group");
+            return;
+        }
+        if (!withFolder)
+            return;
+        folder.emplace(group);
+        if (folder->path.isEmpty() || as(ann, 022, [] { return 0; }) != 0)
+            whyNot = QStringLiteral("cannot make a group folder in /var/tmp, or act as another user, here (a "
+                                    "user namespace?)");
     }
-    ::endpwent();
-    return found;
-}
+    template <typename Work> int as(uid_t uid, mode_t mask, Work work) const
+    {
+        return ::as(uid, mask, folder->path, work, group);
+    }
+    QString file(const char *name) const { return folder->file(name); }
+};
 
 // A store with its history, as Shelvex and shelvex-tool open a collection to change it.
 struct Session
@@ -452,16 +471,16 @@ void SharedTest::whoseFilesAreTrusted()
     QFETCH(int, journalMode);
     QFETCH(int, dataMode);
     QFETCH(bool, trusted);
-    const Members m = knownMembers();
-    if (::geteuid() != 0 || m.ann == 0)
-        QSKIP("needs root and two users the system knows who share a group");
+    const KnownClub m(false);
+    if (!m.whyNot.isEmpty())
+        QSKIP(qPrintable(m.whyNot));
     testenv::WorkDir dir;
     writeDataFile(bytes(numberedBooks(1)));
     testenv::writeFile(JournalFileName, "journal");
     const uid_t by = owner == QLatin1String("ann") ? m.ann : owner == QLatin1String("bob") ? m.bob : 47103;
-    QCOMPARE(::chown(DataFile, m.ann, m.club), 0);
+    QCOMPARE(::chown(DataFile, m.ann, m.group), 0);
     QCOMPARE(::chmod(DataFile, mode_t(dataMode)), 0);
-    QCOMPARE(::chown(JournalFile, by, sameGroup ? m.club : Club), 0);
+    QCOMPARE(::chown(JournalFile, by, sameGroup ? m.group : Club), 0);
     QCOMPARE(::chmod(JournalFile, mode_t(journalMode)), 0);
     struct stat data;
     QCOMPARE(::stat(DataFile, &data), 0);
@@ -475,78 +494,61 @@ void SharedTest::whoseFilesAreTrusted()
 // completion of Bob's change), though the journal is Ann's and the data file now Bob's.
 void SharedTest::membersShareOneHistory()
 {
-    const Members m = knownMembers();
-    if (::geteuid() != 0 || m.ann == 0)
-        QSKIP("needs root and two users the system knows who share a group");
-    SharedFolder club(m.club);
-    if (club.path.isEmpty() || as(
-                                   m.ann, 007, club.path, [] { return 0; }, m.club) != 0)
-        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
-    QCOMPARE(as(
-                 m.ann, 007, club.path, [] { return Session().replaceWith(2); }, m.club),
-             0);
-    const int bobs = as(
-        m.bob, 007, club.path,
-        [] {
-            Session s;
-            if (const int r = s.replaceWith(3))
-                return r;
-            return s.history.madeBackup() ? 0 : 1; // said to be kept
-        },
-        m.club);
+    const KnownClub m;
+    if (!m.whyNot.isEmpty())
+        QSKIP(qPrintable(m.whyNot));
+    QCOMPARE(m.as(m.ann, 007, [] { return Session().replaceWith(2); }), 0);
+    const int bobs = m.as(m.bob, 007, [] {
+        Session s;
+        if (const int r = s.replaceWith(3))
+            return r;
+        return s.history.madeBackup() ? 0 : 1; // said to be kept
+    });
     QCOMPARE(bobs, 0);
-    QCOMPARE(testenv::readFile(club.file(BackupFile)), bytes(numberedBooks(2)));
-    QVERIFY(!QFile::exists(club.file("Shelvex.Bak.new")));
+    QCOMPARE(testenv::readFile(m.file(BackupFile)), bytes(numberedBooks(2)));
+    QVERIFY(!QFile::exists(m.file("Shelvex.Bak.new")));
     struct stat data, journal;
-    QCOMPARE(::stat(QFile::encodeName(club.file(DataFile)).constData(), &data), 0);
-    QCOMPARE(::stat(QFile::encodeName(club.file(JournalFile)).constData(), &journal), 0);
+    QCOMPARE(::stat(QFile::encodeName(m.file(DataFile)).constData(), &data), 0);
+    QCOMPARE(::stat(QFile::encodeName(m.file(JournalFile)).constData(), &journal), 0);
     QCOMPARE(data.st_uid, m.bob);
     QCOMPARE(journal.st_uid, m.ann);
 
-    const int restorable = as(
-        m.bob, 007, club.path,
-        [] {
-            Session s;
-            const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
-            if (!reading.problem.isEmpty() || !reading.foreignOwner.isEmpty() || reading.entries.size() != 2)
-                return 1;
-            QByteArray kept;
-            return s.history.readBackup(reading.entries.back(), kept) || kept != bytes(numberedBooks(2)) ? 2
-                                                                                                         : 0;
-        },
-        m.club);
+    const int restorable = m.as(m.bob, 007, [] {
+        Session s;
+        const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
+        if (!reading.problem.isEmpty() || !reading.foreignOwner.isEmpty() || reading.entries.size() != 2)
+            return 1;
+        QByteArray kept;
+        return s.history.readBackup(reading.entries.back(), kept) || kept != bytes(numberedBooks(2)) ? 2 : 0;
+    });
     QCOMPARE(restorable, 0);
 
     // Bob's change of book 2 is cut short right after its journal entry reached the disk.
-    const int killed = as(
-        m.bob, 007, club.path,
-        [] {
-            FaultyFileSystem fs;
-            Session s(fs);
-            if (s.store.readOnly() || s.store.OpenDataFile())
-                return 1;
-            s.store.gCurrentBook = book(QStringLiteral("Bob's change"));
-            bool synced = false;
-            fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
-                if (op == FaultyFileSystem::Op::Sync)
-                    synced = true;
-                else if (op == FaultyFileSystem::Op::Write && synced)
-                    ::kill(::getpid(), SIGKILL); // the data write
-            };
-            s.store.WriteRecord(2);
-            return 2;
-        },
-        m.club);
+    const int killed = m.as(m.bob, 007, [] {
+        FaultyFileSystem fs;
+        Session s(fs);
+        if (s.store.readOnly() || s.store.OpenDataFile())
+            return 1;
+        s.store.gCurrentBook = book(QStringLiteral("Bob's change"));
+        bool synced = false;
+        fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+            if (op == FaultyFileSystem::Op::Sync)
+                synced = true;
+            else if (op == FaultyFileSystem::Op::Write && synced)
+                ::kill(::getpid(), SIGKILL); // the data write
+        };
+        s.store.WriteRecord(2);
+        return 2;
+    });
     QCOMPARE(killed, 128 + SIGKILL);
-    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(numberedBooks(3)));
-    const int completed = as(
-        m.bob, 007, club.path,
-        [] { return Session().store.recovery().contains(QLatin1String("has been completed")) ? 0 : 1; },
-        m.club);
+    QCOMPARE(testenv::readFile(m.file(DataFile)), bytes(numberedBooks(3)));
+    const int completed = m.as(m.bob, 007, [] {
+        return Session().store.recovery().contains(QLatin1String("has been completed")) ? 0 : 1;
+    });
     QCOMPARE(completed, 0);
     std::vector<BookRecord> books = numberedBooks(3);
     books[1] = book(QStringLiteral("Bob's change"));
-    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(books));
+    QCOMPARE(testenv::readFile(m.file(DataFile)), bytes(books));
 }
 
 // Ann starts the collection under umask 077, then makes Shelvex.Dat group-writable: Bob is told
@@ -554,56 +556,42 @@ void SharedTest::membersShareOneHistory()
 // the data file's permissions, and Bob can then change the collection, in the same history.
 void SharedTest::journalMadeBeforeTheGroupMayWriteLocksNobodyOut()
 {
-    const Members m = knownMembers();
-    if (::geteuid() != 0 || m.ann == 0)
-        QSKIP("needs root and two users the system knows who share a group");
-    SharedFolder club(m.club);
-    if (club.path.isEmpty() || as(
-                                   m.ann, 077, club.path, [] { return 0; }, m.club) != 0)
-        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
-    QCOMPARE(as(
-                 m.ann, 077, club.path,
-                 [] {
-                     if (const int r = Session().replaceWith(2))
-                         return r;
-                     return ::chmod(DataFile, 0660) == 0 ? 0 : 1;
-                 },
-                 m.club),
+    const KnownClub m;
+    if (!m.whyNot.isEmpty())
+        QSKIP(qPrintable(m.whyNot));
+    QCOMPARE(m.as(m.ann, 077,
+                  [] {
+                      if (const int r = Session().replaceWith(2))
+                          return r;
+                      return ::chmod(DataFile, 0660) == 0 ? 0 : 1;
+                  }),
              0);
-    const int refused = as(
-        m.bob, 077, club.path,
-        [] {
-            Session s;
-            const QString why = s.store.readOnly() ? s.store.readOnly()->message() : QString();
-            return why.contains(QLatin1String("its journal")) &&
-                           why.contains(QLatin1String("cannot be opened (Permission denied)")) &&
-                           why.contains(QLatin1String("belongs to user")) &&
-                           !why.contains(QLatin1String("cut short"))
-                       ? 0
-                       : 1;
-        },
-        m.club);
+    const int refused = m.as(m.bob, 077, [] {
+        Session s;
+        const QString why = s.store.readOnly() ? s.store.readOnly()->message() : QString();
+        return why.contains(QLatin1String("its journal")) &&
+                       why.contains(QLatin1String("cannot be opened (Permission denied)")) &&
+                       why.contains(QLatin1String("belongs to user")) &&
+                       !why.contains(QLatin1String("cut short"))
+                   ? 0
+                   : 1;
+    });
     QCOMPARE(refused, 0);
-    QCOMPARE(as(
-                 m.ann, 077, club.path, [] { return Session().store.readOnly() ? 1 : 0; }, m.club),
-             0);
+    QCOMPARE(m.as(m.ann, 077, [] { return Session().store.readOnly() ? 1 : 0; }), 0);
     struct stat journal;
-    QCOMPARE(::stat(QFile::encodeName(club.file(JournalFile)).constData(), &journal), 0);
+    QCOMPARE(::stat(QFile::encodeName(m.file(JournalFile)).constData(), &journal), 0);
     QCOMPARE(journal.st_mode & 0777, mode_t(0660));
-    QCOMPARE(journal.st_gid, m.club);
-    const int bobs = as(
-        m.bob, 077, club.path,
-        [] {
-            Session s;
-            if (s.store.readOnly() || s.store.OpenDataFile())
-                return 1;
-            s.store.gCurrentBook = book(QStringLiteral("Bob's book"));
-            if (s.store.WriteRecord(s.store.gItemCount + 1) || s.store.CloseDataFile())
-                return 2;
-            const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
-            return reading.foreignOwner.isEmpty() && reading.entries.size() == 2 ? 0 : 3;
-        },
-        m.club);
+    QCOMPARE(journal.st_gid, m.group);
+    const int bobs = m.as(m.bob, 077, [] {
+        Session s;
+        if (s.store.readOnly() || s.store.OpenDataFile())
+            return 1;
+        s.store.gCurrentBook = book(QStringLiteral("Bob's book"));
+        if (s.store.WriteRecord(s.store.gItemCount + 1) || s.store.CloseDataFile())
+            return 2;
+        const ChangeHistory::Reading reading = s.history.read(HistoryClock::now());
+        return reading.foreignOwner.isEmpty() && reading.entries.size() == 2 ? 0 : 3;
+    });
     QCOMPARE(bobs, 0);
 }
 
@@ -612,33 +600,25 @@ void SharedTest::journalMadeBeforeTheGroupMayWriteLocksNobodyOut()
 // collection read-only; the first write replaces it.
 void SharedTest::strangersPrivateJournalLocksNobodyOut()
 {
-    const Members m = knownMembers();
-    if (::geteuid() != 0 || m.ann == 0)
-        QSKIP("needs root and two users the system knows who share a group");
-    SharedFolder club(m.club);
-    if (club.path.isEmpty() || as(
-                                   m.ann, 007, club.path, [] { return 0; }, m.club) != 0)
-        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
-    QCOMPARE(as(
-                 m.ann, 007, club.path, [] { return Session().replaceWith(2); }, m.club),
-             0);
-    const QByteArray journal = QFile::encodeName(club.file(JournalFile));
-    QVERIFY(QFile::remove(club.file(JournalFile)));
-    testenv::writeFile(club.file(JournalFile), "planted");
-    QCOMPARE(::chown(journal.constData(), 47103, m.club), 0);
+    const KnownClub m;
+    if (!m.whyNot.isEmpty())
+        QSKIP(qPrintable(m.whyNot));
+    QCOMPARE(m.as(m.ann, 007, [] { return Session().replaceWith(2); }), 0);
+    const QByteArray journal = QFile::encodeName(m.file(JournalFile));
+    QVERIFY(QFile::remove(m.file(JournalFile)));
+    testenv::writeFile(m.file(JournalFile), "planted");
+    QCOMPARE(::chown(journal.constData(), 47103, m.group), 0);
     QCOMPARE(::chmod(journal.constData(), 0600), 0);
-    QCOMPARE(as(
-                 m.bob, 007, club.path,
-                 [] {
-                     Session s;
-                     return s.store.readOnly() ? 1 : s.replaceWith(3);
-                 },
-                 m.club),
+    QCOMPARE(m.as(m.bob, 007,
+                  [] {
+                      Session s;
+                      return s.store.readOnly() ? 1 : s.replaceWith(3);
+                  }),
              0);
     struct stat made;
     QCOMPARE(::stat(journal.constData(), &made), 0);
     QCOMPARE(made.st_uid, m.bob);
-    QCOMPARE(testenv::readFile(club.file(DataFile)), bytes(numberedBooks(3)));
+    QCOMPARE(testenv::readFile(m.file(DataFile)), bytes(numberedBooks(3)));
 }
 
 // Another member puts a file of their own in place of Shelvex.Bak.new while the import runs:
