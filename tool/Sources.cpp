@@ -484,22 +484,36 @@ Mapping mappingOf(Source source)
     }
 }
 
+// Whether a delimited file's header holds the columns by which a source's export is known.
+bool markedAs(Source source, const QStringList &header)
+{
+    auto has = [&](const char *name) { return header.contains(QLatin1String(name)); };
+    switch (source) {
+    case Source::Goodreads:
+        return has("Book Id") && (has("Exclusive Shelf") || has("Bookshelves"));
+    case Source::StoryGraph:
+        return has("ISBN/UID") || (has("Read Status") && has("Moods"));
+    case Source::LibraryThing:
+        return has("Primary Author") && has("Publication");
+    case Source::Calibre:
+        return has("author_sort") || has("title_sort");
+    case Source::Libib:
+        return has("item_type") && has("ean_isbn13");
+    case Source::Tellico:
+        return has("ISBN#") || (has("Plot Summary") && has("Copyright Year"));
+    default:
+        return false;
+    }
+}
+
 // A delimited file's source, from the names in its header.
 Source recogniseHeader(const QStringList &header)
 {
-    auto has = [&](const char *name) { return header.contains(QLatin1String(name)); };
-    if (has("Book Id") && (has("Exclusive Shelf") || has("Bookshelves")))
-        return Source::Goodreads;
-    if (has("ISBN/UID") || (has("Read Status") && has("Moods")))
-        return Source::StoryGraph;
-    if (has("Primary Author") && has("Publication"))
-        return Source::LibraryThing;
-    if (has("author_sort") || has("title_sort"))
-        return Source::Calibre;
-    if (has("item_type") && has("ean_isbn13"))
-        return Source::Libib;
-    if (has("ISBN#") || (has("Plot Summary") && has("Copyright Year")))
-        return Source::Tellico;
+    for (Source s : {Source::Goodreads, Source::StoryGraph, Source::LibraryThing, Source::Calibre,
+                     Source::Libib, Source::Tellico}) {
+        if (markedAs(s, header))
+            return s;
+    }
     return Source::Shelvex;
 }
 
@@ -628,6 +642,19 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         return;
     }
     file.shape = QStringLiteral("a %1 export").arg(sourceTitle(file.source)) + separated;
+    // A source named wrongly would map the wrong columns, and leave the right ones out without
+    // a word. Another program's export is refused (the tool then says what it reads as); a
+    // file that is no program's known export is read as named, with a warning.
+    if (!markedAs(file.source, table.header)) {
+        const QString lacks = QStringLiteral("the header holds none of the columns a %1 export is known by")
+                                  .arg(sourceTitle(file.source));
+        if (recogniseHeader(table.header) != Source::Shelvex) {
+            file.errors.push_back(
+                {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(lacks)});
+            return;
+        }
+        file.notes << lacks + QStringLiteral("; it is read as one all the same");
+    }
     // The source's own names for the fields --map names must be in its header.
     for (const ColumnFor &m : o.map) {
         if (!table.header.contains(m.column))

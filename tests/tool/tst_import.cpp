@@ -73,6 +73,7 @@ private slots:
 
     void sourceImports_data();
     void sourceImports();
+    void aWrongSourceSaysWhatTheFileIs_data();
     void aWrongSourceSaysWhatTheFileIs();
     void withoutOptionsEveryGapIsNamed();
     void encodings_data();
@@ -201,16 +202,54 @@ void ImportTest::sourceImports()
     QCOMPARE(dataFile(), bytesOf(books));
 }
 
+// A source named wrongly: another program's file is refused with what it reads as; a CSV that
+// is no program's known export is read as named, with a warning.
+void ImportTest::aWrongSourceSaysWhatTheFileIs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("XML as CSV") << "gcstar.gcs"
+                                << "goodreads" << 1
+                                << QStringList{"line 1: not valid CSV",
+                                               "gcstar.gcs reads as a GCstar collection (.gcs); --from auto "
+                                               "takes it so\n",
+                                               "nothing was written"};
+    QTest::newRow("another program's CSV")
+        << "tellico.csv"
+        << "goodreads" << 1
+        << QStringList{"line 1: the header holds none of the columns a Goodreads export is known by\n",
+                       "tellico.csv reads as a Tellico export (comma-separated); --from auto takes it so\n",
+                       "nothing was written"};
+    QTest::newRow("another program's TSV")
+        << "librarything.tsv"
+        << "storygraph" << 1
+        << QStringList{
+               "line 1: the header holds none of the columns a StoryGraph export is known by\n",
+               "librarything.tsv reads as a LibraryThing export (tab-separated); --from auto takes it so\n"};
+    QTest::newRow("no program's CSV")
+        << "plain.csv"
+        << "goodreads" << 0
+        << QStringList{"the header holds none of the columns a Goodreads export is "
+                       "known by; it is read as one all the same\n",
+                       "imported 1 book"};
+}
+
 void ImportTest::aWrongSourceSaysWhatTheFileIs()
 {
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(int, code);
+    QFETCH(QStringList, said);
     testenv::WorkDir dir;
-    const Run r = runTool({QStringLiteral("import"), QStringLiteral("--from"), QStringLiteral("goodreads"),
-                           sourceFile(QStringLiteral("gcstar.gcs"))});
-    QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("line 1: not valid CSV")), qPrintable(r.err));
-    QVERIFY(r.err.contains(
-        QStringLiteral("gcstar.gcs reads as a GCstar collection (.gcs); --from auto takes it so")));
-    QVERIFY(!dataFileExists());
+    testenv::writeFile(QStringLiteral("plain.csv"), "Title,Author,Bookshelves\nDune,Frank Herbert,sf\n");
+    const QString path = file == QLatin1String("plain.csv") ? file : sourceFile(file);
+    const Run r = runTool({QStringLiteral("import"), QStringLiteral("--from"), from, path});
+    QCOMPARE(r.code, code);
+    for (const QString &s : said)
+        QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    QCOMPARE(dataFileExists(), code == 0);
 }
 
 void ImportTest::withoutOptionsEveryGapIsNamed()
