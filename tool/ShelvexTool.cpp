@@ -939,18 +939,34 @@ int Tool::importBooks(const Options &o)
         const QString isbn = isbnKey(withoutPad(book.record.ISBN));
         const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
         qsizetype same = 0;
+        bool sameIsbn = false;
         for (const QString &key : keys) {
-            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0)
+            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0) {
                 same = *it;
+                sameIsbn = &key == &keys[0];
+            }
         }
         if (same != 0) {
             ++duplicates;
+            // Found by its ISBN, the other book may bear another title: it is named.
+            QString other;
+            if (sameIsbn && same > 0)
+                other = QStringLiteral("has the same ISBN as book %1, %2 by %3")
+                            .arg(same)
+                            .arg(quoted(withoutPad(books[size_t(same - 1)].Title)),
+                                 withoutPad(books[size_t(same - 1)].Author));
+            else if (sameIsbn)
+                other = QStringLiteral("has the same ISBN as %1 by %2 on %3")
+                            .arg(quoted(withoutPad(read.rows[size_t(-same - 1)].fields[field::Title])),
+                                 withoutPad(read.rows[size_t(-same - 1)].fields[field::Author]),
+                                 read.rows[size_t(-same - 1)].where);
+            else
+                other = same > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same)
+                                 : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].where);
             report.push_back(
                 {row.line,
-                 QStringLiteral("%1: %2 by %3 is %4; %5")
-                     .arg(row.where, quoted(title), author,
-                          same > 0 ? QStringLiteral("already in the collection (book %1)").arg(same)
-                                   : QStringLiteral("also on %1").arg(read.rows[size_t(-same - 1)].where),
+                 QStringLiteral("%1: %2 by %3 %4; %5")
+                     .arg(row.where, quoted(title), author, other,
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -1018,7 +1034,10 @@ int Tool::importBooks(const Options &o)
     // What the import does, row by row.
     if (skipping) {
         for (const LineProblem &p : refusals)
-            report.push_back({p.line, p.text + QStringLiteral("; refused, kept in ") + o.skipBad});
+            report.push_back({p.line, p.text +
+                                          (o.dryRun ? QStringLiteral("; refused, would be kept in ")
+                                                    : QStringLiteral("; refused, kept in ")) +
+                                          o.skipBad});
     }
     std::stable_sort(report.begin(), report.end(),
                      [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });

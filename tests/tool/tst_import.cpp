@@ -435,7 +435,7 @@ void ImportTest::dryRunWritesNothing()
           "that is far "
           "too long for the field it goes\"",
           "line 4: Title \"Ἰλιάς\" stored as \"Ilias\"",
-          "line 5: Category is missing; refused, kept in bad.csv",
+          "line 5: Category is missing; refused, would be kept in bad.csv",
           "dry run: --truncate cut 1 field of 1 book to their width",
           "dry run: would import 3 books from in.csv and refuse 1 book; nothing was written"})
         QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
@@ -564,7 +564,9 @@ void ImportTest::duplicates()
                                                  "DUNE,Frank  Herbert,SF,\r\n"
                                                  "Dune Messiah,Frank Herbert,SF,978-0441013593\r\n"
                                                  "Emma,Jane Austen,Classics,\r\n"
-                                                 "emma,jane austen,Classics,\r\n");
+                                                 "emma,jane austen,Classics,\r\n"
+                                                 "Emma (Penguin),J. Austen,Classics,0141439580\r\n"
+                                                 "Emma again,Austen,Classics,0-14-143958-0\r\n");
     writeDataFile(before);
     Run r = runTool(args({"import", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -572,19 +574,25 @@ void ImportTest::duplicates()
          {"line 2: \"DUNE\" by Frank  Herbert is already in the collection (book 1); imported again "
           "(--skip-duplicates "
           "leaves it out)",
-          "line 3: \"Dune Messiah\" by Frank Herbert is already in the collection (book 1)",
+          "line 3: \"Dune Messiah\" by Frank Herbert has the same ISBN as book 1, \"Dune\" by Frank Herbert; "
+          "imported again",
           "line 5: \"emma\" by jane austen is also on line 4",
-          "3 books already in the collection or twice in in.csv, imported all the same", "imported 4 books"})
+          "line 7: \"Emma again\" by Austen has the same ISBN as \"Emma (Penguin)\" by J. Austen on line 6; "
+          "imported again",
+          "4 books already in the collection or twice in in.csv, imported all the same", "imported 6 books"})
         QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
     QVERIFY(!r.err.contains(QStringLiteral("line 4: \"Emma\"")));
-    QCOMPARE(dataFile().size(), 5LL * RecordLength);
+    QCOMPARE(dataFile().size(), 7LL * RecordLength);
 
     writeDataFile(before);
     r = runTool(args({"import", "--skip-duplicates", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("is also on line 4; left out (--skip-duplicates)")));
-    QVERIFY(r.err.contains(QStringLiteral("imported 1 book from in.csv")));
-    QCOMPARE(dataFile(), before + bytes(make({"Emma", "Jane Austen", "Classics"})));
+    QVERIFY(r.err.contains(QStringLiteral("imported 2 books from in.csv")));
+    QCOMPARE(dataFile(),
+             before + bytes(std::vector<BookRecord>{
+                          make({"Emma", "Jane Austen", "Classics"}),
+                          make({"Emma (Penguin)", "J. Austen", "Classics", "", "", "", "", "0141439580"})}));
 }
 
 void ImportTest::goodreadsExportReadsBack()
