@@ -197,7 +197,7 @@ int History::readSlot(quint64 id, std::optional<HistoryEntry> &entry, quint64 *f
     return 0;
 }
 
-int History::load(const Happened &happened)
+void History::forgetEntries()
 {
     m_loaded = true;
     m_state = State::Empty;
@@ -206,6 +206,11 @@ int History::load(const Happened &happened)
     m_newest = 0;
     m_firstKept = 1;
     m_capacity = m_limits.capacity;
+}
+
+int History::load(const Happened &happened)
+{
+    forgetEntries();
 
     char bytes[HeaderBytes];
     qint64 got = 0;
@@ -415,12 +420,7 @@ int History::reset()
     m_capacity = m_limits.capacity;
     if (const int r = m_fs.ftruncate(m_fd, off_t(m_base)); r < 0)
         return -r;
-    m_loaded = true;
-    m_state = State::Empty;
-    m_why.clear();
-    m_damaged.clear();
-    m_newest = 0;
-    m_firstKept = 1;
+    forgetEntries();
     return 0;
 }
 

@@ -136,6 +136,9 @@ public:
     static std::optional<HistoryEntry> decode(const char *slot, quint64 *firstKept = nullptr);
 
 private:
+    // What is known of a history with no entry: its state before load() reads the file, and
+    // after reset().
+    void forgetEntries();
     qint64 slotOffset(quint64 id) const;
     int readSlot(quint64 id, std::optional<HistoryEntry> &entry, quint64 *firstKept);
     QByteArray header(quint64 newest, quint64 firstKept) const;
