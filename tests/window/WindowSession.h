@@ -126,6 +126,13 @@ public:
     }
     void look(const QString &name) const { look(main, name); }
     QColor background(QWidget *control) const { return control->palette().color(QPalette::Base); }
+    // Expects the question Delete this Item asks, answered with `answer`.
+    void expectDeleteQuestion(int answer)
+    {
+        boxes.expectBox(QStringLiteral("Confirm"),
+                        QStringLiteral("Are you sure you want\r\nto delete this item?"),
+                        rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, answer);
+    }
 
     testenv::WorkDir dir;
     rt::ModalScript boxes;

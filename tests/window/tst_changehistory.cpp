@@ -19,13 +19,6 @@ const fixture::Book A{"Alpha", "Adams", "Fiction"};
 const fixture::Book B{"Beta", "Brown", "Fiction"};
 const fixture::Book C{"Gamma", "Clarke", "Science Fiction"};
 
-void confirmDelete(WindowSession &s)
-{
-    s.boxes.expectBox(QStringLiteral("Confirm"),
-                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
-                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbYes);
-}
-
 } // namespace
 
 class ChangeHistoryWindowTest : public QObject
@@ -42,7 +35,7 @@ void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
     fixture::writeDataFile({A, B, C});
     s.open();
     s.clickLine(0);
-    confirmDelete(s);
+    s.expectDeleteQuestion(rt::vbYes);
     s.click(QStringLiteral("cmdDeleteItem")); // the journal and the history begin
     VERIFY_SCRIPT(s.boxes);
     {
@@ -53,7 +46,7 @@ void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
         journal.write(QByteArray(History::HeaderBytes, 'x'));
     }
     s.clickLine(0);
-    confirmDelete(s);
+    s.expectDeleteQuestion(rt::vbYes);
     s.boxes.expectBoxMatching(
         QStringLiteral("Shelvex"),
         QRegularExpression(
@@ -66,7 +59,7 @@ void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
 
     // Told once: the next change is kept in the new history without a word.
     s.clickLine(0);
-    confirmDelete(s);
+    s.expectDeleteQuestion(rt::vbYes);
     s.boxes.expectBox(QString(), QStringLiteral("The database is now empty!"), rt::vbInformation, rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
     VERIFY_SCRIPT(s.boxes);

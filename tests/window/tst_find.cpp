@@ -361,9 +361,7 @@ void FindTest::ampersandInThePhraseIsShownAsTyped()
     QVERIFY(shown);
     QCOMPARE(shown->text(QAccessible::Name), caption);
 
-    s.boxes.expectBox(QStringLiteral("Confirm"),
-                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
-                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbNo);
+    s.expectDeleteQuestion(rt::vbNo);
     QTest::keyClick(s.main, Qt::Key_D, Qt::AltModifier);
     VERIFY_SCRIPT(s.boxes);
 

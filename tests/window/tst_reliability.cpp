@@ -116,13 +116,6 @@ const fixture::Book Alpha{"Alpha", "Author A", "Fiction"};
 const fixture::Book Beta{"Beta", "Author B", "Poetry"};
 const fixture::Book Gamma{"Gamma", "Author C", "History, General"};
 
-void confirmDelete(WindowSession &s)
-{
-    s.boxes.expectBox(QStringLiteral("Confirm"),
-                      QStringLiteral("Are you sure you want\r\nto delete this item?"),
-                      rt::vbQuestion + rt::vbYesNo + rt::vbDefaultButton2, rt::vbYes);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(BadFile)
@@ -377,7 +370,7 @@ void ReliabilityTest::faultWhileSavingIsToldOnceAndChangesNothing()
             s.main->setFieldText(2, QStringLiteral("Author changed"));
             break;
         case Change::Delete:
-            confirmDelete(s);
+            s.expectDeleteQuestion(rt::vbYes);
             break;
         }
     };
@@ -542,7 +535,7 @@ void ReliabilityTest::fileChangedByAnotherProgramWhileShown()
 
     fixture::writeDataFile({Gamma, fixture::Emma, Beta, Alpha, fixture::Dune});
     const QByteArray last = fixture::dataFile();
-    confirmDelete(s);
+    s.expectDeleteQuestion(rt::vbYes);
     s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(changed), rt::vbExclamation,
                               rt::vbOK);
     s.click(QStringLiteral("cmdDeleteItem"));
