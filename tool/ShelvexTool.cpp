@@ -430,42 +430,36 @@ QString fieldsText(int n)
 // renamed over the name. A link at the name is refused, and one planted there meanwhile is
 // replaced by the rename, never written through (another member of a shared folder may have
 // made the name lead to a file of yours, such as ~/.bashrc). The error, when there is one.
-std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
+std::optional<QString> writeWhole(FileSystem &fs, const QString &path, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info
     {
     };
-    if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+    if (fs.lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
         return QStringLiteral("it is a symbolic link, which shelvex-tool does not write through (someone may "
                               "have put it there to make it write into another file); remove it, or name "
                               "another FILE");
-    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    const auto reason = [](int r) { return QString::fromLocal8Bit(std::strerror(-r)); };
     QByteArray temporary = name + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data()); // O_CREAT|O_EXCL: made new, through no link
     if (fd < 0)
-        return systemError();
+        return reason(-errno);
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool written = ::fchmod(fd, 0666 & ~mask) == 0;
-    for (qsizetype at = 0; written && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        at += written ? n : 0;
-    }
-    QString why;
-    if (!written || ::fsync(fd) != 0)
-        why = systemError();
-    if (::close(fd) != 0 && why.isEmpty())
-        why = systemError();
-    if (why.isEmpty() && ::rename(temporary.constData(), name.constData()) != 0)
-        why = systemError();
-    if (why.isEmpty())
+    int r = fs.fchmod(fd, 0666 & ~mask);
+    if (r == 0)
+        r = fs.writeAll(fd, bytes.constData(), bytes.size(), 0);
+    if (r == 0)
+        r = fs.fsync(fd);
+    if (const int closed = fs.close(fd); r == 0)
+        r = closed;
+    if (r == 0)
+        r = fs.rename(temporary.constData(), name.constData());
+    if (r == 0)
         return std::nullopt;
-    ::unlink(temporary.constData());
-    return why;
+    fs.unlink(temporary.constData());
+    return reason(r);
 }
 
 } // namespace
@@ -745,7 +739,7 @@ int Tool::exportBooks(const Options &o)
         return Done;
     }
     // Written whole or not at all: a failed export leaves an earlier FILE as it was.
-    if (const auto error = writeWhole(o.file, bytes)) {
+    if (const auto error = writeWhole(m_fs, o.file, bytes)) {
         say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.file, *error));
         return Failed;
     }
