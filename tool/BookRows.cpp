@@ -204,14 +204,17 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
 
         if (f < MandatoryFields && text.isEmpty())
             book.problems << QStringLiteral("%1 is missing").arg(name);
-        // A letter written as a base letter and a combining mark (as files from macOS often
-        // have it) is the same letter as Windows-1252's composed one: composed, it is stored.
-        if (!rules.asWritten && !allStorable(text))
-            text = text.normalized(QString::NormalizationForm_C);
-        const QString made = storable(text, rules.unstorable);
-        if (made != text) {
-            book.changed.push_back({f, text, made});
-            text = made;
+        if (!allStorable(text)) { // most fields are, and are looked at once
+            // A letter written as a base letter and a combining mark (as files from macOS
+            // often have it) is the same letter as Windows-1252's composed one: composed, it
+            // is stored.
+            if (!rules.asWritten)
+                text = text.normalized(QString::NormalizationForm_C);
+            const QString made = storable(text, rules.unstorable);
+            if (made != text) {
+                book.changed.push_back({f, text, made});
+                text = made;
+            }
         }
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
