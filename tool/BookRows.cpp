@@ -68,6 +68,11 @@ QString codePointAt(const QString &text, qsizetype at)
     return QStringLiteral("U+") + QString::number(uint(u), 16).toUpper().rightJustified(4, u'0');
 }
 
+QString Row::place() const
+{
+    return where.isEmpty() ? QStringLiteral("line ") + QString::number(line) : where;
+}
+
 QString withoutPad(const QString &text)
 {
     qsizetype end = text.size();

@@ -53,7 +53,10 @@ QString describe(const OddCharacter &odd);
 struct Row
 {
     int line = 0;
-    QString where; // "line 12", or "line 12 (book 3)" where the line alone says less
+    // "line 12 (book 3)" where the line alone says less; empty for a plain "line 12", which
+    // place() makes only when a message needs it (a large import has a row for every line).
+    QString where;
+    QString place() const;
     QStringList fields;
     QStringList original; // a delimited file's cells, as the file has them
     QString refused;      // why the reader could not take it as a book, if it could not

@@ -905,21 +905,21 @@ int Tool::importBooks(const Options &o)
             if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
                 row.fields[f] = *text;
                 report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.where, columnNames()[f], quoted(*text))});
+                                                .arg(row.place(), columnNames()[f], quoted(*text))});
             }
         }
         ImportedBook book = importRow(row, rules);
         for (const Change &c : book.changed)
             report.push_back(
                 {row.line, QStringLiteral("%1: %2 %3 stored as %4")
-                               .arg(row.where, columnNames()[c.field], quoted(c.before), quoted(c.after))});
+                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
         for (const Change &c : book.cut)
             report.push_back(
                 {row.line, QStringLiteral("%1: %2 cut from %3 to %4")
-                               .arg(row.where, columnNames()[c.field], quoted(c.before), quoted(c.after))});
+                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
-            refusals.push_back({row.line, row.where + QStringLiteral(": ") + reason});
+            refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
             refusedRows.push_back(&original);
             refusedReasons << reason;
             continue;
@@ -953,14 +953,14 @@ int Tool::importBooks(const Options &o)
                 other = QStringLiteral("has the same ISBN as %1 by %2 on %3")
                             .arg(quoted(withoutPad(read.rows[size_t(-same - 1)].fields[field::Title])),
                                  withoutPad(read.rows[size_t(-same - 1)].fields[field::Author]),
-                                 read.rows[size_t(-same - 1)].where);
+                                 read.rows[size_t(-same - 1)].place());
             else
                 other = same > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same)
-                                 : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].where);
+                                 : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].place());
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 %4; %5")
-                     .arg(row.where, quoted(title), author, other,
+                     .arg(row.place(), quoted(title), author, other,
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});

@@ -490,7 +490,7 @@ void ToolTest::readersSurviveMangledFiles()
             (read.rows.empty() ? failed : parsed)++;
             for (const tool::Row &row : read.rows) {
                 QCOMPARE(row.fields.size(), qsizetype(BookRecord::FieldCount));
-                QVERIFY(row.line >= 1 || row.where.startsWith(QLatin1String("book ")));
+                QVERIFY(row.line >= 1 || row.place().startsWith(QLatin1String("book ")));
                 tool::importRow(row, tool::RowRules{random.bounded(2) == 1, tool::Unstorable::Refuse, false});
             }
             for (const tool::LineProblem &problem : read.errors)
