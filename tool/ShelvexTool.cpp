@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cerrno>
@@ -242,7 +243,7 @@ private:
     int historyCommand(const Options &o, const QStringList &arguments);
 
     // "shelvex-tool: text" on the error stream.
-    void say(const QString &text) { print(m_err, Program + QStringLiteral(": ") + text + u'\n'); }
+    void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -389,36 +390,51 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
     return {};
 }
 
-// What makes two books the same: the ISBN's digits, else Title and Author ignoring case and
-// spacing.
-QString isbnKey(const QString &isbn)
+// A stored field as a view without the spaces that pad it.
+QStringView unpadded(QStringView field)
+{
+    while (!field.isEmpty() && field.back() == u' ')
+        field.chop(1);
+    return field;
+}
+
+// What makes two books the same: the ISBN's digits ("#" and them; empty for no ISBN), else
+// Title and Author ignoring case and spacing.
+QString isbnKey(QStringView isbn)
 {
     QString key;
     for (QChar c : isbn) {
-        if (c.isDigit() || c == u'X' || c == u'x')
+        if (c.isDigit() || c == u'X' || c == u'x') {
+            if (key.isEmpty()) {
+                key.reserve(isbn.size() + 1);
+                key += u'#';
+            }
             key += c.toUpper();
+        }
     }
-    return key.size() >= 10 ? key : QString();
+    return key.size() > 10 ? key : QString();
 }
 
-QString nameKey(const QString &title, const QString &author)
+QString nameKey(QStringView title, QStringView author)
 {
     QString key;
     key.reserve(title.size() + author.size() + 1);
-    for (const QString &part : {title, QStringLiteral("\x1f"), author}) {
+    for (QStringView part : {title, QStringView(u"\x1f"), author}) {
         for (QChar c : part) {
             if (!c.isSpace())
                 key += c;
         }
     }
-    return key.toCaseFolded();
+    return std::move(key).toCaseFolded();
 }
 
 QString quoted(const QString &text)
 {
+    if (!text.contains(u'\n'))
+        return QLatin1Char('"') % text % QLatin1Char('"');
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
-    return u'"' + shown + u'"';
+    return QLatin1Char('"') % shown % QLatin1Char('"');
 }
 
 QString fieldsText(int n)
@@ -882,11 +898,12 @@ int Tool::importBooks(const Options &o)
     // The books already there, by what makes two the same: a book's number in the collection,
     // or a row of the file as the index of its place (less than 0).
     QHash<QString, qsizetype> known;
+    known.reserve(qsizetype(2 * (books.size() + read.rows.size())));
     for (size_t b = 0; b < books.size(); ++b) {
-        const QString isbn = isbnKey(withoutPad(books[b].ISBN));
+        const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
         if (!isbn.isEmpty())
-            known.insert(u'#' + isbn, qsizetype(b) + 1);
-        known.insert(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), qsizetype(b) + 1);
+            known.insert(isbn, qsizetype(b) + 1);
+        known.insert(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text())), qsizetype(b) + 1);
     }
 
     // Every row is checked before anything is written.
@@ -910,13 +927,13 @@ int Tool::importBooks(const Options &o)
         }
         ImportedBook book = importRow(row, rules);
         for (const Change &c : book.changed)
-            report.push_back(
-                {row.line, QStringLiteral("%1: %2 %3 stored as %4")
-                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
+            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
+                                            QLatin1Char(' ') % quoted(c.before) %
+                                            QLatin1String(" stored as ") % quoted(c.after)});
         for (const Change &c : book.cut)
-            report.push_back(
-                {row.line, QStringLiteral("%1: %2 cut from %3 to %4")
-                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
+            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
+                                            QLatin1String(" cut from ") % quoted(c.before) %
+                                            QLatin1String(" to ") % quoted(c.after)});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
@@ -929,9 +946,8 @@ int Tool::importBooks(const Options &o)
         cutFields += int(book.cut.size());
         cutBooks += book.cut.empty() ? 0 : 1;
 
-        const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
-        const QString isbn = isbnKey(withoutPad(book.record.ISBN));
-        const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
+        const QStringView title = unpadded(book.record.Title.text()), author = unpadded(book.record.Author.text());
+        const QString keys[] = {isbnKey(unpadded(book.record.ISBN.text())), nameKey(title, author)};
         qsizetype same = 0;
         bool sameIsbn = false;
         for (const QString &key : keys) {
@@ -960,7 +976,7 @@ int Tool::importBooks(const Options &o)
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 %4; %5")
-                     .arg(row.place(), quoted(title), author, other,
+                     .arg(row.place(), quoted(title.toString()), author.toString(), other,
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -970,10 +986,10 @@ int Tool::importBooks(const Options &o)
             }
         }
         for (const QString &key : keys) {
-            if (!key.isEmpty() && !known.contains(key))
+            if (!key.isEmpty() && (same == 0 || !known.contains(key)))
                 known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
         }
-        incoming.push_back(book.record);
+        incoming.push_back(std::move(book.record));
     }
 
     QStringList problems;
