@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -388,6 +390,24 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
         o.defaultAuthor = v.trimmed();
     }
     return {};
+}
+
+// Calls check(r) for every r below n, the rows spread over the cores in runs of neighbours.
+// The calls must be independent of each other.
+void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
+{
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t parts = std::min(threads, std::max<size_t>(1, n / 500));
+    auto part = [&](size_t p) {
+        for (size_t r = n * p / parts; r < n * (p + 1) / parts; ++r)
+            check(r);
+    };
+    std::vector<std::thread> workers;
+    for (size_t p = 1; p < parts; ++p)
+        workers.emplace_back(part, p);
+    part(0);
+    for (std::thread &w : workers)
+        w.join();
 }
 
 // A stored field as a view without the spaces that pad it.
@@ -903,29 +923,61 @@ int Tool::importBooks(const Options &o)
         const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
         if (!isbn.isEmpty())
             known.insert(isbn, qsizetype(b) + 1);
-        known.insert(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text())), qsizetype(b) + 1);
+        known.insert(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text())),
+                     qsizetype(b) + 1);
     }
 
-    // Every row is checked before anything is written.
+    // Every row is checked before anything is written: first each on its own, on every core
+    // (most of a large import's time goes there), each checked book straight into its place
+    // among the bytes the collection will hold; then in file order, against the books before it.
     const RowRules rules{o.truncate, o.unstorable, read.asWritten};
-    std::vector<LineProblem> refusals, report;
-    std::vector<const Row *> refusedRows;
-    QStringList refusedReasons;
-    std::vector<BookRecord> incoming;
-    incoming.reserve(read.rows.size());
-    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
-    for (const Row &original : read.rows) {
-        Row row = original; // shares the file's text until a default fills a field
-        const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
-                                                            {field::Category, &o.defaultCategory}};
+    const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
+                                                        {field::Category, &o.defaultCategory}};
+    struct CheckedRow
+    {
+        unsigned defaulted = 0; // a bit for each field a default filled
+        QStringList problems;
+        std::vector<Change> changed, cut;
+        QString keys[2]; // the ISBN's, and the Title and Author's
+    };
+    std::vector<CheckedRow> checked(read.rows.size());
+    QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
+    for (size_t b = 0; b < books.size(); ++b)
+        books[b].toBytes(stored.data() + qsizetype(b) * BookRecord::Size);
+    char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
+    forEachInParallel(read.rows.size(), [&](size_t r) {
+        CheckedRow &c = checked[r];
+        Row row = read.rows[r]; // shares the file's text until a default fills a field
         for (const auto &[f, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
                 row.fields[f] = *text;
-                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.place(), columnNames()[f], quoted(*text))});
+                c.defaulted |= 1u << f;
             }
         }
         ImportedBook book = importRow(row, rules);
+        c.problems = std::move(book.problems);
+        c.changed = std::move(book.changed);
+        c.cut = std::move(book.cut);
+        if (c.problems.isEmpty()) {
+            book.record.toBytes(incoming + qsizetype(r) * BookRecord::Size);
+            c.keys[0] = isbnKey(unpadded(book.record.ISBN.text()));
+            c.keys[1] = nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text()));
+        }
+    });
+
+    std::vector<LineProblem> refusals, report;
+    std::vector<const Row *> refusedRows;
+    QStringList refusedReasons;
+    size_t added = 0; // the books kept so far, moved up to their place in `incoming`
+    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
+    for (size_t r = 0; r < read.rows.size(); ++r) {
+        const Row &row = read.rows[r];
+        const CheckedRow &book = checked[r];
+        for (const auto &[f, text] : defaults) {
+            if (book.defaulted & (1u << f))
+                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
+                                                .arg(row.place(), columnNames()[f], quoted(*text))});
+        }
         for (const Change &c : book.changed)
             report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
                                             QLatin1Char(' ') % quoted(c.before) %
@@ -937,7 +989,7 @@ int Tool::importBooks(const Options &o)
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
-            refusedRows.push_back(&original);
+            refusedRows.push_back(&row);
             refusedReasons << reason;
             continue;
         }
@@ -946,16 +998,15 @@ int Tool::importBooks(const Options &o)
         cutFields += int(book.cut.size());
         cutBooks += book.cut.empty() ? 0 : 1;
 
-        const QStringView title = unpadded(book.record.Title.text()), author = unpadded(book.record.Author.text());
-        const QString keys[] = {isbnKey(unpadded(book.record.ISBN.text())), nameKey(title, author)};
         qsizetype same = 0;
         bool sameIsbn = false;
-        for (const QString &key : keys) {
+        for (const QString &key : book.keys) {
             if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0) {
                 same = *it;
-                sameIsbn = &key == &keys[0];
+                sameIsbn = &key == &book.keys[0];
             }
         }
+        const char *const record = incoming + qsizetype(r) * BookRecord::Size;
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -973,10 +1024,11 @@ int Tool::importBooks(const Options &o)
             else
                 other = same > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same)
                                  : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].place());
+            const BookRecord again = BookRecord::fromBytes(record);
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 %4; %5")
-                     .arg(row.place(), quoted(title.toString()), author.toString(), other,
+                     .arg(row.place(), quoted(withoutPad(again.Title)), withoutPad(again.Author), other,
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -985,12 +1037,15 @@ int Tool::importBooks(const Options &o)
                 continue;
             }
         }
-        for (const QString &key : keys) {
+        for (const QString &key : book.keys) {
             if (!key.isEmpty() && (same == 0 || !known.contains(key)))
-                known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
+                known.insert(key, -qsizetype(r) - 1);
         }
-        incoming.push_back(std::move(book.record));
+        if (added != r)
+            std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
+        ++added;
     }
+    stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
 
     QStringList problems;
     const bool skipping = !o.skipBad.isEmpty();
@@ -1001,11 +1056,11 @@ int Tool::importBooks(const Options &o)
             problems << p.text;
     }
     const int badRows = int(refusals.size());
-    if (problems.isEmpty() && incoming.empty() && !(skipping && badRows > 0) && leftOut == 0)
+    if (problems.isEmpty() && added == 0 && !(skipping && badRows > 0) && leftOut == 0)
         problems << QStringLiteral("%1 holds no books").arg(source);
     if (interruptedDelete(files, size))
         problems << interruptedDeleteText(files);
-    const size_t total = books.size() + incoming.size();
+    const size_t total = books.size() + added;
     if (total > size_t(MaxItems))
         problems << QStringLiteral("the collection would hold %1 books, more than the %2 Shelvex keeps")
                         .arg(total)
@@ -1073,7 +1128,7 @@ int Tool::importBooks(const Options &o)
         for (const QString &line : summary)
             say(QStringLiteral("dry run: ") + line);
         say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
-                .arg(booksText(qsizetype(incoming.size())), source,
+                .arg(booksText(qsizetype(added)), source,
                      badRows > 0 ? QStringLiteral(" and refuse %1").arg(booksText(badRows)) : QString()));
         return Done;
     }
@@ -1104,18 +1159,16 @@ int Tool::importBooks(const Options &o)
         out.close();
     }
 
-    if (!incoming.empty()) {
-        books.insert(books.end(), std::make_move_iterator(incoming.begin()),
-                     std::make_move_iterator(incoming.end()));
+    if (added > 0) {
         bool replaced = false;
         // The collection before the import stays beside it, to be put back by restore --collection.
         history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
-        MaybeError stored = store.ReplaceAllRecords(books, replaced);
-        if (MaybeError settled = history.settleBackup(); settled && !stored)
-            stored = settled;
+        MaybeError written = store.ReplaceAllRecords(stored, replaced);
+        if (MaybeError settled = history.settleBackup(); settled && !written)
+            written = settled;
         if (const QString notice = history.takeNotice(); !notice.isEmpty())
             say(notice);
-        if (auto error = stored) {
+        if (auto error = written) {
             say(error->message());
             if (!replaced) {
                 say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
@@ -1130,9 +1183,9 @@ int Tool::importBooks(const Options &o)
         say(QStringLiteral("%1 refused, written to %2 with the reason for each")
                 .arg(booksText(badRows), o.skipBad));
     say(QStringLiteral("imported %1 from %2; %3 now holds %4")
-            .arg(booksText(qsizetype(incoming.size())), source, files.data,
-                 booksText(qsizetype(books.size()))));
-    if (!incoming.empty() && history.madeBackup())
+            .arg(booksText(qsizetype(added)), source, files.data,
+                 booksText(qsizetype(books.size() + added))));
+    if (added > 0 && history.madeBackup())
         say(QStringLiteral(
                 "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
                 "--collection")

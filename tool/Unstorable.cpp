@@ -3,6 +3,9 @@
 #include "FixedText.h"
 
 #include <QHash>
+#include <QMutex>
+
+#include <memory>
 
 #include <unicode/translit.h>
 
@@ -12,28 +15,35 @@ namespace {
 
 // Any-Latin then Latin-ASCII: a run of characters Windows-1252 lacks is transliterated whole
 // (so Greek comes out as plain letters), the rest of the text is not touched. Made once, and
-// kept to the end: building it reads ICU's rules.
+// kept to the end: building it reads ICU's rules. ICU's transliterators are not thread-safe,
+// and an import checks its rows on several threads: each thread works on a copy of its own.
 icu::Transliterator *transliterator()
 {
-    static icu::Transliterator *made = [] {
+    static QMutex cloning;
+    static const std::unique_ptr<icu::Transliterator> made = [] {
         UErrorCode status = U_ZERO_ERROR;
-        icu::Transliterator *t = icu::Transliterator::createInstance(
-            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status);
-        if (U_FAILURE(status)) {
-            delete t;
-            return static_cast<icu::Transliterator *>(nullptr);
-        }
-        return t;
+        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
+        return U_FAILURE(status) ? nullptr : std::move(t);
     }();
-    return made;
+    thread_local const std::unique_ptr<icu::Transliterator> mine = [] {
+        const QMutexLocker locked(&cloning);
+        return std::unique_ptr<icu::Transliterator>(made ? made->clone() : nullptr);
+    }();
+    return mine.get();
 }
 
-// A run's transliteration; runs repeat (names, common words), and ICU takes its time.
+// A run's transliteration; runs repeat (names, common words), and ICU takes its time. One
+// cache for every thread, so that each run goes through ICU once.
 QString transliterated(const QString &run)
 {
+    static QMutex guard;
     static QHash<QString, QString> done;
-    if (const auto it = done.constFind(run); it != done.cend())
-        return *it;
+    {
+        const QMutexLocker locked(&guard);
+        if (const auto it = done.constFind(run); it != done.cend())
+            return *it;
+    }
     icu::Transliterator *t = transliterator();
     QString out = QString(run.size(), u'?');
     if (t) {
@@ -41,6 +51,7 @@ QString transliterated(const QString &run)
         t->transliterate(u);
         out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
     }
+    const QMutexLocker locked(&guard);
     done.insert(run, out);
     return out;
 }

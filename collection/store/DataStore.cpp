@@ -58,6 +58,14 @@ QString countText(qint64 n)
     return english.toString(n);
 }
 
+// A replace of everything with more books than the collection may hold.
+FileError tooManyBooks(const QString &file, qint64 n)
+{
+    return refusal(
+        FileAction::Write, file,
+        QStringLiteral("%1 books are more than Shelvex keeps (%2)").arg(n).arg(countText(MaxItems)));
+}
+
 QString FileError::message() const
 {
     QString what;
@@ -1018,13 +1026,24 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
     replaced = false;
     if (m_readOnly)
         return m_readOnly;
+    if (records.size() > size_t(MaxItems))
+        return tooManyBooks(m_files.data, qint64(records.size()));
+    QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
+    return ReplaceAllRecords(bytes, replaced);
+}
+
+MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
+{
+    replaced = false;
+    if (m_readOnly)
+        return m_readOnly;
     if (m_fd >= 0)
         closeFile();
-    if (records.size() > size_t(MaxItems))
-        return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("%1 books are more than Shelvex keeps (%2)")
-                           .arg(records.size())
-                           .arg(countText(MaxItems)));
+    Q_ASSERT(bytes.size() % RecordLength == 0);
+    if (bytes.size() / RecordLength > MaxItems)
+        return tooManyBooks(m_files.data, bytes.size() / RecordLength);
     const Paths where = resolvePaths();
     if (auto refused = refusedPaths(where))
         return refused;
@@ -1034,9 +1053,6 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
     const int r = m_fs.stat(where.data.constData(), &old);
     if (r < 0 && r != -ENOENT)
         return failure(FileAction::LookUp, m_files.data, -r);
-    QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
-    for (size_t i = 0; i < records.size(); ++i)
-        records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
     JournalChange change;
     change.kind = JournalChange::Kind::ReplaceAll;
     return replaceFile(where, bytes, r == 0 ? &old : nullptr, change, replaced);

@@ -180,6 +180,9 @@ public:
     // mix. At most MaxItems records. `replaced` says whether the new collection is in place
     // (an error with it set: only the folder could not be synced afterwards).
     MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced);
+    // The same for records already as the file holds them (RecordLength bytes each), as a
+    // bulk import makes them: no BookRecord is built for them.
+    MaybeError ReplaceAllRecords(const QByteArray &recordBytes, bool &replaced);
 
     // At start-up: a TempFile.Dat beside a missing or empty Shelvex.Dat is a collection
     // interrupted mid-delete by an older version; it becomes Shelvex.Dat again. `restored`
