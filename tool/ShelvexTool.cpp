@@ -448,6 +448,21 @@ QString nameKey(QStringView title, QStringView author)
     return std::move(key).toCaseFolded();
 }
 
+// A key of `known` with its hash, worked out where the rows are checked in parallel. The hash
+// keeps Qt's seed, so that a file cannot be made to collide.
+struct BookKey
+{
+    BookKey() = default;
+    explicit BookKey(const QString &key) : text(key), hash(qHash(key, QHashSeed::globalSeed())) {}
+    QString text;
+    size_t hash = 0;
+    bool operator==(const BookKey &other) const { return text == other.text; }
+};
+size_t qHash(const BookKey &key, size_t)
+{
+    return key.hash;
+}
+
 QString quoted(const QString &text)
 {
     if (!text.contains(u'\n'))
@@ -917,13 +932,13 @@ int Tool::importBooks(const Options &o)
 
     // The books already there, by what makes two the same: a book's number in the collection,
     // or a row of the file as the index of its place (less than 0).
-    QHash<QString, qsizetype> known;
+    QHash<BookKey, qsizetype> known;
     known.reserve(qsizetype(2 * (books.size() + read.rows.size())));
     for (size_t b = 0; b < books.size(); ++b) {
         const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
         if (!isbn.isEmpty())
-            known.insert(isbn, qsizetype(b) + 1);
-        known.insert(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text())),
+            known.insert(BookKey(isbn), qsizetype(b) + 1);
+        known.insert(BookKey(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text()))),
                      qsizetype(b) + 1);
     }
 
@@ -935,10 +950,10 @@ int Tool::importBooks(const Options &o)
                                                         {field::Category, &o.defaultCategory}};
     struct CheckedRow
     {
-        unsigned defaulted = 0; // a bit for each field a default filled
+        QStringList said; // what the report says of it: the defaults, the changes, the cuts
         QStringList problems;
-        std::vector<Change> changed, cut;
-        QString keys[2]; // the ISBN's, and the Title and Author's
+        int changed = 0, cut = 0;
+        BookKey keys[2]; // the ISBN's, and the Title and Author's
     };
     std::vector<CheckedRow> checked(read.rows.size());
     QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
@@ -951,17 +966,26 @@ int Tool::importBooks(const Options &o)
         for (const auto &[f, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
                 row.fields[f] = *text;
-                c.defaulted |= 1u << f;
+                c.said << QStringLiteral("%1: %2 is missing; stored as %3")
+                              .arg(row.place(), columnNames()[f], quoted(*text));
             }
         }
         ImportedBook book = importRow(row, rules);
+        for (const Change &change : book.changed)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] % QLatin1Char(' ') %
+                          quoted(change.before) % QLatin1String(" stored as ") % quoted(change.after);
+        for (const Change &change : book.cut)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] %
+                          QLatin1String(" cut from ") % quoted(change.before) % QLatin1String(" to ") %
+                          quoted(change.after);
         c.problems = std::move(book.problems);
-        c.changed = std::move(book.changed);
-        c.cut = std::move(book.cut);
+        c.changed = int(book.changed.size());
+        c.cut = int(book.cut.size());
         if (c.problems.isEmpty()) {
             book.record.toBytes(incoming + qsizetype(r) * BookRecord::Size);
-            c.keys[0] = isbnKey(unpadded(book.record.ISBN.text()));
-            c.keys[1] = nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text()));
+            c.keys[0] = BookKey(isbnKey(unpadded(book.record.ISBN.text())));
+            c.keys[1] =
+                BookKey(nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text())));
         }
     });
 
@@ -973,19 +997,8 @@ int Tool::importBooks(const Options &o)
     for (size_t r = 0; r < read.rows.size(); ++r) {
         const Row &row = read.rows[r];
         const CheckedRow &book = checked[r];
-        for (const auto &[f, text] : defaults) {
-            if (book.defaulted & (1u << f))
-                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.place(), columnNames()[f], quoted(*text))});
-        }
-        for (const Change &c : book.changed)
-            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
-                                            QLatin1Char(' ') % quoted(c.before) %
-                                            QLatin1String(" stored as ") % quoted(c.after)});
-        for (const Change &c : book.cut)
-            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
-                                            QLatin1String(" cut from ") % quoted(c.before) %
-                                            QLatin1String(" to ") % quoted(c.after)});
+        for (const QString &line : book.said)
+            report.push_back({row.line, line});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
@@ -993,15 +1006,16 @@ int Tool::importBooks(const Options &o)
             refusedReasons << reason;
             continue;
         }
-        changedFields += int(book.changed.size());
-        changedBooks += book.changed.empty() ? 0 : 1;
-        cutFields += int(book.cut.size());
-        cutBooks += book.cut.empty() ? 0 : 1;
+        changedFields += book.changed;
+        changedBooks += book.changed == 0 ? 0 : 1;
+        cutFields += book.cut;
+        cutBooks += book.cut == 0 ? 0 : 1;
 
         qsizetype same = 0;
         bool sameIsbn = false;
-        for (const QString &key : book.keys) {
-            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0) {
+        for (const BookKey &key : book.keys) {
+            if (const auto it = known.constFind(key);
+                !key.text.isEmpty() && it != known.cend() && same == 0) {
                 same = *it;
                 sameIsbn = &key == &book.keys[0];
             }
@@ -1037,8 +1051,8 @@ int Tool::importBooks(const Options &o)
                 continue;
             }
         }
-        for (const QString &key : book.keys) {
-            if (!key.isEmpty() && (same == 0 || !known.contains(key)))
+        for (const BookKey &key : book.keys) {
+            if (!key.text.isEmpty() && (same == 0 || !known.contains(key)))
                 known.insert(key, -qsizetype(r) - 1);
         }
         if (added != r)
