@@ -192,14 +192,16 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
 
 ImportedBook importRow(const Row &row, const RowRules &rules)
 {
-    ImportedBook book;
+    QStringList problems;
     if (!row.refused.isEmpty()) {
-        book.problems << row.refused;
+        problems << row.refused;
         // A row its reader could not take apart (a key given twice, too few cells) holds no
         // field: the reason alone is said, not a missing Title, Author and Category besides.
         if (std::all_of(row.fields.begin(), row.fields.end(), [](const QString &f) { return f.isEmpty(); }))
-            return book;
+            return ImportedBook{{}, problems, {}, {}};
     }
+    std::vector<Change> changed, cut;
+    QString stored[BookRecord::FieldCount];
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         const QString &name = columnNames()[f];
         QString text = f < row.fields.size() ? row.fields[f] : QString();
@@ -208,61 +210,68 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         text = withoutPad(text);
 
         if (f < MandatoryFields && text.isEmpty())
-            book.problems << QStringLiteral("%1 is missing").arg(name);
-        if (!allStorable(text)) { // most fields are, and are looked at once
-            // A letter written as a base letter and a combining mark (as files from macOS
-            // often have it) is the same letter as Windows-1252's composed one: composed, it
-            // is stored.
-            if (!rules.asWritten)
-                text = text.normalized(QString::NormalizationForm_C);
-            const QString made = storable(text, rules.unstorable);
-            if (made != text) {
-                book.changed.push_back({f, text, made});
-                text = made;
+            problems << QStringLiteral("%1 is missing").arg(name);
+        // Printable ASCII, most of any file, needs none of the checks below.
+        if (!std::all_of(text.cbegin(), text.cend(),
+                         [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
+            if (!allStorable(text)) {
+                // A letter written as a base letter and a combining mark (as files from macOS
+                // often have it) is the same letter as Windows-1252's composed one: composed,
+                // it is stored.
+                if (!rules.asWritten)
+                    text = text.normalized(QString::NormalizationForm_C);
+                const QString made = storable(text, rules.unstorable);
+                if (made != text) {
+                    changed.push_back({f, text, made});
+                    text = made;
+                }
             }
-        }
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
-                continue; // printable ASCII, most of any file
-            if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++i;
-                continue;
-            }
-            if (isControl(c) && !rules.asWritten) {
-                book.problems
-                    << QStringLiteral("%1 holds a control character (%2)").arg(name, codePointAt(text, i));
-                break;
-            }
-            if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
-                book.problems << QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
-                                     .arg(name,
-                                          c == QChar::ReplacementCharacter ? QStringLiteral("?")
-                                          : c.isHighSurrogate()            ? text.mid(i, 2)
-                                                                           : QString(c),
-                                          codePointAt(text, i));
-                break;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+                    continue;
+                if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                    ++i;
+                    continue;
+                }
+                if (isControl(c) && !rules.asWritten) {
+                    problems << QStringLiteral("%1 holds a control character (%2)")
+                                    .arg(name, codePointAt(text, i));
+                    break;
+                }
+                if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
+                    problems << QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
+                                    .arg(name,
+                                         c == QChar::ReplacementCharacter ? QStringLiteral("?")
+                                         : c.isHighSurrogate()            ? text.mid(i, 2)
+                                                                          : QString(c),
+                                         codePointAt(text, i));
+                    break;
+                }
             }
         }
         const int width = BookRecord::Widths[size_t(f)];
         if (text.size() > width) {
             if (rules.truncate) {
-                const QString cut = cutToWidth(text, width);
-                book.cut.push_back({f, text, cut});
-                text = cut;
+                const QString shortened = cutToWidth(text, width);
+                cut.push_back({f, text, shortened});
+                text = shortened;
             } else {
-                book.problems << (f == CommentsField
-                                      ? QStringLiteral("%1 is longer than %2 characters (%3, a line break "
-                                                       "counting two)")
-                                      : QStringLiteral("%1 is longer than %2 characters (%3)"))
-                                     .arg(name)
-                                     .arg(width)
-                                     .arg(text.size());
+                problems << (f == CommentsField
+                                 ? QStringLiteral("%1 is longer than %2 characters (%3, a line break "
+                                                  "counting two)")
+                                 : QStringLiteral("%1 is longer than %2 characters (%3)"))
+                                .arg(name)
+                                .arg(width)
+                                .arg(text.size());
             }
         }
-        book.record.setField(f, text);
+        stored[f] = std::move(text);
     }
-    return book;
+    // Each field padded once, straight from its text.
+    return ImportedBook{BookRecord{stored[0], stored[1], stored[2], stored[3], stored[4], stored[5],
+                                   stored[6], stored[7], stored[8], stored[9]},
+                        std::move(problems), std::move(changed), std::move(cut)};
 }
 
 } // namespace shelvex::tool

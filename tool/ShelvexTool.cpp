@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -242,7 +245,7 @@ private:
     int historyCommand(const Options &o, const QStringList &arguments);
 
     // "shelvex-tool: text" on the error stream.
-    void say(const QString &text) { print(m_err, Program + QStringLiteral(": ") + text + u'\n'); }
+    void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -389,36 +392,84 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
     return {};
 }
 
-// What makes two books the same: the ISBN's digits, else Title and Author ignoring case and
-// spacing.
-QString isbnKey(const QString &isbn)
+// Calls check(r) for every r below n, the rows spread over the cores in runs of neighbours.
+// The calls must be independent of each other.
+void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
+{
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t parts = std::min(threads, std::max<size_t>(1, n / 500));
+    auto part = [&](size_t p) {
+        for (size_t r = n * p / parts; r < n * (p + 1) / parts; ++r)
+            check(r);
+    };
+    std::vector<std::thread> workers;
+    for (size_t p = 1; p < parts; ++p)
+        workers.emplace_back(part, p);
+    part(0);
+    for (std::thread &w : workers)
+        w.join();
+}
+
+// A stored field as a view without the spaces that pad it.
+QStringView unpadded(QStringView field)
+{
+    while (!field.isEmpty() && field.back() == u' ')
+        field.chop(1);
+    return field;
+}
+
+// What makes two books the same: the ISBN's digits ("#" and them; empty for no ISBN), else
+// Title and Author ignoring case and spacing.
+QString isbnKey(QStringView isbn)
 {
     QString key;
     for (QChar c : isbn) {
-        if (c.isDigit() || c == u'X' || c == u'x')
+        if (c.isDigit() || c == u'X' || c == u'x') {
+            if (key.isEmpty()) {
+                key.reserve(isbn.size() + 1);
+                key += u'#';
+            }
             key += c.toUpper();
+        }
     }
-    return key.size() >= 10 ? key : QString();
+    return key.size() > 10 ? key : QString();
 }
 
-QString nameKey(const QString &title, const QString &author)
+QString nameKey(QStringView title, QStringView author)
 {
     QString key;
     key.reserve(title.size() + author.size() + 1);
-    for (const QString &part : {title, QStringLiteral("\x1f"), author}) {
+    for (QStringView part : {title, QStringView(u"\x1f"), author}) {
         for (QChar c : part) {
             if (!c.isSpace())
                 key += c;
         }
     }
-    return key.toCaseFolded();
+    return std::move(key).toCaseFolded();
+}
+
+// A key of `known` with its hash, worked out where the rows are checked in parallel. The hash
+// keeps Qt's seed, so that a file cannot be made to collide.
+struct BookKey
+{
+    BookKey() = default;
+    explicit BookKey(const QString &key) : text(key), hash(qHash(key, QHashSeed::globalSeed())) {}
+    QString text;
+    size_t hash = 0;
+    bool operator==(const BookKey &other) const { return text == other.text; }
+};
+size_t qHash(const BookKey &key, size_t)
+{
+    return key.hash;
 }
 
 QString quoted(const QString &text)
 {
+    if (!text.contains(u'\n'))
+        return QLatin1Char('"') % text % QLatin1Char('"');
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
-    return u'"' + shown + u'"';
+    return QLatin1Char('"') % shown % QLatin1Char('"');
 }
 
 QString fieldsText(int n)
@@ -881,65 +932,95 @@ int Tool::importBooks(const Options &o)
 
     // The books already there, by what makes two the same: a book's number in the collection,
     // or a row of the file as the index of its place (less than 0).
-    QHash<QString, qsizetype> known;
+    QHash<BookKey, qsizetype> known;
+    known.reserve(qsizetype(2 * (books.size() + read.rows.size())));
     for (size_t b = 0; b < books.size(); ++b) {
-        const QString isbn = isbnKey(withoutPad(books[b].ISBN));
+        const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
         if (!isbn.isEmpty())
-            known.insert(u'#' + isbn, qsizetype(b) + 1);
-        known.insert(nameKey(withoutPad(books[b].Title), withoutPad(books[b].Author)), qsizetype(b) + 1);
+            known.insert(BookKey(isbn), qsizetype(b) + 1);
+        known.insert(BookKey(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text()))),
+                     qsizetype(b) + 1);
     }
 
-    // Every row is checked before anything is written.
+    // Every row is checked before anything is written: first each on its own, on every core
+    // (most of a large import's time goes there), each checked book straight into its place
+    // among the bytes the collection will hold; then in file order, against the books before it.
     const RowRules rules{o.truncate, o.unstorable, read.asWritten};
-    std::vector<LineProblem> refusals, report;
-    std::vector<const Row *> refusedRows;
-    QStringList refusedReasons;
-    std::vector<BookRecord> incoming;
-    incoming.reserve(read.rows.size());
-    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
-    for (const Row &original : read.rows) {
-        Row row = original; // shares the file's text until a default fills a field
-        const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
-                                                            {field::Category, &o.defaultCategory}};
+    const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
+                                                        {field::Category, &o.defaultCategory}};
+    struct CheckedRow
+    {
+        QStringList said; // what the report says of it: the defaults, the changes, the cuts
+        QStringList problems;
+        int changed = 0, cut = 0;
+        BookKey keys[2]; // the ISBN's, and the Title and Author's
+    };
+    std::vector<CheckedRow> checked(read.rows.size());
+    QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
+    for (size_t b = 0; b < books.size(); ++b)
+        books[b].toBytes(stored.data() + qsizetype(b) * BookRecord::Size);
+    char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
+    forEachInParallel(read.rows.size(), [&](size_t r) {
+        CheckedRow &c = checked[r];
+        Row row = read.rows[r]; // shares the file's text until a default fills a field
         for (const auto &[f, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
                 row.fields[f] = *text;
-                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.place(), columnNames()[f], quoted(*text))});
+                c.said << QStringLiteral("%1: %2 is missing; stored as %3")
+                              .arg(row.place(), columnNames()[f], quoted(*text));
             }
         }
         ImportedBook book = importRow(row, rules);
-        for (const Change &c : book.changed)
-            report.push_back(
-                {row.line, QStringLiteral("%1: %2 %3 stored as %4")
-                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
-        for (const Change &c : book.cut)
-            report.push_back(
-                {row.line, QStringLiteral("%1: %2 cut from %3 to %4")
-                               .arg(row.place(), columnNames()[c.field], quoted(c.before), quoted(c.after))});
+        for (const Change &change : book.changed)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] % QLatin1Char(' ') %
+                          quoted(change.before) % QLatin1String(" stored as ") % quoted(change.after);
+        for (const Change &change : book.cut)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] %
+                          QLatin1String(" cut from ") % quoted(change.before) % QLatin1String(" to ") %
+                          quoted(change.after);
+        c.problems = std::move(book.problems);
+        c.changed = int(book.changed.size());
+        c.cut = int(book.cut.size());
+        if (c.problems.isEmpty()) {
+            book.record.toBytes(incoming + qsizetype(r) * BookRecord::Size);
+            c.keys[0] = BookKey(isbnKey(unpadded(book.record.ISBN.text())));
+            c.keys[1] =
+                BookKey(nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text())));
+        }
+    });
+
+    std::vector<LineProblem> refusals, report;
+    std::vector<const Row *> refusedRows;
+    QStringList refusedReasons;
+    size_t added = 0; // the books kept so far, moved up to their place in `incoming`
+    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
+    for (size_t r = 0; r < read.rows.size(); ++r) {
+        const Row &row = read.rows[r];
+        const CheckedRow &book = checked[r];
+        for (const QString &line : book.said)
+            report.push_back({row.line, line});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
-            refusedRows.push_back(&original);
+            refusedRows.push_back(&row);
             refusedReasons << reason;
             continue;
         }
-        changedFields += int(book.changed.size());
-        changedBooks += book.changed.empty() ? 0 : 1;
-        cutFields += int(book.cut.size());
-        cutBooks += book.cut.empty() ? 0 : 1;
+        changedFields += book.changed;
+        changedBooks += book.changed == 0 ? 0 : 1;
+        cutFields += book.cut;
+        cutBooks += book.cut == 0 ? 0 : 1;
 
-        const QString title = withoutPad(book.record.Title), author = withoutPad(book.record.Author);
-        const QString isbn = isbnKey(withoutPad(book.record.ISBN));
-        const QString keys[] = {isbn.isEmpty() ? QString() : u'#' + isbn, nameKey(title, author)};
         qsizetype same = 0;
         bool sameIsbn = false;
-        for (const QString &key : keys) {
-            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0) {
+        for (const BookKey &key : book.keys) {
+            if (const auto it = known.constFind(key);
+                !key.text.isEmpty() && it != known.cend() && same == 0) {
                 same = *it;
-                sameIsbn = &key == &keys[0];
+                sameIsbn = &key == &book.keys[0];
             }
         }
+        const char *const record = incoming + qsizetype(r) * BookRecord::Size;
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -957,10 +1038,11 @@ int Tool::importBooks(const Options &o)
             else
                 other = same > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same)
                                  : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].place());
+            const BookRecord again = BookRecord::fromBytes(record);
             report.push_back(
                 {row.line,
                  QStringLiteral("%1: %2 by %3 %4; %5")
-                     .arg(row.place(), quoted(title), author, other,
+                     .arg(row.place(), quoted(withoutPad(again.Title)), withoutPad(again.Author), other,
                           o.skipDuplicates
                               ? QStringLiteral("left out (--skip-duplicates)")
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
@@ -969,12 +1051,15 @@ int Tool::importBooks(const Options &o)
                 continue;
             }
         }
-        for (const QString &key : keys) {
-            if (!key.isEmpty() && !known.contains(key))
-                known.insert(key, -qsizetype(&original - read.rows.data()) - 1);
+        for (const BookKey &key : book.keys) {
+            if (!key.text.isEmpty() && (same == 0 || !known.contains(key)))
+                known.insert(key, -qsizetype(r) - 1);
         }
-        incoming.push_back(book.record);
+        if (added != r)
+            std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
+        ++added;
     }
+    stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
 
     QStringList problems;
     const bool skipping = !o.skipBad.isEmpty();
@@ -985,11 +1070,11 @@ int Tool::importBooks(const Options &o)
             problems << p.text;
     }
     const int badRows = int(refusals.size());
-    if (problems.isEmpty() && incoming.empty() && !(skipping && badRows > 0) && leftOut == 0)
+    if (problems.isEmpty() && added == 0 && !(skipping && badRows > 0) && leftOut == 0)
         problems << QStringLiteral("%1 holds no books").arg(source);
     if (interruptedDelete(files, size))
         problems << interruptedDeleteText(files);
-    const size_t total = books.size() + incoming.size();
+    const size_t total = books.size() + added;
     if (total > size_t(MaxItems))
         problems << QStringLiteral("the collection would hold %1 books, more than the %2 Shelvex keeps")
                         .arg(total)
@@ -1057,7 +1142,7 @@ int Tool::importBooks(const Options &o)
         for (const QString &line : summary)
             say(QStringLiteral("dry run: ") + line);
         say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
-                .arg(booksText(qsizetype(incoming.size())), source,
+                .arg(booksText(qsizetype(added)), source,
                      badRows > 0 ? QStringLiteral(" and refuse %1").arg(booksText(badRows)) : QString()));
         return Done;
     }
@@ -1088,18 +1173,16 @@ int Tool::importBooks(const Options &o)
         out.close();
     }
 
-    if (!incoming.empty()) {
-        books.insert(books.end(), std::make_move_iterator(incoming.begin()),
-                     std::make_move_iterator(incoming.end()));
+    if (added > 0) {
         bool replaced = false;
         // The collection before the import stays beside it, to be put back by restore --collection.
         history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
-        MaybeError stored = store.ReplaceAllRecords(books, replaced);
-        if (MaybeError settled = history.settleBackup(); settled && !stored)
-            stored = settled;
+        MaybeError written = store.ReplaceAllRecords(stored, replaced);
+        if (MaybeError settled = history.settleBackup(); settled && !written)
+            written = settled;
         if (const QString notice = history.takeNotice(); !notice.isEmpty())
             say(notice);
-        if (auto error = stored) {
+        if (auto error = written) {
             say(error->message());
             if (!replaced) {
                 say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
@@ -1114,9 +1197,9 @@ int Tool::importBooks(const Options &o)
         say(QStringLiteral("%1 refused, written to %2 with the reason for each")
                 .arg(booksText(badRows), o.skipBad));
     say(QStringLiteral("imported %1 from %2; %3 now holds %4")
-            .arg(booksText(qsizetype(incoming.size())), source, files.data,
-                 booksText(qsizetype(books.size()))));
-    if (!incoming.empty() && history.madeBackup())
+            .arg(booksText(qsizetype(added)), source, files.data,
+                 booksText(qsizetype(books.size() + added))));
+    if (added > 0 && history.madeBackup())
         say(QStringLiteral(
                 "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
                 "--collection")

@@ -15,6 +15,7 @@ bool allStorable(const QString &text);
 // `text` with each run of characters Windows-1252 cannot hold transliterated (what ICU cannot
 // make storable becomes "?") or replaced, one "?" a character. Everything else stays as it is:
 // é, Š and Œ are Windows-1252's own.
+// Safe to call from several threads at once.
 QString storable(const QString &text, Unstorable how);
 
 } // namespace shelvex::tool

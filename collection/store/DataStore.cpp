@@ -61,6 +61,14 @@ QString countText(qint64 n)
     return english.toString(n);
 }
 
+// A replace of everything with more books than the collection may hold.
+FileError tooManyBooks(const QString &file, qint64 n)
+{
+    return refusal(
+        FileAction::Write, file,
+        QStringLiteral("%1 books are more than Shelvex keeps (%2)").arg(n).arg(countText(MaxItems)));
+}
+
 QString FileError::message() const
 {
     QString what;
@@ -1020,25 +1028,6 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
 
 MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced)
 {
-    replaced = false;
-    if (m_readOnly)
-        return m_readOnly;
-    if (m_fd >= 0)
-        closeFile();
-    if (records.size() > size_t(MaxItems))
-        return refusal(FileAction::Write, m_files.data,
-                       QStringLiteral("%1 books are more than Shelvex keeps (%2)")
-                           .arg(records.size())
-                           .arg(countText(MaxItems)));
-    const Paths where = resolvePaths();
-    if (auto refused = refusedPaths(where))
-        return refused;
-    if (auto err = removeLeftoverTemp(where))
-        return err;
-    struct stat old;
-    const int r = m_fs.stat(where.data.constData(), &old);
-    if (r < 0 && r != -ENOENT)
-        return failure(FileAction::LookUp, m_files.data, -r);
     // The records are encoded a chunk at a time, each written while it is still in the cache.
     const auto write = [&](int fd) -> MaybeError {
         const int count = int(records.size());
@@ -1053,10 +1042,39 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
         }
         return {};
     };
+    return replaceAll(qint64(records.size()), write, replaced);
+}
+
+MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
+{
+    Q_ASSERT(bytes.size() % RecordLength == 0);
+    return replaceAll(
+        bytes.size() / RecordLength,
+        [&](int fd) { return writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp); },
+        replaced);
+}
+
+MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool &replaced)
+{
+    replaced = false;
+    if (m_readOnly)
+        return m_readOnly;
+    if (m_fd >= 0)
+        closeFile();
+    if (count > MaxItems)
+        return tooManyBooks(m_files.data, count);
+    const Paths where = resolvePaths();
+    if (auto refused = refusedPaths(where))
+        return refused;
+    if (auto err = removeLeftoverTemp(where))
+        return err;
+    struct stat old;
+    const int r = m_fs.stat(where.data.constData(), &old);
+    if (r < 0 && r != -ENOENT)
+        return failure(FileAction::LookUp, m_files.data, -r);
     JournalChange change;
     change.kind = JournalChange::Kind::ReplaceAll;
-    return replaceFile(where, qint64(records.size()) * RecordLength, write, r == 0 ? &old : nullptr, change,
-                       replaced);
+    return replaceFile(where, count * RecordLength, write, r == 0 ? &old : nullptr, change, replaced);
 }
 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored)

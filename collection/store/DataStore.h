@@ -180,6 +180,9 @@ public:
     // mix. At most MaxItems records. `replaced` says whether the new collection is in place
     // (an error with it set: only the folder could not be synced afterwards).
     MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced);
+    // The same for records already as the file holds them (RecordLength bytes each), as a
+    // bulk import makes them: no BookRecord is built for them.
+    MaybeError ReplaceAllRecords(const QByteArray &recordBytes, bool &replaced);
 
     // At start-up: a TempFile.Dat beside a missing or empty Shelvex.Dat is a collection
     // interrupted mid-delete by an older version; it becomes Shelvex.Dat again. `restored`
@@ -237,6 +240,8 @@ private:
     // The new contents, `size` bytes, written into the open TempFile.Dat by `write` (from
     // offset 0), so that they need not be made whole in memory first.
     using ContentsWriter = std::function<MaybeError(int fd)>;
+    // Both ReplaceAllRecords: `count` records, written by `write`.
+    MaybeError replaceAll(qint64 count, const ContentsWriter &write, bool &replaced);
     MaybeError replaceFile(const Paths &paths, qint64 size, const ContentsWriter &write,
                            const struct stat *old, JournalChange change, bool &replaced);
 
