@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace shelvex {
@@ -83,6 +84,8 @@ private:
                struct stat *made = nullptr);
     // A whole file read through no link: its bytes, or the errno.
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
+    // The same file's size and CRC-32, read a piece at a time (a collection is megabytes).
+    int digestOf(const QByteArray &file, qint64 &size, quint32 &crc, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.
     void setAside(int journalFd, History &history);
     // Whether the history in `journalFd` was read whole by this program up to entry `newest`
@@ -107,6 +110,8 @@ private:
     QStringList m_told;
     mutable QByteArray m_dataPath; // looked up once
     qsizetype m_noticesBefore = 0; // of the change being recorded
+    // The data file's CRC-32 as the replace being recorded found it (read for its backup).
+    std::optional<quint32> m_replacedDigest;
     struct
     {
         dev_t dev = 0;
