@@ -98,22 +98,31 @@ QString ChangeHistory::takeNotice()
     return text;
 }
 
-int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct stat *info)
+int ChangeHistory::readFile(const QByteArray &file, struct stat *info,
+                            const std::function<int(int fd, const struct stat &info)> &read)
 {
-    bytes.clear();
     const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return -fd;
     struct stat own;
     struct stat &st = info ? *info : own;
     int error = m_fs.fstat(fd, &st) < 0 ? EIO : !S_ISREG(st.st_mode) ? EINVAL : 0;
-    if (!error) {
+    if (!error)
+        error = read(fd, st);
+    m_fs.close(fd);
+    return error;
+}
+
+int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct stat *info)
+{
+    bytes.clear();
+    const int error = readFile(file, info, [&](int fd, const struct stat &st) {
         bytes.resize(qsizetype(st.st_size));
         qint64 got = 0;
-        error = -m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
+        const int r = m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
         bytes.resize(got);
-    }
-    m_fs.close(fd);
+        return -r;
+    });
     if (error)
         bytes.clear();
     return error;
@@ -123,22 +132,17 @@ int ChangeHistory::digestOf(const QByteArray &file, qint64 &size, quint32 &crc, 
 {
     size = 0;
     crc = 0;
-    const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0)
-        return -fd;
-    struct stat own;
-    struct stat &st = info ? *info : own;
-    int error = m_fs.fstat(fd, &st) < 0 ? EIO : !S_ISREG(st.st_mode) ? EINVAL : 0;
-    if (!error) {
+    const int error = readFile(file, info, [&](int fd, const struct stat &st) {
         constexpr qint64 Piece = 1 << 20;
         std::vector<char> piece(size_t(std::clamp<qint64>(st.st_size, 1, Piece)));
-        for (qint64 got = qint64(piece.size()); !error && got == qint64(piece.size()); size += got) {
+        for (qint64 got = qint64(piece.size()); got == qint64(piece.size()); size += got) {
             got = 0;
-            error = -m_fs.readAll(fd, piece.data(), qint64(piece.size()), size, got);
+            if (const int r = m_fs.readAll(fd, piece.data(), qint64(piece.size()), size, got); r < 0)
+                return -r;
             crc = History::crc(piece.data(), got, crc);
         }
-    }
-    m_fs.close(fd);
+        return 0;
+    });
     if (error) {
         size = 0;
         crc = 0;

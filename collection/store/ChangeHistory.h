@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,10 @@ private:
     // `made`: its fstat.
     int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to,
                struct stat *made = nullptr);
+    // A file opened through no link, when it is a regular file, for `read` (0 or an errno): 0
+    // or the errno; `info` its fstat.
+    int readFile(const QByteArray &file, struct stat *info,
+                 const std::function<int(int fd, const struct stat &info)> &read);
     // A whole file read through no link: its bytes, or the errno.
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // The same file's size and CRC-32, read a piece at a time (a collection is megabytes).
