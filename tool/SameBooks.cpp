@@ -55,8 +55,9 @@ QString nameKey(const QString &title, const QString &author)
 
 SameBooks::SameBooks(const char *records, qsizetype books) : m_records(records)
 {
-    for (QMultiHash<size_t, Seen> &seen : m_seen)
-        seen.reserve(books);
+    for (QHash<size_t, qsizetype> &first : m_first)
+        first.reserve(books);
+    m_books.reserve(size_t(2 * books));
 }
 
 QString SameBooks::keyOf(Kind kind, const char *record)
@@ -79,15 +80,27 @@ SameBooks::Keys SameBooks::keysOf(const char *record)
 
 const SameBooks::Seen *SameBooks::match(Kind kind, size_t hash, const char *record) const
 {
-    auto [it, end] = m_seen[kind].equal_range(hash);
-    if (it == end)
+    const auto first = m_first[kind].constFind(hash);
+    if (first == m_first[kind].cend())
         return nullptr;
     const QString mine = keyOf(kind, record);
-    for (; it != end; ++it) {
-        if (keyOf(kind, m_records + it->place * BookRecord::Size) == mine)
-            return &*it;
+    for (qsizetype b = *first; b >= 0; b = m_books[size_t(b)].next) {
+        const Seen &seen = m_books[size_t(b)];
+        if (keyOf(kind, m_records + seen.place * BookRecord::Size) == mine)
+            return &seen;
     }
     return nullptr;
+}
+
+void SameBooks::remember(Kind kind, size_t hash, qsizetype place, qsizetype who)
+{
+    const qsizetype book = qsizetype(m_books.size());
+    const auto first = m_first[kind].find(hash);
+    m_books.push_back({place, who, first == m_first[kind].end() ? -1 : *first});
+    if (first == m_first[kind].end())
+        m_first[kind].insert(hash, book);
+    else
+        *first = book;
 }
 
 qsizetype SameBooks::find(const Keys &keys, const char *record, bool &byIsbn) const
@@ -105,9 +118,9 @@ void SameBooks::add(const Keys &keys, qsizetype place, qsizetype who)
 {
     const char *record = m_records + place * BookRecord::Size;
     if (keys.hasIsbn && !match(Isbn, keys.isbn, record))
-        m_seen[Isbn].insert(keys.isbn, {place, who});
+        remember(Isbn, keys.isbn, place, who);
     if (!match(Name, keys.name, record))
-        m_seen[Name].insert(keys.name, {place, who});
+        remember(Name, keys.name, place, who);
 }
 
 } // namespace shelvex::tool

@@ -5,9 +5,10 @@
 // would otherwise keep two strings a book); on a match of hashes the keys are made again from
 // the stored records, so that only the same key counts.
 
-#include <QMultiHash>
+#include <QHash>
 
 #include <cstddef>
+#include <vector>
 
 namespace shelvex::tool {
 
@@ -40,13 +41,17 @@ private:
     {
         qsizetype place;
         qsizetype who;
+        qsizetype next; // the next book whose key has the same hash, -1 for none
     };
     enum Kind { Isbn, Name };
     static QString keyOf(Kind kind, const char *record);
     const Seen *match(Kind kind, size_t hash, const char *record) const;
+    void remember(Kind kind, size_t hash, qsizetype place, qsizetype who);
 
     const char *m_records;
-    QMultiHash<size_t, Seen> m_seen[2];
+    // By the hash of a key, the first of its books in m_books; a book of each key at most.
+    QHash<size_t, qsizetype> m_first[2];
+    std::vector<Seen> m_books;
 };
 
 } // namespace shelvex::tool

@@ -247,6 +247,18 @@ private:
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
+    // Each line so, written at once: an import's report can run to a line a book.
+    void sayEach(const std::vector<LineProblem> &lines)
+    {
+        QString all;
+        qsizetype length = 0;
+        for (const LineProblem &line : lines)
+            length += Program.size() + line.text.size() + 3;
+        all.reserve(length);
+        for (const LineProblem &line : lines)
+            all += Program % QLatin1String(": ") % line.text % QLatin1Char('\n');
+        print(m_err, all);
+    }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -1022,8 +1034,7 @@ int Tool::importBooks(const Options &o)
                 rows.insert(rows.end(), refusals.begin(), refusals.end());
             std::stable_sort(rows.begin(), rows.end(),
                              [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-            for (const LineProblem &p : rows)
-                say(p.text);
+            sayEach(rows);
             for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
                 say(problems[p]);
         } else {
@@ -1054,8 +1065,7 @@ int Tool::importBooks(const Options &o)
     }
     std::stable_sort(report.begin(), report.end(),
                      [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-    for (const LineProblem &p : report)
-        say(p.text);
+    sayEach(report);
 
     QStringList summary;
     if (changedFields > 0)
