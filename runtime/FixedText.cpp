@@ -58,10 +58,26 @@ QString decodeCp1252(const char *bytes, int length)
 
 void encodeCp1252(const QString &text, char *out)
 {
+    // Nearly every character is ASCII or Latin-1 outside 0x80-0x9F, whose byte is the
+    // character itself: one plain pass narrows them all (the compiler makes it a vector loop)
+    // and notes whether any other is there; only then do the others go through the table.
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int byte = encodeOne(in[i]);
-        out[i] = byte < 0 ? '?' : char(byte);
+    const qsizetype n = text.size();
+    char16_t high = 0, controls = 0; // in 16-bit lanes, so that a vector step takes 8 or 16
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        out[i] = char(c);
+        high |= c & 0xFF00;
+        controls |= char16_t((c & 0xFFE0) == 0x80);
+    }
+    const bool others = high != 0 || controls != 0;
+    if (!others)
+        return;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 0x80 && (in[i] < 0xA0 || in[i] > 0xFF)) {
+            const int byte = encodeOne(in[i]);
+            out[i] = byte < 0 ? '?' : char(byte);
+        }
     }
 }
 

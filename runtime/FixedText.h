@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 namespace rt {
@@ -12,13 +13,11 @@ template <int N> class FixedText
 {
 public:
     static constexpr int Width = N;
-    FixedText() : m_text(N, u' ') {}
-    FixedText(const QString &text) { *this = text; } // NOLINT: assignment is the point
+    FixedText() : m_text(spaces()) {}
+    FixedText(const QString &text) : m_text(padded(text)) {} // NOLINT: assignment is the point
     FixedText &operator=(const QString &text)
     {
-        m_text = text.left(N);
-        if (m_text.size() < N)
-            m_text += QString(N - m_text.size(), u' ');
+        m_text = padded(text);
         return *this;
     }
     const QString &text() const { return m_text; }
@@ -26,6 +25,27 @@ public:
     bool operator==(const FixedText &other) const = default;
 
 private:
+    // An empty field shares one text of spaces; a text of the width is shared as it is; any
+    // other takes one allocation, filled in place: a collection holds tens of thousands.
+    static const QString &spaces()
+    {
+        static const QString all(N, u' ');
+        return all;
+    }
+    static QString padded(const QString &text)
+    {
+        if (text.size() == N)
+            return text;
+        if (text.isEmpty())
+            return spaces();
+        QString out(N, Qt::Uninitialized);
+        const qsizetype kept = std::min<qsizetype>(text.size(), N);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), kept, to);
+        std::fill(to + kept, to + N, u' ');
+        return out;
+    }
+
     QString m_text;
 };
 

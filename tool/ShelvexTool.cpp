@@ -6,6 +6,7 @@
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "OwnerName.h"
+#include "SameBooks.h"
 #include "Sources.h"
 
 #include <QFile>
@@ -408,44 +409,6 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
     part(0);
     for (std::thread &w : workers)
         w.join();
-}
-
-// A stored field as a view without the spaces that pad it.
-QStringView unpadded(QStringView field)
-{
-    while (!field.isEmpty() && field.back() == u' ')
-        field.chop(1);
-    return field;
-}
-
-// What makes two books the same: the ISBN's digits ("#" and them; empty for no ISBN), else
-// Title and Author ignoring case and spacing.
-QString isbnKey(QStringView isbn)
-{
-    QString key;
-    for (QChar c : isbn) {
-        if (c.isDigit() || c == u'X' || c == u'x') {
-            if (key.isEmpty()) {
-                key.reserve(isbn.size() + 1);
-                key += u'#';
-            }
-            key += c.toUpper();
-        }
-    }
-    return key.size() > 10 ? key : QString();
-}
-
-QString nameKey(QStringView title, QStringView author)
-{
-    QString key;
-    key.reserve(title.size() + author.size() + 1);
-    for (QStringView part : {title, QStringView(u"\x1f"), author}) {
-        for (QChar c : part) {
-            if (!c.isSpace())
-                key += c;
-        }
-    }
-    return std::move(key).toCaseFolded();
 }
 
 QString quoted(const QString &text)
@@ -915,18 +878,6 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // The books already there, by what makes two the same: a book's number in the collection,
-    // or a row of the file as the index of its place (less than 0).
-    QHash<QString, qsizetype> known;
-    known.reserve(qsizetype(2 * (books.size() + read.rows.size())));
-    for (size_t b = 0; b < books.size(); ++b) {
-        const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
-        if (!isbn.isEmpty())
-            known.insert(isbn, qsizetype(b) + 1);
-        known.insert(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text())),
-                     qsizetype(b) + 1);
-    }
-
     // Every row is checked before anything is written: first each on its own, on every core
     // (most of a large import's time goes there), each checked book straight into its place
     // among the bytes the collection will hold; then in file order, against the books before it.
@@ -935,15 +886,24 @@ int Tool::importBooks(const Options &o)
                                                         {field::Category, &o.defaultCategory}};
     struct CheckedRow
     {
-        unsigned defaulted = 0; // a bit for each field a default filled
+        QStringList said; // what the report says of it: the defaults, the changes, the cuts
         QStringList problems;
-        std::vector<Change> changed, cut;
-        QString keys[2]; // the ISBN's, and the Title and Author's
+        int changed = 0, cut = 0;
+        SameBooks::Keys keys;
     };
     std::vector<CheckedRow> checked(read.rows.size());
     QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
+    // The books already there, by what makes two the same: a book's number in the collection,
+    // or a row of the file as the index of its place (less than 0).
+    SameBooks known(stored.constData(), qsizetype(books.size() + read.rows.size()));
+    std::vector<SameBooks::Keys> keysThere(books.size());
+    forEachInParallel(books.size(), [&](size_t b) {
+        char *const at = stored.data() + qsizetype(b) * BookRecord::Size;
+        books[b].toBytes(at);
+        keysThere[b] = SameBooks::keysOf(at);
+    });
     for (size_t b = 0; b < books.size(); ++b)
-        books[b].toBytes(stored.data() + qsizetype(b) * BookRecord::Size);
+        known.add(keysThere[b], qsizetype(b), qsizetype(b) + 1);
     char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
     forEachInParallel(read.rows.size(), [&](size_t r) {
         CheckedRow &c = checked[r];
@@ -951,17 +911,25 @@ int Tool::importBooks(const Options &o)
         for (const auto &[f, text] : defaults) {
             if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
                 row.fields[f] = *text;
-                c.defaulted |= 1u << f;
+                c.said << QStringLiteral("%1: %2 is missing; stored as %3")
+                              .arg(row.place(), columnNames()[f], quoted(*text));
             }
         }
         ImportedBook book = importRow(row, rules);
+        for (const Change &change : book.changed)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] % QLatin1Char(' ') %
+                          quoted(change.before) % QLatin1String(" stored as ") % quoted(change.after);
+        for (const Change &change : book.cut)
+            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] %
+                          QLatin1String(" cut from ") % quoted(change.before) % QLatin1String(" to ") %
+                          quoted(change.after);
         c.problems = std::move(book.problems);
-        c.changed = std::move(book.changed);
-        c.cut = std::move(book.cut);
+        c.changed = int(book.changed.size());
+        c.cut = int(book.cut.size());
         if (c.problems.isEmpty()) {
-            book.record.toBytes(incoming + qsizetype(r) * BookRecord::Size);
-            c.keys[0] = isbnKey(unpadded(book.record.ISBN.text()));
-            c.keys[1] = nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text()));
+            char *const at = incoming + qsizetype(r) * BookRecord::Size;
+            book.record.toBytes(at);
+            c.keys = SameBooks::keysOf(at);
         }
     });
 
@@ -973,19 +941,8 @@ int Tool::importBooks(const Options &o)
     for (size_t r = 0; r < read.rows.size(); ++r) {
         const Row &row = read.rows[r];
         const CheckedRow &book = checked[r];
-        for (const auto &[f, text] : defaults) {
-            if (book.defaulted & (1u << f))
-                report.push_back({row.line, QStringLiteral("%1: %2 is missing; stored as %3")
-                                                .arg(row.place(), columnNames()[f], quoted(*text))});
-        }
-        for (const Change &c : book.changed)
-            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
-                                            QLatin1Char(' ') % quoted(c.before) %
-                                            QLatin1String(" stored as ") % quoted(c.after)});
-        for (const Change &c : book.cut)
-            report.push_back({row.line, row.place() % QLatin1String(": ") % columnNames()[c.field] %
-                                            QLatin1String(" cut from ") % quoted(c.before) %
-                                            QLatin1String(" to ") % quoted(c.after)});
+        for (const QString &line : book.said)
+            report.push_back({row.line, line});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
@@ -993,20 +950,14 @@ int Tool::importBooks(const Options &o)
             refusedReasons << reason;
             continue;
         }
-        changedFields += int(book.changed.size());
-        changedBooks += book.changed.empty() ? 0 : 1;
-        cutFields += int(book.cut.size());
-        cutBooks += book.cut.empty() ? 0 : 1;
+        changedFields += book.changed;
+        changedBooks += book.changed == 0 ? 0 : 1;
+        cutFields += book.cut;
+        cutBooks += book.cut == 0 ? 0 : 1;
 
-        qsizetype same = 0;
-        bool sameIsbn = false;
-        for (const QString &key : book.keys) {
-            if (const auto it = known.constFind(key); !key.isEmpty() && it != known.cend() && same == 0) {
-                same = *it;
-                sameIsbn = &key == &book.keys[0];
-            }
-        }
         const char *const record = incoming + qsizetype(r) * BookRecord::Size;
+        bool sameIsbn = false;
+        const qsizetype same = known.find(book.keys, record, sameIsbn);
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -1037,12 +988,9 @@ int Tool::importBooks(const Options &o)
                 continue;
             }
         }
-        for (const QString &key : book.keys) {
-            if (!key.isEmpty() && (same == 0 || !known.contains(key)))
-                known.insert(key, -qsizetype(r) - 1);
-        }
         if (added != r)
             std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
+        known.add(book.keys, qsizetype(books.size() + added), -qsizetype(r) - 1);
         ++added;
     }
     stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);

@@ -15,43 +15,40 @@ namespace {
 
 // Any-Latin then Latin-ASCII: a run of characters Windows-1252 lacks is transliterated whole
 // (so Greek comes out as plain letters), the rest of the text is not touched. Made once, and
-// kept to the end: building it reads ICU's rules. ICU's transliterators are not thread-safe,
-// and an import checks its rows on several threads: each thread works on a copy of its own.
+// kept to the end: building it reads ICU's rules, and so does its first run of each script.
 icu::Transliterator *transliterator()
 {
-    static QMutex cloning;
     static const std::unique_ptr<icu::Transliterator> made = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
             icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
         return U_FAILURE(status) ? nullptr : std::move(t);
     }();
-    thread_local const std::unique_ptr<icu::Transliterator> mine = [] {
-        const QMutexLocker locked(&cloning);
-        return std::unique_ptr<icu::Transliterator>(made ? made->clone() : nullptr);
-    }();
-    return mine.get();
+    return made.get();
 }
 
-// A run's transliteration; runs repeat (names, common words), and ICU takes its time. One
-// cache for every thread, so that each run goes through ICU once.
+// A run's transliteration; runs repeat (names, common words), and ICU takes its time. An import
+// checks its rows on several threads: they share the cache, and take turns at the one
+// transliterator (ICU's are not thread-safe), which then reads each script's rules once.
 QString transliterated(const QString &run)
 {
-    static QMutex guard;
+    static QMutex caching, transliterating;
     static QHash<QString, QString> done;
     {
-        const QMutexLocker locked(&guard);
+        const QMutexLocker locked(&caching);
         if (const auto it = done.constFind(run); it != done.cend())
             return *it;
     }
-    icu::Transliterator *t = transliterator();
     QString out = QString(run.size(), u'?');
-    if (t) {
-        icu::UnicodeString u(reinterpret_cast<const UChar *>(run.utf16()), int32_t(run.size()));
-        t->transliterate(u);
-        out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
+    {
+        const QMutexLocker locked(&transliterating);
+        if (icu::Transliterator *t = transliterator()) {
+            icu::UnicodeString u(reinterpret_cast<const UChar *>(run.utf16()), int32_t(run.size()));
+            t->transliterate(u);
+            out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
+        }
     }
-    const QMutexLocker locked(&guard);
+    const QMutexLocker locked(&caching);
     done.insert(run, out);
     return out;
 }

@@ -171,9 +171,11 @@ bool ChangeHistory::happened(const HistoryEntry &e, const JournalChange *now)
 MaybeError ChangeHistory::settleBackup()
 {
     const struct stat expected = m_backupMade;
+    const bool linked = m_backupLinked;
     m_backupMade = {};
+    m_backupLinked = false;
     bool kept = false;
-    MaybeError err = nameBackup(expected, kept);
+    MaybeError err = nameBackup(expected, linked, kept);
     if (expected.st_ino != 0 && m_madeBackup && !kept) {
         m_madeBackup = false; // never said to be kept when it is not
         if (!err)
@@ -184,7 +186,7 @@ MaybeError ChangeHistory::settleBackup()
     return err;
 }
 
-MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool &kept)
+MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool linked, bool &kept)
 {
     const QByteArray link = path(QString::fromLatin1(BackupLink));
     struct stat made, data;
@@ -202,9 +204,10 @@ MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool &kept)
         (!ours && (expected.st_ino != 0 || !mayTrust(made, d == 0 ? &data : nullptr))))
         return {}; // not one this program made: left alone
     // The import did not happen when it is the collection itself (its second name, or a copy
-    // where the file system has no second names): then it goes.
+    // where the file system has no second names): then it goes. A second name made here that
+    // the data file no longer shares was replaced by the import: its bytes need no comparing.
     bool same = d == 0 && data.st_dev == made.st_dev && data.st_ino == made.st_ino;
-    if (!same && d == 0 && data.st_size == made.st_size) {
+    if (!same && !(ours && linked) && d == 0 && data.st_size == made.st_size) {
         QByteArray copy, now;
         same = readAll(link, copy) == 0 && readAll(dataPath(), now) == 0 && copy == now;
     }
@@ -243,6 +246,7 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     m_fs.unlink(link.constData()); // one left by an import that did not happen
     int k = m_fs.link(file.constData(), link.constData());
     struct stat made = data;
+    bool linked = k == 0;
     if (k == -EPERM || k == -EXDEV || k == -EOPNOTSUPP || k == -EMLINK || k == -ENOSYS)
         k = copyOf(bytes, data, link, &made); // a file system without second names (a FAT stick, some shares)
     if (k < 0)
@@ -254,6 +258,7 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     entry.backupDigest = History::crc(bytes);
     m_madeBackup = true;
     m_backupMade = made;
+    m_backupLinked = linked;
     return {};
 }
 

@@ -74,8 +74,9 @@ private:
     void tell(const QString &text);
     MaybeError makeBackup(HistoryEntry &entry);
     // Shelvex.Bak.new as Shelvex.Bak, when it is the file `expected` (st_ino 0: none made
-    // here, one left may be trusted) and the import happened; `kept`: it now is.
-    MaybeError nameBackup(const struct stat &expected, bool &kept);
+    // here, one left may be trusted) and the import happened; `kept`: it now is. `linked`:
+    // `expected` is a second name of the collection it keeps, not a copy.
+    MaybeError nameBackup(const struct stat &expected, bool linked, bool &kept);
     // `bytes` as a new file `to`, with the mode and group of `like`, synced: 0 or -errno.
     // `made`: its fstat.
     int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to,
@@ -99,7 +100,8 @@ private:
     bool m_madeBackup = false;
     struct stat m_backupMade
     {
-    }; // the file the last import's backup link names (st_ino 0: none made)
+    };                           // the file the last import's backup link names (st_ino 0: none made)
+    bool m_backupLinked = false; // that file is the replaced collection itself, not a copy of it
     HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;

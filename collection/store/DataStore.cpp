@@ -32,6 +32,9 @@ QString absoluteFolder(const QString &folder)
     return QDir(folder).absolutePath();
 }
 
+// The records a whole-file read or write takes at a time: large reads and writes, a small peak.
+constexpr int ChunkRecords = 2000; // a megabyte
+
 MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
                     const QString &file)
 {
@@ -804,7 +807,6 @@ MaybeError DataStore::ForEachRecord(const RecordVisitor &visit)
     // file reads as none, and (as opening and closing would) leaves no file behind.
     if (auto err = openFile(O_RDONLY))
         return err->error == ENOENT ? MaybeError() : err;
-    constexpr int ChunkRecords = 2000; // a megabyte: large reads, a small peak
     const int count = m_count;
     std::vector<char> chunk(size_t(std::min(count, ChunkRecords)) * RecordLength);
     for (int first = 0; first < count; first += ChunkRecords) {
@@ -872,15 +874,15 @@ MaybeError DataStore::settleJournal(const JournalChange &change, const struct st
     return {};
 }
 
-MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, const struct stat *old,
-                                  JournalChange change, bool &replaced)
+MaybeError DataStore::replaceFile(const Paths &where, qint64 size, const ContentsWriter &write,
+                                  const struct stat *old, JournalChange change, bool &replaced)
 {
     replaced = false;
     change.sizeBefore = old ? old->st_size : 0;
     change.dataPath = where.data;
     change.folderPath = where.folder;
     const QString folder = collectionFolder(m_files.data);
-    if (bytes.isEmpty()) {
+    if (size == 0) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.
         if (auto err = settleJournal(change, old)) {
@@ -928,7 +930,7 @@ MaybeError DataStore::replaceFile(const Paths &where, const QByteArray &bytes, c
             err = failure(FileAction::Write, m_files.temp, -c);
     }
     if (!err)
-        err = writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp);
+        err = write(fd);
     if (!err) {
         if (const int s = m_fs.fsync(fd); s < 0)
             err = failure(FileAction::Sync, m_files.temp, -s);
@@ -1015,7 +1017,10 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     bytes.truncate(end);
 
     bool replaced = false;
-    err = replaceFile(where, bytes, &old, change, replaced);
+    err = replaceFile(
+        where, bytes.size(),
+        [&](int fd) { return writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp); }, &old,
+        change, replaced);
     if (replaced)
         kept = int(end / RecordLength);
     return err;
@@ -1023,27 +1028,41 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
 
 MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced)
 {
-    replaced = false;
-    if (m_readOnly)
-        return m_readOnly;
-    if (records.size() > size_t(MaxItems))
-        return tooManyBooks(m_files.data, qint64(records.size()));
-    QByteArray bytes(qsizetype(records.size()) * RecordLength, Qt::Uninitialized);
-    for (size_t i = 0; i < records.size(); ++i)
-        records[i].toBytes(bytes.data() + qsizetype(i) * RecordLength);
-    return ReplaceAllRecords(bytes, replaced);
+    // The records are encoded a chunk at a time, each written while it is still in the cache.
+    const auto write = [&](int fd) -> MaybeError {
+        const int count = int(records.size());
+        std::vector<char> chunk(size_t(std::min(count, ChunkRecords)) * RecordLength);
+        for (int first = 0; first < count; first += ChunkRecords) {
+            const int n = std::min(ChunkRecords, count - first);
+            for (int i = 0; i < n; ++i)
+                records[size_t(first + i)].toBytes(chunk.data() + qint64(i) * RecordLength);
+            if (auto err = writeAll(m_fs, fd, chunk.data(), qint64(n) * RecordLength,
+                                    qint64(first) * RecordLength, m_files.temp))
+                return err;
+        }
+        return {};
+    };
+    return replaceAll(qint64(records.size()), write, replaced);
 }
 
 MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
+{
+    Q_ASSERT(bytes.size() % RecordLength == 0);
+    return replaceAll(
+        bytes.size() / RecordLength,
+        [&](int fd) { return writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp); },
+        replaced);
+}
+
+MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool &replaced)
 {
     replaced = false;
     if (m_readOnly)
         return m_readOnly;
     if (m_fd >= 0)
         closeFile();
-    Q_ASSERT(bytes.size() % RecordLength == 0);
-    if (bytes.size() / RecordLength > MaxItems)
-        return tooManyBooks(m_files.data, bytes.size() / RecordLength);
+    if (count > MaxItems)
+        return tooManyBooks(m_files.data, count);
     const Paths where = resolvePaths();
     if (auto refused = refusedPaths(where))
         return refused;
@@ -1055,7 +1074,7 @@ MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
         return failure(FileAction::LookUp, m_files.data, -r);
     JournalChange change;
     change.kind = JournalChange::Kind::ReplaceAll;
-    return replaceFile(where, bytes, r == 0 ? &old : nullptr, change, replaced);
+    return replaceFile(where, count * RecordLength, write, r == 0 ? &old : nullptr, change, replaced);
 }
 
 MaybeError DataStore::RecoverInterruptedDelete(bool &restored)

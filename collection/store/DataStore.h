@@ -237,8 +237,13 @@ private:
     // bytes: the data file is deleted), with the mode, owner and group of `old` (none: a new
     // file's). `replaced`: the new contents are in place.
     MaybeError removeLeftoverTemp(const Paths &paths);
-    MaybeError replaceFile(const Paths &paths, const QByteArray &bytes, const struct stat *old,
-                           JournalChange change, bool &replaced);
+    // The new contents, `size` bytes, written into the open TempFile.Dat by `write` (from
+    // offset 0), so that they need not be made whole in memory first.
+    using ContentsWriter = std::function<MaybeError(int fd)>;
+    // Both ReplaceAllRecords: `count` records, written by `write`.
+    MaybeError replaceAll(qint64 count, const ContentsWriter &write, bool &replaced);
+    MaybeError replaceFile(const Paths &paths, qint64 size, const ContentsWriter &write,
+                           const struct stat *old, JournalChange change, bool &replaced);
 
     // The journal kept open for writing (made, or replaced when another user's, at need).
     MaybeError openJournal(const struct stat *data);

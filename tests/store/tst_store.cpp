@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ private slots:
     void fixedLength();
     void codePageTable_data();
     void codePageTable();
+    void codePageTexts();
     void everyByteSurvives();
     void count_data();
     void count();
@@ -73,6 +76,8 @@ void StoreTest::fixedLength_data()
     QTest::newRow("short text padded with spaces")
         << QStringLiteral("Poe") << QStringLiteral("Poe") + QString(47, u' ');
     QTest::newRow("empty is all spaces") << QString() << QString(50, u' ');
+    QTest::newRow("the width kept as it is") << QString(50, u'y') << QString(50, u'y');
+    QTest::newRow("one short gets one space") << QString(49, u'y') << QString(49, u'y') + QLatin1Char(' ');
     QTest::newRow("leading spaces kept")
         << QStringLiteral("  Poe") << QStringLiteral("  Poe") + QString(45, u' ');
 }
@@ -129,6 +134,41 @@ void StoreTest::codePageTable()
     char out = 0;
     rt::encodeCp1252(text, &out);
     QCOMPARE(int(uchar(out)), byte);
+}
+
+// A text is encoded as a whole: every character, wherever it stands among others, gets the
+// byte the decoding table gives it, and one the table lacks gets '?'.
+void StoreTest::codePageTexts()
+{
+    std::vector<char> expected(0x10000, '?');
+    const auto &characters = rt::cp1252Characters();
+    for (int b = 0; b < 256; ++b)
+        expected[characters[size_t(b)]] = char(b);
+    const auto encoded = [](const QString &text) {
+        QByteArray out(text.size(), '\0');
+        rt::encodeCp1252(text, out.data());
+        return out;
+    };
+
+    QString every(0x10000, Qt::Uninitialized);
+    for (int c = 0; c < 0x10000; ++c)
+        every[c] = QChar(c);
+    QCOMPARE(encoded(every), QByteArray(expected.data(), qsizetype(expected.size())));
+
+    // One character that is not its own byte in a run of ASCII, at every place of texts of
+    // the lengths a field has and around them.
+    const char16_t odd[] = {0x20AC, 0x0081, 0x009F, 0x0178, 0x0085, 0x0100, 0x00FF, 0x00A0, 0xFFFD};
+    for (const char16_t c : odd) {
+        for (int length : {1, 7, 8, 9, 10, 15, 16, 17, 25, 31, 32, 33, 50, 255}) {
+            for (int at = 0; at < length; ++at) {
+                QString text(length, u'a');
+                text[at] = QChar(c);
+                QByteArray want(length, 'a');
+                want[at] = expected[c];
+                QCOMPARE(encoded(text), want);
+            }
+        }
+    }
 }
 
 // Any file read can be written back byte for byte, also when another field is edited.
