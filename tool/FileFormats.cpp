@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 #include <csv.h>
 
@@ -48,20 +50,27 @@ namespace {
 
 struct CsvReader
 {
-    std::vector<CsvRecord> records;
-    QStringList fields;
-    int startLine = 0; // of the record being read; 0 between records
+    Table &table;
+    QChar *out; // where the next cell goes in table.text
+    // The bytes were checked as UTF-8: each cell is whole characters, read by itself.
+    QStringDecoder decoder{QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    qsizetype first = 0; // the record's first cell
+    int startLine = 0;   // of the record being read; 0 between records
 
     static void field(void *bytes, size_t length, void *self)
     {
-        static_cast<CsvReader *>(self)->fields
-            << QString::fromUtf8(static_cast<const char *>(bytes), qsizetype(length));
+        auto *r = static_cast<CsvReader *>(self);
+        r->out = r->decoder.appendToBuffer(
+            r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        r->table.bounds.push_back(r->out - r->table.text.constData());
     }
     static void recordEnd(int, void *self)
     {
         auto *r = static_cast<CsvReader *>(self);
-        r->records.push_back({r->startLine, r->fields});
-        r->fields.clear();
+        const auto cells = qsizetype(r->table.bounds.size()) - 1;
+        r->table.rows.push_back({r->startLine, r->first, cells - r->first});
+        r->first = cells;
         r->startLine = 0;
     }
 };
@@ -72,26 +81,39 @@ int noSpace(unsigned char)
     return 0;
 }
 
+// Where the next `c` at or after `from` lies, or `size`.
+qsizetype nextOf(const QByteArray &bytes, qsizetype from, char c)
+{
+    const void *at = std::memchr(bytes.constData() + from, c, size_t(bytes.size() - from));
+    return at ? static_cast<const char *>(at) - bytes.constData() : bytes.size();
+}
+
 // The file's records, fed to the parser a line at a time so that each is known by the line
 // it starts on. False with a message naming the line where the file is not CSV.
-bool parseCsv(const QByteArray &bytes, char delimiter, std::vector<CsvRecord> &records, QString &error)
+bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &error)
 {
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser, noSpace);
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    CsvReader reader;
+    // A cell's text is never longer than its bytes.
+    table.text = QString(bytes.size(), Qt::Uninitialized);
+    table.bounds.reserve(size_t(bytes.size() / 8) + 2);
+    CsvReader reader{table, table.text.data()};
     int line = 0;
     qsizetype at = 0;
+    qsizetype lf = -1, cr = -1; // the next LF and CR at or after `at`
     bool ok = true;
     while (at < bytes.size()) {
         // A line ends at LF, CR LF, or a CR alone.
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
+        if (lf < at)
+            lf = nextOf(bytes, at, '\n');
+        if (cr < at)
+            cr = nextOf(bytes, at, '\r');
+        qsizetype end = std::min(lf, cr);
         const bool blank = end == at;
         if (end < bytes.size())
-            end += (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+            end += (end == cr && end + 1 == lf) ? 2 : 1;
         ++line;
         if (reader.startLine == 0 && !blank)
             reader.startLine = line;
@@ -116,7 +138,7 @@ bool parseCsv(const QByteArray &bytes, char delimiter, std::vector<CsvRecord> &r
         ok = false;
     }
     csv_free(&parser);
-    records = std::move(reader.records);
+    table.text.resize(reader.out - table.text.constData());
     return ok;
 }
 
@@ -264,18 +286,36 @@ char guessDelimiter(const QByteArray &utf8)
     return count[1] > count[2] ? ';' : ',';
 }
 
+QStringList Table::cells(const Record &record) const
+{
+    QStringList list;
+    list.reserve(record.size);
+    for (qsizetype c = 0; c < record.size; ++c)
+        list << cell(record, c).toString();
+    return list;
+}
+
+void Table::add(int line, const QStringList &cells)
+{
+    const auto first = qsizetype(bounds.size()) - 1;
+    for (const QString &c : cells) {
+        text += c;
+        bounds.push_back(text.size());
+    }
+    rows.push_back({line, first, cells.size()});
+}
+
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table)
 {
-    std::vector<CsvRecord> records;
+    table = Table();
     QString error;
-    if (!parseCsv(utf8, delimiter, records, error))
+    if (!parseCsv(utf8, delimiter, table, error))
         return error;
-    if (records.empty())
+    if (table.rows.empty())
         return QStringLiteral("line 1: no header row");
-    table.headerLine = records.front().line;
-    table.header = records.front().fields;
-    records.erase(records.begin());
-    table.rows = std::move(records);
+    table.headerLine = table.rows.front().line;
+    table.header = table.cells(table.rows.front());
+    table.rows.erase(table.rows.begin());
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "BookRows.h"
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <optional>
 
@@ -28,17 +29,33 @@ QString delimiterName(char delimiter, bool plural = false);
 // The separator of a delimited file, from its header line: tab, semicolon or comma.
 char guessDelimiter(const QByteArray &utf8);
 
-// One record of a delimited file, with the line it starts on.
-struct CsvRecord
-{
-    int line = 0;
-    QStringList fields;
-};
+// A delimited file as its header and rows. Every cell of the rows lies in one text, a view
+// each: a large file's million cells are then one allocation rather than a QString each.
 struct Table
 {
+    // One record of the file: the line it starts on and where its cells lie among all.
+    struct Record
+    {
+        int line = 0;
+        qsizetype first = 0;
+        qsizetype size = 0;
+    };
     int headerLine = 1;
     QStringList header;
-    std::vector<CsvRecord> rows;
+    std::vector<Record> rows;
+
+    QStringView cell(const Record &record, qsizetype c) const
+    {
+        const qsizetype k = record.first + c;
+        return QStringView(text).sliced(bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)]);
+    }
+    // The record's cells as a list, where a message or a file needs them so.
+    QStringList cells(const Record &record) const;
+    // A record after the last, with these cells.
+    void add(int line, const QStringList &cells);
+
+    QString text;
+    std::vector<qsizetype> bounds{0}; // cell k is text[bounds[k], bounds[k + 1])
 };
 // A delimited file (UTF-8, no byte order mark) as its header and rows, or why it is not one.
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table);

@@ -6,6 +6,7 @@
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "OwnerName.h"
+#include "SameBooks.h"
 #include "Sources.h"
 
 #include <QFile>
@@ -246,6 +247,18 @@ private:
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
+    // Each line so, written at once: an import's report can run to a line a book.
+    void sayEach(const std::vector<LineProblem> &lines)
+    {
+        QString all;
+        qsizetype length = 0;
+        for (const LineProblem &line : lines)
+            length += Program.size() + line.text.size() + 3;
+        all.reserve(length);
+        for (const LineProblem &line : lines)
+            all += Program % QLatin1String(": ") % line.text % QLatin1Char('\n');
+        print(m_err, all);
+    }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -408,59 +421,6 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
     part(0);
     for (std::thread &w : workers)
         w.join();
-}
-
-// A stored field as a view without the spaces that pad it.
-QStringView unpadded(QStringView field)
-{
-    while (!field.isEmpty() && field.back() == u' ')
-        field.chop(1);
-    return field;
-}
-
-// What makes two books the same: the ISBN's digits ("#" and them; empty for no ISBN), else
-// Title and Author ignoring case and spacing.
-QString isbnKey(QStringView isbn)
-{
-    QString key;
-    for (QChar c : isbn) {
-        if (c.isDigit() || c == u'X' || c == u'x') {
-            if (key.isEmpty()) {
-                key.reserve(isbn.size() + 1);
-                key += u'#';
-            }
-            key += c.toUpper();
-        }
-    }
-    return key.size() > 10 ? key : QString();
-}
-
-QString nameKey(QStringView title, QStringView author)
-{
-    QString key;
-    key.reserve(title.size() + author.size() + 1);
-    for (QStringView part : {title, QStringView(u"\x1f"), author}) {
-        for (QChar c : part) {
-            if (!c.isSpace())
-                key += c;
-        }
-    }
-    return std::move(key).toCaseFolded();
-}
-
-// A key of `known` with its hash, worked out where the rows are checked in parallel. The hash
-// keeps Qt's seed, so that a file cannot be made to collide.
-struct BookKey
-{
-    BookKey() = default;
-    explicit BookKey(const QString &key) : text(key), hash(qHash(key, QHashSeed::globalSeed())) {}
-    QString text;
-    size_t hash = 0;
-    bool operator==(const BookKey &other) const { return text == other.text; }
-};
-size_t qHash(const BookKey &key, size_t)
-{
-    return key.hash;
 }
 
 QString quoted(const QString &text)
@@ -930,18 +890,6 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // The books already there, by what makes two the same: a book's number in the collection,
-    // or a row of the file as the index of its place (less than 0).
-    QHash<BookKey, qsizetype> known;
-    known.reserve(qsizetype(2 * (books.size() + read.rows.size())));
-    for (size_t b = 0; b < books.size(); ++b) {
-        const QString isbn = isbnKey(unpadded(books[b].ISBN.text()));
-        if (!isbn.isEmpty())
-            known.insert(BookKey(isbn), qsizetype(b) + 1);
-        known.insert(BookKey(nameKey(unpadded(books[b].Title.text()), unpadded(books[b].Author.text()))),
-                     qsizetype(b) + 1);
-    }
-
     // Every row is checked before anything is written: first each on its own, on every core
     // (most of a large import's time goes there), each checked book straight into its place
     // among the bytes the collection will hold; then in file order, against the books before it.
@@ -953,12 +901,21 @@ int Tool::importBooks(const Options &o)
         QStringList said; // what the report says of it: the defaults, the changes, the cuts
         QStringList problems;
         int changed = 0, cut = 0;
-        BookKey keys[2]; // the ISBN's, and the Title and Author's
+        SameBooks::Keys keys;
     };
     std::vector<CheckedRow> checked(read.rows.size());
     QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
+    // The books already there, by what makes two the same: a book's number in the collection,
+    // or a row of the file as the index of its place (less than 0).
+    SameBooks known(stored.constData(), qsizetype(books.size() + read.rows.size()));
+    std::vector<SameBooks::Keys> keysThere(books.size());
+    forEachInParallel(books.size(), [&](size_t b) {
+        char *const at = stored.data() + qsizetype(b) * BookRecord::Size;
+        books[b].toBytes(at);
+        keysThere[b] = SameBooks::keysOf(at);
+    });
     for (size_t b = 0; b < books.size(); ++b)
-        books[b].toBytes(stored.data() + qsizetype(b) * BookRecord::Size);
+        known.add(keysThere[b], qsizetype(b), qsizetype(b) + 1);
     char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
     forEachInParallel(read.rows.size(), [&](size_t r) {
         CheckedRow &c = checked[r];
@@ -982,10 +939,9 @@ int Tool::importBooks(const Options &o)
         c.changed = int(book.changed.size());
         c.cut = int(book.cut.size());
         if (c.problems.isEmpty()) {
-            book.record.toBytes(incoming + qsizetype(r) * BookRecord::Size);
-            c.keys[0] = BookKey(isbnKey(unpadded(book.record.ISBN.text())));
-            c.keys[1] =
-                BookKey(nameKey(unpadded(book.record.Title.text()), unpadded(book.record.Author.text())));
+            char *const at = incoming + qsizetype(r) * BookRecord::Size;
+            book.record.toBytes(at);
+            c.keys = SameBooks::keysOf(at);
         }
     });
 
@@ -1011,16 +967,9 @@ int Tool::importBooks(const Options &o)
         cutFields += book.cut;
         cutBooks += book.cut == 0 ? 0 : 1;
 
-        qsizetype same = 0;
-        bool sameIsbn = false;
-        for (const BookKey &key : book.keys) {
-            if (const auto it = known.constFind(key);
-                !key.text.isEmpty() && it != known.cend() && same == 0) {
-                same = *it;
-                sameIsbn = &key == &book.keys[0];
-            }
-        }
         const char *const record = incoming + qsizetype(r) * BookRecord::Size;
+        bool sameIsbn = false;
+        const qsizetype same = known.find(book.keys, record, sameIsbn);
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -1051,12 +1000,9 @@ int Tool::importBooks(const Options &o)
                 continue;
             }
         }
-        for (const BookKey &key : book.keys) {
-            if (!key.text.isEmpty() && (same == 0 || !known.contains(key)))
-                known.insert(key, -qsizetype(r) - 1);
-        }
         if (added != r)
             std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
+        known.add(book.keys, qsizetype(books.size() + added), -qsizetype(r) - 1);
         ++added;
     }
     stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
@@ -1088,8 +1034,7 @@ int Tool::importBooks(const Options &o)
                 rows.insert(rows.end(), refusals.begin(), refusals.end());
             std::stable_sort(rows.begin(), rows.end(),
                              [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-            for (const LineProblem &p : rows)
-                say(p.text);
+            sayEach(rows);
             for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
                 say(problems[p]);
         } else {
@@ -1120,8 +1065,7 @@ int Tool::importBooks(const Options &o)
     }
     std::stable_sort(report.begin(), report.end(),
                      [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-    for (const LineProblem &p : report)
-        say(p.text);
+    sayEach(report);
 
     QStringList summary;
     if (changedFields > 0)

@@ -3,6 +3,7 @@
 // Inside the import sources: one book of a source as the source names its values, the
 // readers of the XML sources, and the mapping of each source onto the ten fields.
 
+#include "FileFormats.h"
 #include "Sources.h"
 
 #include <QHash>
@@ -17,15 +18,17 @@ struct Entry
     int line = 0;
     QString where;
     const QHash<QString, int> *columns = nullptr; // delimited: header name -> cell
-    const QStringList *cells = nullptr;
+    const Table *table = nullptr;                 // and the row's cells
+    const Table::Record *record = nullptr;
     QHash<QString, QStringList> lists; // XML and JSON
     // What the mapping asked for, for the note on what stays behind.
     std::vector<char> *usedColumns = nullptr;
     QSet<QString> *usedKeys = nullptr;
 
     QStringList values(const QString &key) const;
-    // The first value, trimmed; empty where there is none.
-    QString value(const QString &key) const;
+    // The first value, trimmed; empty where there is none. A view of the entry's own text, or
+    // of its table's.
+    QStringView value(const QString &key) const;
 };
 
 // The books of a Tellico or GCstar XML file, or why it cannot be read. Both keep a book's

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <functional>
@@ -36,66 +38,109 @@ constexpr SourceName Sources[] = {
 
 // --- Values as the sources write them ------------------------------------------------------
 
-// The parts of a list ("a, b, c"), each trimmed, the empty ones left out.
-QStringList splitList(const QString &text, const QString &separator)
+// Some of a book's values as views of its text: a list's parts, a mapping's candidates. A
+// large import maps a row in the time a few allocations take, so none are made for these.
+using Views = QVarLengthArray<QStringView, 8>;
+
+Views viewsOf(const QStringList &values)
 {
-    QStringList parts;
-    for (QStringView p : QStringView(text).split(separator)) {
+    Views views;
+    for (const QString &v : values)
+        views << v;
+    return views;
+}
+
+// The parts of a list ("a, b, c"), each trimmed, the empty ones left out.
+Views splitList(QStringView text, QStringView separator)
+{
+    Views parts;
+    for (QStringView p : text.tokenize(separator)) {
         p = p.trimmed();
         if (!p.isEmpty())
-            parts << p.toString();
+            parts << p;
     }
     return parts;
 }
 
-QStringList nonEmpty(const QStringList &values)
+QStringList listOf(const Views &views)
 {
-    QStringList out;
+    QStringList list;
+    list.reserve(views.size());
+    for (QStringView v : views)
+        list << v.toString();
+    return list;
+}
+
+// The first value that holds something, trimmed.
+QString firstOf(const QStringList &values)
+{
     for (const QString &v : values) {
-        if (!v.trimmed().isEmpty())
-            out << v.trimmed();
+        const QStringView t = QStringView(v).trimmed();
+        if (!t.isEmpty())
+            return t.toString();
     }
-    return out;
+    return {};
 }
 
 // Several authors in one field: joined with " & " while they fit, else the first "et al.".
-QString authorsOf(const QStringList &names)
+QString authorsOf(const Views &names)
 {
-    const QStringList all = nonEmpty(names);
-    const QString joined = all.join(QStringLiteral(" & "));
-    if (all.size() <= 1 || joined.size() <= BookRecord::AuthorWidth)
-        return joined;
-    return all.front() + QStringLiteral(" et al.");
+    Views all;
+    qsizetype joined = 0;
+    for (QStringView n : names) {
+        n = n.trimmed();
+        if (n.isEmpty())
+            continue;
+        joined += (all.isEmpty() ? 0 : 3) + n.size();
+        all << n;
+    }
+    if (all.size() > 1 && joined > BookRecord::AuthorWidth)
+        return all.front() % QLatin1String(" et al.");
+    QString out;
+    out.reserve(joined);
+    for (QStringView n : all) {
+        if (!out.isEmpty())
+            out += QLatin1String(" & ");
+        out += n;
+    }
+    return out;
 }
 
 // Of the ISBNs in the texts given (in a spreadsheet's guard ="…", LibraryThing's [ ], after
 // "isbn:", with hyphens or without), the first ISBN-13, else the first ISBN-10, as digits
 // only. Text that is no ISBN (a source's own id) gives nothing. Scanned by hand: a regular
 // expression here takes most of a large import's time.
-QString isbnOf(const QStringList &candidates)
+QString isbnOf(const Views &candidates)
 {
     QString ten;
-    for (const QString &text : candidates) {
+    for (QStringView text : candidates) {
         for (qsizetype i = 0; i < text.size();) {
             if (!text[i].isDigit()) {
                 ++i;
                 continue;
             }
-            QString digits;
+            // The run's digits (and X), the hyphens left out: only 10 or 13 of them count.
+            char16_t digits[14];
+            qsizetype n = 0, xAt = -1;
             qsizetype j = i;
             for (; j < text.size() &&
                    (text[j].isDigit() || text[j] == u'-' || text[j] == u'X' || text[j] == u'x');
                  ++j) {
-                if (text[j] != u'-')
-                    digits += text[j].toUpper();
+                if (text[j] == u'-')
+                    continue;
+                const char16_t c = text[j] == u'x' ? u'X' : text[j].unicode();
+                if (c == u'X' && xAt < 0)
+                    xAt = n;
+                if (n < 14)
+                    digits[n] = c;
+                ++n;
             }
             i = j;
-            const qsizetype xAt = digits.indexOf(u'X');
-            if (digits.size() == 13 && xAt < 0 &&
-                (digits.startsWith(QLatin1String("978")) || digits.startsWith(QLatin1String("979"))))
-                return digits;
-            if (digits.size() == 10 && (xAt < 0 || xAt == 9) && ten.isEmpty())
-                ten = digits;
+            const QStringView run(digits, std::min<qsizetype>(n, 14));
+            if (n == 13 && xAt < 0 && (run.startsWith(u"978") || run.startsWith(u"979")))
+                return run.toString();
+            if (n == 10 && (xAt < 0 || xAt == 9) && ten.isEmpty())
+                ten = run.toString();
         }
     }
     return ten;
@@ -115,7 +160,7 @@ QStringView digitsIn(QStringView text)
 
 // The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"): the first
 // run of digits that is four long. An unknown date (calibre's year 101) gives nothing.
-QString yearOf(const QString &text)
+QString yearOf(QStringView text)
 {
     for (QStringView rest = text; !rest.isEmpty();) {
         const QStringView run = digitsIn(rest);
@@ -128,10 +173,10 @@ QString yearOf(const QString &text)
     return {};
 }
 
-QString firstYear(const QStringList &texts)
+QString firstYear(const Views &texts)
 {
-    for (const QString &t : texts) {
-        const QString y = yearOf(t);
+    for (QStringView t : texts) {
+        QString y = yearOf(t);
         if (!y.isEmpty())
             return y;
     }
@@ -139,24 +184,25 @@ QString firstYear(const QStringList &texts)
 }
 
 // The number of pages ("320", "320 pages", "320.0").
-QString pagesOf(const QString &text)
+QString pagesOf(QStringView text)
 {
     const QStringView run = digitsIn(text);
     return run.toLongLong() > 0 ? run.toString() : QString();
 }
 
 // A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
-QString categoryOf(const QString &shelf)
+QString categoryOf(QStringView shelf)
 {
-    QString text = shelf.trimmed();
-    text.replace(u'-', u' ').replace(u'_', u' ');
+    QString text = shelf.trimmed().toString();
     bool wordStart = true;
     for (QChar &c : text) {
+        if (c == u'-' || c == u'_')
+            c = u' ';
         if (wordStart && c.isLetter())
             c = c.toUpper();
         wordStart = c.isSpace() || c == u'/';
     }
-    return text.simplified();
+    return std::move(text).simplified();
 }
 
 // The character an HTML entity's name (between & and ;) stands for, or 0.
@@ -182,10 +228,10 @@ char32_t entity(QStringView name)
 
 // Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
 // usual entities as their characters, no more than one blank line in a row.
-QString textOfHtml(const QString &html)
+QString textOfHtml(QStringView html)
 {
     if (!html.contains(u'<') && !html.contains(u'&'))
-        return html;
+        return html.toString();
     QString text;
     text.reserve(html.size());
     for (qsizetype i = 0; i < html.size(); ++i) {
@@ -193,10 +239,10 @@ QString textOfHtml(const QString &html)
         if (c == u'<') {
             const qsizetype end = html.indexOf(u'>', i);
             if (end < 0) {
-                text += QStringView(html).mid(i);
+                text += html.mid(i);
                 break;
             }
-            QStringView tag = QStringView(html).mid(i + 1, end - i - 1).trimmed();
+            QStringView tag = html.mid(i + 1, end - i - 1).trimmed();
             const bool closing = tag.startsWith(u'/');
             if (closing)
                 tag = tag.mid(1).trimmed();
@@ -210,8 +256,7 @@ QString textOfHtml(const QString &html)
             i = end;
         } else if (c == u'&') {
             const qsizetype end = html.indexOf(u';', i);
-            const char32_t e =
-                end > i && end - i <= 10 ? entity(QStringView(html).mid(i + 1, end - i - 1)) : 0;
+            const char32_t e = end > i && end - i <= 10 ? entity(html.mid(i + 1, end - i - 1)) : 0;
             if (e == 0) {
                 text += c;
                 continue;
@@ -237,10 +282,10 @@ QString textOfHtml(const QString &html)
 
 // Comments from the review and notes a source keeps, each from HTML, one after the other;
 // the description (`fallback`) only where there is neither.
-QString commentsOf(const QStringList &parts, const QStringList &fallback = {})
+QString commentsOf(const Views &parts, const Views &fallback = {})
 {
     QString comments;
-    for (const QString &p : parts) {
+    for (QStringView p : parts) {
         const QString t = p.isEmpty() ? QString() : textOfHtml(p);
         if (!t.isEmpty())
             comments += comments.isEmpty() ? t : u'\n' + t;
@@ -251,20 +296,15 @@ QString commentsOf(const QStringList &parts, const QStringList &fallback = {})
 }
 
 // A series and its number as the volume ("Discworld 5"); the number alone where both do not fit.
-QString volumeOf(const QString &series, QString number)
+QString volumeOf(QStringView series, QStringView number)
 {
     if (number.endsWith(QLatin1String(".0")))
         number.chop(2);
     if (number.isEmpty() || number == QLatin1String("0"))
         return {};
-    const QString both = series.isEmpty() ? number : series + u' ' + number;
-    return both.size() <= BookRecord::VolumeWidth ? both : number;
-}
-
-QString firstOf(const QStringList &values)
-{
-    const QStringList v = nonEmpty(values);
-    return v.isEmpty() ? QString() : v.front();
+    if (series.isEmpty() || series.size() + 1 + number.size() > BookRecord::VolumeWidth)
+        return number.toString();
+    return series % u' ' % number;
 }
 
 // --- The mapping of each source ------------------------------------------------------------
@@ -280,23 +320,31 @@ const QStringList ReadingStatus = {QStringLiteral("read"), QStringLiteral("to-re
                                    QStringLiteral("currently-reading"), QStringLiteral("did-not-finish")};
 
 // Each of a name's values split as a list: one joined text ("a & b") or a list of them.
-QStringList splitValues(const Entry &e, const QString &key, const QString &separator)
+QStringList splitValues(const Entry &e, const QString &key, QStringView separator)
 {
     QStringList parts;
     for (const QString &v : e.values(key))
-        parts += splitList(v, separator);
+        parts += listOf(splitList(v, separator));
     return parts;
+}
+
+// The first part of a list ("a, b, c") that holds something.
+QStringView firstPart(QStringView text, QStringView separator)
+{
+    return splitList(text, separator).value(0);
 }
 
 Fields fromGoodreads(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title"));
-    f[Author] = authorsOf(QStringList{e.value(QStringLiteral("Author"))} +
-                          splitList(e.value(QStringLiteral("Additional Authors")), QStringLiteral(",")));
+    f[Title] = e.value(QStringLiteral("Title")).toString();
+    Views authors{e.value(QStringLiteral("Author"))};
+    const Views more = splitList(e.value(QStringLiteral("Additional Authors")), u",");
+    authors.append(more.constData(), more.size());
+    f[Author] = authorsOf(authors);
     // The first shelf that is not a reading status; the exclusive shelf where there is none.
-    QString shelf;
-    for (const QString &s : splitList(e.value(QStringLiteral("Bookshelves")), QStringLiteral(","))) {
+    QStringView shelf;
+    for (QStringView s : splitList(e.value(QStringLiteral("Bookshelves")), u",")) {
         if (!ReadingStatus.contains(s)) {
             shelf = s;
             break;
@@ -304,7 +352,7 @@ Fields fromGoodreads(const Entry &e)
     }
     f[Category] = categoryOf(shelf.isEmpty() ? e.value(QStringLiteral("Exclusive Shelf")) : shelf);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN13")), e.value(QStringLiteral("ISBN"))});
-    f[Publisher] = e.value(QStringLiteral("Publisher"));
+    f[Publisher] = e.value(QStringLiteral("Publisher")).toString();
     f[CopyrightDate] = firstYear(
         {e.value(QStringLiteral("Year Published")), e.value(QStringLiteral("Original Publication Year"))});
     f[Pages] = pagesOf(e.value(QStringLiteral("Number of Pages")));
@@ -316,9 +364,9 @@ Fields fromGoodreads(const Entry &e)
 Fields fromStoryGraph(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title"));
-    f[Author] = authorsOf(splitList(e.value(QStringLiteral("Authors")), QStringLiteral(",")));
-    const QString tag = firstOf(splitList(e.value(QStringLiteral("Tags")), QStringLiteral(",")));
+    f[Title] = e.value(QStringLiteral("Title")).toString();
+    f[Author] = authorsOf(splitList(e.value(QStringLiteral("Authors")), u","));
+    const QStringView tag = firstPart(e.value(QStringLiteral("Tags")), u",");
     f[Category] = categoryOf(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN/UID"))});
     f[Comments] = commentsOf({e.value(QStringLiteral("Review"))});
@@ -328,17 +376,17 @@ Fields fromStoryGraph(const Entry &e)
 Fields fromLibraryThing(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title"));
+    f[Title] = e.value(QStringLiteral("Title")).toString();
     // A secondary author counts where LibraryThing calls him an author, not a translator or editor.
-    const QString role = e.value(QStringLiteral("Secondary Author Roles"));
+    const QStringView role = e.value(QStringLiteral("Secondary Author Roles"));
     f[Author] = authorsOf(
         {e.value(QStringLiteral("Primary Author")), role.isEmpty() || role == QLatin1String("Author")
                                                         ? e.value(QStringLiteral("Secondary Author"))
-                                                        : QString()});
+                                                        : QStringView()});
     // A tag, else a collection of the user's own ("Your library" holds every book).
-    QString category = firstOf(splitList(e.value(QStringLiteral("Tags")), QStringLiteral(",")));
+    QStringView category = firstPart(e.value(QStringLiteral("Tags")), u",");
     if (category.isEmpty()) {
-        for (const QString &c : splitList(e.value(QStringLiteral("Collections")), QStringLiteral(","))) {
+        for (QStringView c : splitList(e.value(QStringLiteral("Collections")), u",")) {
             if (c.compare(QLatin1String("Your library"), Qt::CaseInsensitive) != 0) {
                 category = c;
                 break;
@@ -348,7 +396,7 @@ Fields fromLibraryThing(const Entry &e)
     f[Category] = categoryOf(category);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
     // "Publisher (2005), Edition: 1, 320 pages"
-    const QString publication = e.value(QStringLiteral("Publication"));
+    const QString publication = e.value(QStringLiteral("Publication")).toString();
     static const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
     f[Publisher] = publisher.match(publication).captured(1).trimmed();
     static const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
@@ -364,11 +412,11 @@ Fields fromLibraryThing(const Entry &e)
 Fields fromCalibre(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title"));
-    f[Author] = authorsOf(splitValues(e, QStringLiteral("authors"), QStringLiteral("&")));
-    f[Category] = categoryOf(firstOf(splitValues(e, QStringLiteral("tags"), QStringLiteral(","))));
-    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers")));
-    f[Publisher] = e.value(QStringLiteral("publisher"));
+    f[Title] = e.value(QStringLiteral("title")).toString();
+    f[Author] = authorsOf(viewsOf(splitValues(e, QStringLiteral("authors"), u"&")));
+    f[Category] = categoryOf(firstOf(splitValues(e, QStringLiteral("tags"), u",")));
+    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers"))));
+    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
     f[CopyrightDate] = yearOf(e.value(QStringLiteral("pubdate")));
     f[Volume] = e.value(QStringLiteral("series")).isEmpty()
                     ? QString()
@@ -380,16 +428,16 @@ Fields fromCalibre(const Entry &e)
 Fields fromLibib(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title"));
-    f[Author] = authorsOf(splitList(e.value(QStringLiteral("creators")), QStringLiteral(",")));
-    QString category = firstOf(splitList(e.value(QStringLiteral("tags")), QStringLiteral(",")));
+    f[Title] = e.value(QStringLiteral("title")).toString();
+    f[Author] = authorsOf(splitList(e.value(QStringLiteral("creators")), u","));
+    QStringView category = firstPart(e.value(QStringLiteral("tags")), u",");
     if (category.isEmpty())
         category = e.value(QStringLiteral("group"));
     if (category.isEmpty())
         category = e.value(QStringLiteral("collection"));
     f[Category] = categoryOf(category);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ean_isbn13")), e.value(QStringLiteral("upc_isbn10"))});
-    f[Publisher] = e.value(QStringLiteral("publisher"));
+    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
     f[CopyrightDate] = yearOf(e.value(QStringLiteral("publish_date")));
     f[Pages] = pagesOf(e.value(QStringLiteral("length")));
     f[Comments] = commentsOf({e.value(QStringLiteral("review")), e.value(QStringLiteral("notes"))},
@@ -401,17 +449,18 @@ Fields fromLibib(const Entry &e)
 Fields fromTellico(const Entry &e)
 {
     Fields f = emptyFields();
-    const QString title = e.value(QStringLiteral("title"));
-    const QString subtitle = e.value(QStringLiteral("subtitle"));
-    const QString both = title + QStringLiteral(": ") + subtitle;
-    f[Title] = subtitle.isEmpty() || both.size() > BookRecord::TitleWidth ? title : both;
-    f[Author] = authorsOf(e.values(QStringLiteral("authors")));
-    QString category = firstOf(e.values(QStringLiteral("genres")));
+    const QStringView title = e.value(QStringLiteral("title"));
+    const QStringView subtitle = e.value(QStringLiteral("subtitle"));
+    const bool both = !subtitle.isEmpty() && title.size() + 2 + subtitle.size() <= BookRecord::TitleWidth;
+    f[Title] = both ? title % QLatin1String(": ") % subtitle : title.toString();
+    f[Author] = authorsOf(viewsOf(e.values(QStringLiteral("authors"))));
+    const QString category = firstOf(e.values(QStringLiteral("genres")));
     f[Category] = categoryOf(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
-    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")));
-    f[Publisher] = e.value(QStringLiteral("publisher"));
-    f[Edition] = e.value(QStringLiteral("edition"));
-    f[CopyrightDate] = firstYear(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year")));
+    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn"))));
+    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
+    f[Edition] = e.value(QStringLiteral("edition")).toString();
+    f[CopyrightDate] =
+        firstYear(viewsOf(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year"))));
     f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
     f[Volume] = volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_num")));
     f[Comments] = commentsOf({e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("plot"))});
@@ -421,13 +470,13 @@ Fields fromTellico(const Entry &e)
 Fields fromGcstar(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title"));
-    f[Author] = authorsOf(splitValues(e, QStringLiteral("authors"), QStringLiteral(",")));
+    f[Title] = e.value(QStringLiteral("title")).toString();
+    f[Author] = authorsOf(viewsOf(splitValues(e, QStringLiteral("authors"), u",")));
     const QString genre = firstOf(e.values(QStringLiteral("genre")));
     f[Category] = categoryOf(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
-    f[Isbn] = isbnOf(e.values(QStringLiteral("isbn")));
+    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn"))));
     f[Publisher] = firstOf(e.values(QStringLiteral("publisher")));
-    f[Edition] = e.value(QStringLiteral("edition"));
+    f[Edition] = e.value(QStringLiteral("edition")).toString();
     f[CopyrightDate] = yearOf(e.value(QStringLiteral("publication")));
     f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
     f[Volume] = volumeOf(e.value(QStringLiteral("serie")), e.value(QStringLiteral("rank")));
@@ -522,7 +571,7 @@ Source recogniseHeader(const QStringList &header)
 Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
 {
     for (const ColumnFor &m : map)
-        fields[m.field] = e.value(m.column);
+        fields[m.field] = e.value(m.column).toString();
     return Row{e.line, e.where, std::move(fields), {}, {}};
 }
 
@@ -545,7 +594,7 @@ void mapEntries(SourceFile &file, std::vector<Entry> &entries, const ReadOptions
         e.usedKeys = &used;
         file.rows.push_back(rowOf(e, map(e), o.map));
         for (auto it = e.lists.cbegin(); it != e.lists.cend(); ++it) {
-            if (!seen.contains(it.key()) && !nonEmpty(it.value()).isEmpty())
+            if (!seen.contains(it.key()) && !firstOf(it.value()).isEmpty())
                 seen << it.key();
         }
     }
@@ -559,17 +608,18 @@ void mapEntries(SourceFile &file, std::vector<Entry> &entries, const ReadOptions
 }
 
 // A spreadsheet's guard ="…" around a value, which keeps it from being read as a number, off.
-QString unguarded(const QString &cell)
+QStringView unguarded(QStringView cell)
 {
     return cell.startsWith(QLatin1String("=\"")) && cell.endsWith(u'"') && cell.size() >= 3
                ? cell.mid(2, cell.size() - 3)
                : cell;
 }
 
-Row refusedRow(const CsvRecord &record, const QString &where, qsizetype columns)
+Row refusedRow(const Table &table, const Table::Record &record)
 {
-    Row row{record.line, where, emptyFields(), record.fields, {}};
-    row.refused = QStringLiteral("%1 fields where the header has %2").arg(record.fields.size()).arg(columns);
+    Row row{record.line, {}, emptyFields(), table.cells(record), {}};
+    row.refused =
+        QStringLiteral("%1 fields where the header has %2").arg(record.size).arg(table.header.size());
     return row;
 }
 
@@ -586,17 +636,17 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
     file.rows.reserve(table.rows.size());
-    for (const CsvRecord &record : table.rows) {
-        const QString where = QStringLiteral("line %1").arg(record.line);
-        if (record.fields.size() != columns) {
-            file.rows.push_back(refusedRow(record, where, columns));
+    for (const Table::Record &record : table.rows) {
+        if (record.size != columns) {
+            file.rows.push_back(refusedRow(table, record));
             continue;
         }
-        Row row{record.line, where, emptyFields(), o.keepCells ? record.fields : QStringList(), {}};
+        Row row{record.line, {}, emptyFields(), o.keepCells ? table.cells(record) : QStringList(), {}};
         for (qsizetype c = 0; c < columns; ++c) {
-            if (fieldOf[size_t(c)] >= 0)
-                row.fields[fieldOf[size_t(c)]] =
-                    file.asWritten ? record.fields[c] : unguarded(record.fields[c]);
+            if (fieldOf[size_t(c)] >= 0) {
+                const QStringView cell = table.cell(record, c);
+                row.fields[fieldOf[size_t(c)]] = (file.asWritten ? cell : unguarded(cell)).toString();
+            }
         }
         file.rows.push_back(std::move(row));
     }
@@ -605,16 +655,20 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
 // A spreadsheet that wrapped every row in double quotes: each row is one cell holding the row.
 void unwrapRows(Table &table, char delimiter)
 {
-    auto unwrap = [&](QStringList &cells) {
-        Table inner;
-        if (cells.size() == 1 && !readTable(cells.front().toUtf8(), delimiter, inner))
-            cells = inner.header;
-    };
     if (table.header.size() != 1 || !table.header.front().contains(QLatin1Char(delimiter)))
         return;
-    unwrap(table.header);
-    for (CsvRecord &r : table.rows)
-        unwrap(r.fields);
+    auto unwrapped = [&](QStringList cells) {
+        Table inner;
+        if (cells.size() == 1 && !readTable(cells.front().toUtf8(), delimiter, inner))
+            return inner.header;
+        return cells;
+    };
+    Table rows;
+    rows.headerLine = table.headerLine;
+    rows.header = unwrapped(table.header);
+    for (const Table::Record &r : table.rows)
+        rows.add(r.line, unwrapped(table.cells(r)));
+    table = std::move(rows);
 }
 
 void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
@@ -676,22 +730,21 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
     file.rows.reserve(table.rows.size());
-    for (const CsvRecord &record : table.rows) {
+    for (const Table::Record &record : table.rows) {
         Entry e;
         e.line = record.line;
-        e.where = QStringLiteral("line %1").arg(record.line);
-        if (record.fields.size() != table.header.size()) {
-            file.rows.push_back(refusedRow(record, e.where, table.header.size()));
+        if (record.size != table.header.size()) {
+            file.rows.push_back(refusedRow(table, record));
             continue;
         }
         if (file.source == Source::Libib) {
             const int type = columns.value(QStringLiteral("item_type"), -1);
             if (type >= 0)
                 used[size_t(type)] = 1; // what tells the books from the rest
-            if (type >= 0 && !record.fields[type].trimmed().isEmpty() &&
-                record.fields[type].trimmed().compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
-                file.notes << QStringLiteral("%1: left out, a %2 and not a book")
-                                  .arg(e.where, record.fields[type].trimmed());
+            const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
+            if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
+                file.notes
+                    << QStringLiteral("line %1: left out, a %2 and not a book").arg(record.line).arg(kind);
                 continue;
             }
         }
@@ -699,20 +752,21 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             for (const TellicoColumn &t : TellicoColumns) {
                 const int c = columns.value(QLatin1String(t.title), -1);
                 if (c >= 0)
-                    e.lists[QLatin1String(t.name)] = t.list ? splitList(record.fields[c], QStringLiteral(";"))
-                                                            : QStringList{record.fields[c]};
+                    e.lists[QLatin1String(t.name)] = t.list ? listOf(splitList(table.cell(record, c), u";"))
+                                                            : QStringList{table.cell(record, c).toString()};
             }
             for (const ColumnFor &m : o.map)
-                e.lists[m.column] = QStringList{record.fields[columns.value(m.column)]};
+                e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
         } else {
             e.columns = &columns;
-            e.cells = &record.fields;
+            e.table = &table;
+            e.record = &record;
         }
         e.usedColumns = &used;
         e.usedKeys = &usedKeys;
         Row row = rowOf(e, map(e), o.map);
         if (o.keepCells)
-            row.original = record.fields;
+            row.original = table.cells(record);
         file.rows.push_back(std::move(row));
     }
     // Tellico's CSV goes through its XML names, which its table ties to the titles.
@@ -724,8 +778,8 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     for (qsizetype c = 0; c < table.header.size(); ++c) {
         if (used[size_t(c)] || table.header[c] == QLatin1String(ReasonColumn))
             continue;
-        const bool held = std::any_of(table.rows.cbegin(), table.rows.cend(), [&](const CsvRecord &r) {
-            return c < r.fields.size() && !r.fields[c].trimmed().isEmpty();
+        const bool held = std::any_of(table.rows.cbegin(), table.rows.cend(), [&](const Table::Record &r) {
+            return c < r.size && !table.cell(r, c).trimmed().isEmpty();
         });
         if (held)
             left << table.header[c];
@@ -875,23 +929,25 @@ QStringList Entry::values(const QString &key) const
         const int c = columns->value(key, -1);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
-        return c < 0 ? QStringList() : QStringList{cells->at(c)};
+        return c < 0 ? QStringList() : QStringList{table->cell(*record, c).toString()};
     }
     if (usedKeys)
         usedKeys->insert(key);
     return lists.value(key);
 }
 
-QString Entry::value(const QString &key) const
+QStringView Entry::value(const QString &key) const
 {
     if (columns) {
         const int c = columns->value(key, -1);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
-        return c < 0 ? QString() : cells->at(c).trimmed();
+        return c < 0 ? QStringView() : table->cell(*record, c).trimmed();
     }
-    const QStringList v = values(key);
-    return v.isEmpty() ? QString() : v.front().trimmed();
+    if (usedKeys)
+        usedKeys->insert(key);
+    const auto v = lists.constFind(key);
+    return v == lists.cend() || v->isEmpty() ? QStringView() : QStringView(v->front()).trimmed();
 }
 
 std::optional<Source> sourceNamed(const QString &name)

@@ -6,6 +6,7 @@
 #include "BookRows.h"
 #include "Books.h"
 #include "DataStore.h"
+#include "SameBooks.h"
 #include "SourceEntries.h"
 #include "TestEnv.h"
 #include "ToolRun.h"
@@ -87,6 +88,7 @@ private slots:
     void truncateCutsAtAWord_data();
     void truncateCutsAtAWord();
     void duplicates();
+    void aDuplicateNeedsTheSameKeyNotJustItsHash();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -593,6 +595,33 @@ void ImportTest::duplicates()
              before + bytes(std::vector<BookRecord>{
                           make({"Emma", "Jane Austen", "Classics"}),
                           make({"Emma (Penguin)", "J. Austen", "Classics", "", "", "", "", "0141439580"})}));
+}
+
+// Only hashes of the keys are kept: two books whose keys merely hash alike are not the same.
+void ImportTest::aDuplicateNeedsTheSameKeyNotJustItsHash()
+{
+    const QByteArray records =
+        bytes(std::vector<BookRecord>{make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"}),
+                                      make({"Emma", "Jane Austen", "Classics", "", "", "", "", "0141439580"}),
+                                      make({"DUNE", "Frank  Herbert", "SF"})});
+    const char *at[] = {records.constData(), records.constData() + RecordLength,
+                        records.constData() + 2 * RecordLength};
+    tool::SameBooks seen(records.constData(), 3);
+    const tool::SameBooks::Keys dune = tool::SameBooks::keysOf(at[0]);
+    seen.add(dune, 0, 1);
+    tool::SameBooks::Keys collides = tool::SameBooks::keysOf(at[1]);
+    collides.isbn = dune.isbn;
+    collides.name = dune.name;
+    bool byIsbn = true;
+    QCOMPARE(seen.find(collides, at[1], byIsbn), 0);
+    seen.add(collides, 1, 2);
+    // Emma went in under Dune's hashes, so under its own it is not found.
+    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[1]), at[1], byIsbn), 0);
+    collides.hasIsbn = false;
+    QCOMPARE(seen.find(collides, at[1], byIsbn), 2); // found among the hash's books by its own name
+    QVERIFY(!byIsbn);
+    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[2]), at[2], byIsbn), 1); // case and spacing aside
+    QVERIFY(!byIsbn);
 }
 
 void ImportTest::goodreadsExportReadsBack()

@@ -1,0 +1,57 @@
+#pragma once
+
+// The books an import has seen, by what makes two books the same: the ISBN's digits, else the
+// Title and Author ignoring case and spacing. Only a hash of each key is kept (a large import
+// would otherwise keep two strings a book); on a match of hashes the keys are made again from
+// the stored records, so that only the same key counts.
+
+#include <QHash>
+
+#include <cstddef>
+#include <vector>
+
+namespace shelvex::tool {
+
+class SameBooks
+{
+public:
+    // The hashes of a stored record's keys; `hasIsbn` false where it has no ISBN. Made on any
+    // thread: it touches nothing shared.
+    struct Keys
+    {
+        size_t isbn = 0;
+        size_t name = 0;
+        bool hasIsbn = false;
+    };
+    static Keys keysOf(const char *record);
+
+    // `records`: the collection's bytes, in which every book added lies (by its place); about
+    // `books` of them are to be added.
+    SameBooks(const char *records, qsizetype books);
+
+    // The book first seen with the same ISBN (looked for first) or the same Title and Author as
+    // `record`, as it was added; 0 for none. `byIsbn` says which key matched.
+    qsizetype find(const Keys &keys, const char *record, bool &byIsbn) const;
+    // Remembers the book at `place` among the records (already there) as `who` (never 0), under
+    // each of its keys that no book has yet.
+    void add(const Keys &keys, qsizetype place, qsizetype who);
+
+private:
+    struct Seen
+    {
+        qsizetype place;
+        qsizetype who;
+        qsizetype next; // the next book whose key has the same hash, -1 for none
+    };
+    enum Kind { Isbn, Name };
+    static QString keyOf(Kind kind, const char *record);
+    const Seen *match(Kind kind, size_t hash, const char *record) const;
+    void remember(Kind kind, size_t hash, qsizetype place, qsizetype who);
+
+    const char *m_records;
+    // By the hash of a key, the first of its books in m_books; a book of each key at most.
+    QHash<size_t, qsizetype> m_first[2];
+    std::vector<Seen> m_books;
+};
+
+} // namespace shelvex::tool
