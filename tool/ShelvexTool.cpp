@@ -6,6 +6,7 @@
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "OwnerName.h"
+#include "Parallel.h"
 #include "SameBooks.h"
 #include "Sources.h"
 
@@ -403,24 +404,6 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
         o.defaultAuthor = v.trimmed();
     }
     return {};
-}
-
-// Calls check(r) for every r below n, the rows spread over the cores in runs of neighbours.
-// The calls must be independent of each other.
-void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
-{
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t parts = std::min(threads, std::max<size_t>(1, n / 500));
-    auto part = [&](size_t p) {
-        for (size_t r = n * p / parts; r < n * (p + 1) / parts; ++r)
-            check(r);
-    };
-    std::vector<std::thread> workers;
-    for (size_t p = 1; p < parts; ++p)
-        workers.emplace_back(part, p);
-    part(0);
-    for (std::thread &w : workers)
-        w.join();
 }
 
 QString quoted(const QString &text)
