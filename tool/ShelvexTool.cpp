@@ -897,8 +897,11 @@ int Tool::importBooks(const Options &o)
         books[b].toBytes(at);
         keysThere[b] = SameBooks::keysOf(at);
     });
-    for (size_t b = 0; b < books.size(); ++b)
-        known.add(keysThere[b], qsizetype(b), qsizetype(b) + 1);
+    for (size_t b = 0; b < books.size(); ++b) {
+        bool byIsbn = false;
+        known.see(keysThere[b], stored.constData() + qsizetype(b) * BookRecord::Size, qsizetype(b),
+                  qsizetype(b) + 1, false, byIsbn);
+    }
     char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
     forEachInParallel(read.rows.size(), [&](size_t r) {
         CheckedRow &c = checked[r];
@@ -952,7 +955,8 @@ int Tool::importBooks(const Options &o)
 
         const char *const record = incoming + qsizetype(r) * BookRecord::Size;
         bool sameIsbn = false;
-        const qsizetype same = known.find(book.keys, record, sameIsbn);
+        const qsizetype same = known.see(book.keys, record, qsizetype(books.size() + added),
+                                         -qsizetype(r) - 1, o.skipDuplicates, sameIsbn);
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -985,7 +989,6 @@ int Tool::importBooks(const Options &o)
         }
         if (added != r)
             std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
-        known.add(book.keys, qsizetype(books.size() + added), -qsizetype(r) - 1);
         ++added;
     }
     stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);

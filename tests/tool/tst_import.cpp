@@ -603,28 +603,32 @@ void ImportTest::duplicates()
 // Only hashes of the keys are kept: two books whose keys merely hash alike are not the same.
 void ImportTest::aDuplicateNeedsTheSameKeyNotJustItsHash()
 {
-    const QByteArray records =
-        bytes(std::vector<BookRecord>{make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"}),
-                                      make({"Emma", "Jane Austen", "Classics", "", "", "", "", "0141439580"}),
-                                      make({"DUNE", "Frank  Herbert", "SF"})});
+    const QByteArray records = bytes(std::vector<BookRecord>{
+        make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"}),
+        make({"Emma", "Jane Austen", "Classics", "", "", "", "", "0141439580"}),
+        make({"DUNE", "Frank  Herbert", "SF"}),
+        make({"Dune Messiah", "Frank Herbert", "SF", "", "", "", "", "978-0441013593"})});
     const char *at[] = {records.constData(), records.constData() + RecordLength,
-                        records.constData() + 2 * RecordLength};
-    tool::SameBooks seen(records.constData(), 3);
+                        records.constData() + 2 * RecordLength, records.constData() + 3 * RecordLength};
+    tool::SameBooks seen(records.constData(), 4);
+    bool byIsbn = true;
     const tool::SameBooks::Keys dune = tool::SameBooks::keysOf(at[0]);
-    seen.add(dune, 0, 1);
+    QCOMPARE(seen.see(dune, at[0], 0, 1, false, byIsbn), 0);
     tool::SameBooks::Keys collides = tool::SameBooks::keysOf(at[1]);
     collides.isbn = dune.isbn;
     collides.name = dune.name;
-    bool byIsbn = true;
-    QCOMPARE(seen.find(collides, at[1], byIsbn), 0);
-    seen.add(collides, 1, 2);
-    // Emma went in under Dune's hashes, so under its own it is not found.
-    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[1]), at[1], byIsbn), 0);
+    QCOMPARE(seen.see(collides, at[1], 1, 2, false, byIsbn), 0); // and goes in under Dune's hashes
+    // So under its own it is not found.
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[1]), at[1], 1, 2, true, byIsbn), 0);
     collides.hasIsbn = false;
-    QCOMPARE(seen.find(collides, at[1], byIsbn), 2); // found among the hash's books by its own name
+    QCOMPARE(seen.see(collides, at[1], 1, 2, true, byIsbn),
+             2); // found among the hash's books by its own name
     QVERIFY(!byIsbn);
-    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[2]), at[2], byIsbn), 1); // case and spacing aside
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[2]), at[2], 2, 3, true, byIsbn),
+             1); // case and spacing aside
     QVERIFY(!byIsbn);
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[3]), at[3], 3, 4, true, byIsbn), 1);
+    QVERIFY(byIsbn); // its digits, whatever the title
 }
 
 void ImportTest::csvPartsCutBetweenRows_data()
