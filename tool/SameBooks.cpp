@@ -78,49 +78,38 @@ SameBooks::Keys SameBooks::keysOf(const char *record)
     return keys;
 }
 
-const SameBooks::Seen *SameBooks::match(Kind kind, size_t hash, const char *record) const
+const SameBooks::Seen *SameBooks::inChain(Kind kind, qsizetype head, const char *record) const
 {
-    const auto first = m_first[kind].constFind(hash);
-    if (first == m_first[kind].cend())
+    if (head == 0)
         return nullptr;
     const QString mine = keyOf(kind, record);
-    for (qsizetype b = *first; b >= 0; b = m_books[size_t(b)].next) {
-        const Seen &seen = m_books[size_t(b)];
+    for (qsizetype b = head; b != 0; b = m_books[size_t(b - 1)].next) {
+        const Seen &seen = m_books[size_t(b - 1)];
         if (keyOf(kind, m_records + seen.place * BookRecord::Size) == mine)
             return &seen;
     }
     return nullptr;
 }
 
-void SameBooks::remember(Kind kind, size_t hash, qsizetype place, qsizetype who)
+qsizetype SameBooks::see(const Keys &keys, const char *record, qsizetype place, qsizetype who, bool skipSame,
+                         bool &byIsbn)
 {
-    const qsizetype book = qsizetype(m_books.size());
-    const auto first = m_first[kind].find(hash);
-    m_books.push_back({place, who, first == m_first[kind].end() ? -1 : *first});
-    if (first == m_first[kind].end())
-        m_first[kind].insert(hash, book);
-    else
-        *first = book;
-}
-
-qsizetype SameBooks::find(const Keys &keys, const char *record, bool &byIsbn) const
-{
-    byIsbn = false;
-    if (const Seen *same = keys.hasIsbn ? match(Isbn, keys.isbn, record) : nullptr) {
-        byIsbn = true;
-        return same->who;
+    // One look into each table: an empty chain is made where there is none, for the book to join.
+    qsizetype *const heads[2] = {keys.hasIsbn ? &m_first[Isbn][keys.isbn] : nullptr,
+                                 &m_first[Name][keys.name]};
+    const Seen *const same[2] = {heads[Isbn] ? inChain(Isbn, *heads[Isbn], record) : nullptr,
+                                 inChain(Name, *heads[Name], record)};
+    byIsbn = same[Isbn] != nullptr;
+    const qsizetype found = same[Isbn] ? same[Isbn]->who : same[Name] ? same[Name]->who : 0;
+    if (found != 0 && skipSame)
+        return found;
+    for (int kind : {Isbn, Name}) {
+        if (heads[kind] && !same[kind]) {
+            m_books.push_back({place, who, *heads[kind]});
+            *heads[kind] = qsizetype(m_books.size());
+        }
     }
-    const Seen *same = match(Name, keys.name, record);
-    return same ? same->who : 0;
-}
-
-void SameBooks::add(const Keys &keys, qsizetype place, qsizetype who)
-{
-    const char *record = m_records + place * BookRecord::Size;
-    if (keys.hasIsbn && !match(Isbn, keys.isbn, record))
-        remember(Isbn, keys.isbn, place, who);
-    if (!match(Name, keys.name, record))
-        remember(Name, keys.name, place, who);
+    return found;
 }
 
 } // namespace shelvex::tool
