@@ -1,5 +1,6 @@
 #include "FixedText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace rt {
@@ -27,11 +28,21 @@ constexpr std::array<char16_t, 256> makeDecodeTable()
 
 constexpr std::array<char16_t, 256> DecodeTable = makeDecodeTable();
 
+// The highest character of the table: any above it, most of Unicode, has no byte.
+constexpr char16_t HighestControl = [] {
+    char16_t highest = 0;
+    for (char16_t c : HighControls)
+        highest = std::max(highest, c);
+    return highest;
+}();
+
 // The byte for a character, or -1 when Windows-1252 has none.
 int encodeOne(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
+    if (c > HighestControl)
+        return -1;
     for (int i = 0; i < 32; ++i) {
         if (HighControls[i] == c)
             return 0x80 + i;
