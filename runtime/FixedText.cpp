@@ -59,11 +59,20 @@ const std::array<char16_t, 256> &cp1252Characters()
 
 QString decodeCp1252(const char *bytes, int length)
 {
+    // ASCII, nearly every byte, is widened in one plain pass (a vector loop); only a text
+    // holding a byte above it goes through the table.
     QString text(length, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
-    for (int i = 0; i < length; ++i)
-        out[i] = DecodeTable[in[i]];
+    unsigned char high = 0;
+    for (int i = 0; i < length; ++i) {
+        out[i] = in[i];
+        high |= in[i];
+    }
+    if (high & 0x80) {
+        for (int i = 0; i < length; ++i)
+            out[i] = DecodeTable[in[i]];
+    }
     return text;
 }
 
