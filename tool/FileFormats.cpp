@@ -61,8 +61,19 @@ struct CsvReader
     static void field(void *bytes, size_t length, void *self)
     {
         auto *r = static_cast<CsvReader *>(self);
-        r->out = r->decoder.appendToBuffer(
-            r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        const auto *in = static_cast<const unsigned char *>(bytes);
+        // Most cells are ASCII, which the decoder's call costs more than a copy.
+        unsigned char high = 0;
+        for (size_t i = 0; i < length; ++i)
+            high |= in[i];
+        if (high < 0x80) {
+            for (size_t i = 0; i < length; ++i)
+                r->out[i] = QLatin1Char(char(in[i]));
+            r->out += length;
+        } else {
+            r->out = r->decoder.appendToBuffer(
+                r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        }
         r->table.bounds.push_back(r->out - r->table.text.constData());
     }
     static void recordEnd(int, void *self)

@@ -249,9 +249,10 @@ QString textOfHtml(QStringView html)
             qsizetype n = 0;
             while (n < tag.size() && tag[n].isLetter())
                 ++n;
-            const QString name = tag.left(n).toString().toLower();
-            if (name == QLatin1String("br") || name == QLatin1String("p") || name == QLatin1String("div") ||
-                (closing && name == QLatin1String("li")))
+            const QStringView name = tag.left(n);
+            auto is = [&](QLatin1String html) { return name.compare(html, Qt::CaseInsensitive) == 0; };
+            if (is(QLatin1String("br")) || is(QLatin1String("p")) || is(QLatin1String("div")) ||
+                (closing && is(QLatin1String("li"))))
                 text += u'\n';
             i = end;
         } else if (c == u'&') {
@@ -261,23 +262,32 @@ QString textOfHtml(QStringView html)
                 text += c;
                 continue;
             }
-            text += QString::fromUcs4(&e, 1);
+            if (e < 0xD800)
+                text += QChar(char16_t(e));
+            else
+                text += QString::fromUcs4(&e, 1);
             i = end;
         } else {
             text += c;
         }
     }
     if (!text.contains(QLatin1String("\n\n")) && !text.contains(QLatin1String("\n ")))
-        return text.trimmed();
-    QStringList lines;
-    bool blank = false;
-    for (const QString &line : text.split(u'\n')) {
+        return std::move(text).trimmed();
+    QString lines;
+    lines.reserve(text.size());
+    bool blank = false, first = true;
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
         const bool empty = line.trimmed().isEmpty();
-        if (!(empty && blank))
-            lines << (empty ? QString() : line);
+        if (!(empty && blank)) {
+            if (!first)
+                lines += u'\n';
+            if (!empty)
+                lines += line;
+            first = false;
+        }
         blank = empty;
     }
-    return lines.join(u'\n').trimmed();
+    return std::move(lines).trimmed();
 }
 
 // Comments from the review and notes a source keeps, each from HTML, one after the other;
@@ -723,6 +733,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     QHash<QString, int> columns;
     for (qsizetype c = table.header.size() - 1; c >= 0; --c)
         columns.insert(table.header[c], int(c));
+    const ColumnIndex index(columns);
     const bool tellico = file.source == Source::Tellico;
     const Mapping map = mappingOf(file.source);
     std::vector<char> used(size_t(table.header.size()), 0);
@@ -758,7 +769,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             for (const ColumnFor &m : o.map)
                 e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
         } else {
-            e.columns = &columns;
+            e.columns = &index;
             e.table = &table;
             e.record = &record;
         }
@@ -926,7 +937,7 @@ bool looksLikeXml(const QByteArray &bytes, const char *root)
 QStringList Entry::values(const QString &key) const
 {
     if (columns) {
-        const int c = columns->value(key, -1);
+        const int c = columns->of(key);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringList() : QStringList{table->cell(*record, c).toString()};
@@ -939,7 +950,7 @@ QStringList Entry::values(const QString &key) const
 QStringView Entry::value(const QString &key) const
 {
     if (columns) {
-        const int c = columns->value(key, -1);
+        const int c = columns->of(key);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringView() : table->cell(*record, c).trimmed();
