@@ -62,13 +62,14 @@ struct CsvReader
     {
         auto *r = static_cast<CsvReader *>(self);
         const auto *in = static_cast<const unsigned char *>(bytes);
-        // Most cells are ASCII, which the decoder's call costs more than a copy.
+        // Most cells are ASCII, which the decoder's call costs more than a copy: copied as
+        // Latin-1, and decoded again over the copy where a byte says otherwise.
         unsigned char high = 0;
-        for (size_t i = 0; i < length; ++i)
+        for (size_t i = 0; i < length; ++i) {
             high |= in[i];
+            r->out[i] = QChar(char16_t(in[i]));
+        }
         if (high < 0x80) {
-            for (size_t i = 0; i < length; ++i)
-                r->out[i] = QLatin1Char(char(in[i]));
             r->out += length;
         } else {
             r->out = r->decoder.appendToBuffer(

@@ -158,6 +158,12 @@ QStringView digitsIn(QStringView text)
     return text.mid(i, j - i);
 }
 
+// Whether a run of digits is ASCII, whose value needs no number parsing.
+bool isAscii(QStringView digits)
+{
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"): the first
 // run of digits that is four long. An unknown date (calibre's year 101) gives nothing.
 QString yearOf(QStringView text)
@@ -167,7 +173,7 @@ QString yearOf(QStringView text)
         if (run.isEmpty())
             break;
         if (run.size() == 4)
-            return run.toInt() >= 1000 ? run.toString() : QString();
+            return (isAscii(run) ? run[0] != u'0' : run.toInt() >= 1000) ? run.toString() : QString();
         rest = rest.mid(run.data() - rest.data() + run.size());
     }
     return {};
@@ -187,7 +193,8 @@ QString firstYear(const Views &texts)
 QString pagesOf(QStringView text)
 {
     const QStringView run = digitsIn(text);
-    return run.toLongLong() > 0 ? run.toString() : QString();
+    const bool some = isAscii(run) && run.size() < 19 ? run.count(u'0') < run.size() : run.toLongLong() > 0;
+    return some ? run.toString() : QString();
 }
 
 // A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
