@@ -55,8 +55,9 @@ QString nameKey(const QString &title, const QString &author)
 
 SameBooks::SameBooks(const char *records, qsizetype books) : m_records(records)
 {
-    for (QMultiHash<size_t, Seen> &seen : m_seen)
-        seen.reserve(books);
+    for (QHash<size_t, qsizetype> &first : m_first)
+        first.reserve(books);
+    m_books.reserve(size_t(2 * books));
 }
 
 QString SameBooks::keyOf(Kind kind, const char *record)
@@ -77,37 +78,38 @@ SameBooks::Keys SameBooks::keysOf(const char *record)
     return keys;
 }
 
-const SameBooks::Seen *SameBooks::match(Kind kind, size_t hash, const char *record) const
+const SameBooks::Seen *SameBooks::inChain(Kind kind, qsizetype head, const char *record) const
 {
-    auto [it, end] = m_seen[kind].equal_range(hash);
-    if (it == end)
+    if (head == 0)
         return nullptr;
     const QString mine = keyOf(kind, record);
-    for (; it != end; ++it) {
-        if (keyOf(kind, m_records + it->place * BookRecord::Size) == mine)
-            return &*it;
+    for (qsizetype b = head; b != 0; b = m_books[size_t(b - 1)].next) {
+        const Seen &seen = m_books[size_t(b - 1)];
+        if (keyOf(kind, m_records + seen.place * BookRecord::Size) == mine)
+            return &seen;
     }
     return nullptr;
 }
 
-qsizetype SameBooks::find(const Keys &keys, const char *record, bool &byIsbn) const
+qsizetype SameBooks::see(const Keys &keys, const char *record, qsizetype place, qsizetype who, bool skipSame,
+                         bool &byIsbn)
 {
-    byIsbn = false;
-    if (const Seen *same = keys.hasIsbn ? match(Isbn, keys.isbn, record) : nullptr) {
-        byIsbn = true;
-        return same->who;
+    // One look into each table: an empty chain is made where there is none, for the book to join.
+    qsizetype *const heads[2] = {keys.hasIsbn ? &m_first[Isbn][keys.isbn] : nullptr,
+                                 &m_first[Name][keys.name]};
+    const Seen *const same[2] = {heads[Isbn] ? inChain(Isbn, *heads[Isbn], record) : nullptr,
+                                 inChain(Name, *heads[Name], record)};
+    byIsbn = same[Isbn] != nullptr;
+    const qsizetype found = same[Isbn] ? same[Isbn]->who : same[Name] ? same[Name]->who : 0;
+    if (found != 0 && skipSame)
+        return found;
+    for (int kind : {Isbn, Name}) {
+        if (heads[kind] && !same[kind]) {
+            m_books.push_back({place, who, *heads[kind]});
+            *heads[kind] = qsizetype(m_books.size());
+        }
     }
-    const Seen *same = match(Name, keys.name, record);
-    return same ? same->who : 0;
-}
-
-void SameBooks::add(const Keys &keys, qsizetype place, qsizetype who)
-{
-    const char *record = m_records + place * BookRecord::Size;
-    if (keys.hasIsbn && !match(Isbn, keys.isbn, record))
-        m_seen[Isbn].insert(keys.isbn, {place, who});
-    if (!match(Name, keys.name, record))
-        m_seen[Name].insert(keys.name, {place, who});
+    return found;
 }
 
 } // namespace shelvex::tool

@@ -5,9 +5,10 @@
 // would otherwise keep two strings a book); on a match of hashes the keys are made again from
 // the stored records, so that only the same key counts.
 
-#include <QMultiHash>
+#include <QHash>
 
 #include <cstddef>
+#include <vector>
 
 namespace shelvex::tool {
 
@@ -29,24 +30,29 @@ public:
     SameBooks(const char *records, qsizetype books);
 
     // The book first seen with the same ISBN (looked for first) or the same Title and Author as
-    // `record`, as it was added; 0 for none. `byIsbn` says which key matched.
-    qsizetype find(const Keys &keys, const char *record, bool &byIsbn) const;
-    // Remembers the book at `place` among the records (already there) as `who` (never 0), under
-    // each of its keys that no book has yet.
-    void add(const Keys &keys, qsizetype place, qsizetype who);
+    // `record`, as it was seen; 0 for none (`byIsbn` says which key matched). The book is then
+    // remembered as `who` (never 0), lying at `place` among the records once this returns,
+    // under each of its keys that no book has yet; not at all if it is the same as another
+    // and `skipSame`.
+    qsizetype see(const Keys &keys, const char *record, qsizetype place, qsizetype who, bool skipSame,
+                  bool &byIsbn);
 
 private:
     struct Seen
     {
         qsizetype place;
         qsizetype who;
+        qsizetype next; // the next book whose key has the same hash (its index + 1), 0 for none
     };
     enum Kind { Isbn, Name };
     static QString keyOf(Kind kind, const char *record);
-    const Seen *match(Kind kind, size_t hash, const char *record) const;
+    const Seen *inChain(Kind kind, qsizetype head, const char *record) const;
 
     const char *m_records;
-    QMultiHash<size_t, Seen> m_seen[2];
+    // By the hash of a key, the first of its books in m_books (index + 1); a book of each key
+    // at most.
+    QHash<size_t, qsizetype> m_first[2];
+    std::vector<Seen> m_books;
 };
 
 } // namespace shelvex::tool

@@ -6,6 +6,7 @@
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "OwnerName.h"
+#include "Parallel.h"
 #include "SameBooks.h"
 #include "Sources.h"
 
@@ -247,6 +248,18 @@ private:
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
+    // Each line so, written at once: an import's report can run to a line a book.
+    void sayEach(const std::vector<LineProblem> &lines)
+    {
+        QString all;
+        qsizetype length = 0;
+        for (const LineProblem &line : lines)
+            length += Program.size() + line.text.size() + 3;
+        all.reserve(length);
+        for (const LineProblem &line : lines)
+            all += Program % QLatin1String(": ") % line.text % QLatin1Char('\n');
+        print(m_err, all);
+    }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -391,24 +404,6 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
         o.defaultAuthor = v.trimmed();
     }
     return {};
-}
-
-// Calls check(r) for every r below n, the rows spread over the cores in runs of neighbours.
-// The calls must be independent of each other.
-void forEachInParallel(size_t n, const std::function<void(size_t)> &check)
-{
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t parts = std::min(threads, std::max<size_t>(1, n / 500));
-    auto part = [&](size_t p) {
-        for (size_t r = n * p / parts; r < n * (p + 1) / parts; ++r)
-            check(r);
-    };
-    std::vector<std::thread> workers;
-    for (size_t p = 1; p < parts; ++p)
-        workers.emplace_back(part, p);
-    part(0);
-    for (std::thread &w : workers)
-        w.join();
 }
 
 QString quoted(const QString &text)
@@ -902,8 +897,11 @@ int Tool::importBooks(const Options &o)
         books[b].toBytes(at);
         keysThere[b] = SameBooks::keysOf(at);
     });
-    for (size_t b = 0; b < books.size(); ++b)
-        known.add(keysThere[b], qsizetype(b), qsizetype(b) + 1);
+    for (size_t b = 0; b < books.size(); ++b) {
+        bool byIsbn = false;
+        known.see(keysThere[b], stored.constData() + qsizetype(b) * BookRecord::Size, qsizetype(b),
+                  qsizetype(b) + 1, false, byIsbn);
+    }
     char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
     forEachInParallel(read.rows.size(), [&](size_t r) {
         CheckedRow &c = checked[r];
@@ -957,7 +955,8 @@ int Tool::importBooks(const Options &o)
 
         const char *const record = incoming + qsizetype(r) * BookRecord::Size;
         bool sameIsbn = false;
-        const qsizetype same = known.find(book.keys, record, sameIsbn);
+        const qsizetype same = known.see(book.keys, record, qsizetype(books.size() + added),
+                                         -qsizetype(r) - 1, o.skipDuplicates, sameIsbn);
         if (same != 0) {
             ++duplicates;
             // Found by its ISBN, the other book may bear another title: it is named.
@@ -990,7 +989,6 @@ int Tool::importBooks(const Options &o)
         }
         if (added != r)
             std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
-        known.add(book.keys, qsizetype(books.size() + added), -qsizetype(r) - 1);
         ++added;
     }
     stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
@@ -1022,8 +1020,7 @@ int Tool::importBooks(const Options &o)
                 rows.insert(rows.end(), refusals.begin(), refusals.end());
             std::stable_sort(rows.begin(), rows.end(),
                              [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-            for (const LineProblem &p : rows)
-                say(p.text);
+            sayEach(rows);
             for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
                 say(problems[p]);
         } else {
@@ -1054,8 +1051,7 @@ int Tool::importBooks(const Options &o)
     }
     std::stable_sort(report.begin(), report.end(),
                      [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-    for (const LineProblem &p : report)
-        say(p.text);
+    sayEach(report);
 
     QStringList summary;
     if (changedFields > 0)

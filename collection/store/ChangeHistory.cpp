@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -97,24 +98,55 @@ QString ChangeHistory::takeNotice()
     return text;
 }
 
-int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct stat *info)
+int ChangeHistory::readFile(const QByteArray &file, struct stat *info,
+                            const std::function<int(int fd, const struct stat &info)> &read)
 {
-    bytes.clear();
     const int fd = m_fs.open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return -fd;
     struct stat own;
     struct stat &st = info ? *info : own;
     int error = m_fs.fstat(fd, &st) < 0 ? EIO : !S_ISREG(st.st_mode) ? EINVAL : 0;
-    if (!error) {
+    if (!error)
+        error = read(fd, st);
+    m_fs.close(fd);
+    return error;
+}
+
+int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct stat *info)
+{
+    bytes.clear();
+    const int error = readFile(file, info, [&](int fd, const struct stat &st) {
         bytes.resize(qsizetype(st.st_size));
         qint64 got = 0;
-        error = -m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
+        const int r = m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
         bytes.resize(got);
-    }
-    m_fs.close(fd);
+        return -r;
+    });
     if (error)
         bytes.clear();
+    return error;
+}
+
+int ChangeHistory::digestOf(const QByteArray &file, qint64 &size, quint32 &crc, struct stat *info)
+{
+    size = 0;
+    crc = 0;
+    const int error = readFile(file, info, [&](int fd, const struct stat &st) {
+        constexpr qint64 Piece = 1 << 20;
+        std::vector<char> piece(size_t(std::clamp<qint64>(st.st_size, 1, Piece)));
+        for (qint64 got = qint64(piece.size()); got == qint64(piece.size()); size += got) {
+            got = 0;
+            if (const int r = m_fs.readAll(fd, piece.data(), qint64(piece.size()), size, got); r < 0)
+                return -r;
+            crc = History::crc(piece.data(), got, crc);
+        }
+        return 0;
+    });
+    if (error) {
+        size = 0;
+        crc = 0;
+    }
     return error;
 }
 
@@ -146,9 +178,13 @@ bool ChangeHistory::happened(const HistoryEntry &e, const JournalChange *now)
         if (sizeAfter != sizeBefore)
             return false; // the size of before
         if (size == 0)
-            return true;  // empty before and after: nothing tells them apart
-        QByteArray bytes; // as many books as before: their bytes tell
-        return readAll(file, bytes) != 0 || History::crc(bytes) != e.backupDigest;
+            return true; // empty before and after: nothing tells them apart
+        // As many books as before: their bytes tell (read already when a replace keeps them).
+        if (now && m_replacedDigest)
+            return *m_replacedDigest != e.backupDigest;
+        qint64 read = 0;
+        quint32 crc = 0;
+        return digestOf(file, read, crc) != 0 || crc != e.backupDigest;
     }
     case ChangeKind::Added:
         return DataStore::countOf(size) >= e.position;
@@ -236,9 +272,10 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
         return err;
     struct stat data;
     const QByteArray file = dataPath();
-    QByteArray bytes;
-    const int d = readAll(file, bytes, &data);
-    if (d == ENOENT || (d == 0 && data.st_size == 0))
+    qint64 size = 0;
+    quint32 digest = 0;
+    const int d = digestOf(file, size, digest, &data);
+    if (d == ENOENT || (d == 0 && size == 0))
         return {}; // no collection to keep
     if (d != 0)
         return failure(FileAction::Read, m_store.files().data, d);
@@ -247,15 +284,24 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
     int k = m_fs.link(file.constData(), link.constData());
     struct stat made = data;
     bool linked = k == 0;
-    if (k == -EPERM || k == -EXDEV || k == -EOPNOTSUPP || k == -EMLINK || k == -ENOSYS)
-        k = copyOf(bytes, data, link, &made); // a file system without second names (a FAT stick, some shares)
+    if (k == -EPERM || k == -EXDEV || k == -EOPNOTSUPP || k == -EMLINK || k == -ENOSYS) {
+        // A file system without second names (a FAT stick, some shares): a copy, of what is read.
+        QByteArray bytes;
+        k = -readAll(file, bytes, &data);
+        if (k == 0) {
+            size = bytes.size();
+            digest = History::crc(bytes);
+            k = copyOf(bytes, data, link, &made);
+        }
+    }
     if (k < 0)
         return FileError{FileAction::Write, QFile::decodeName(link), -k,
                          QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
                                         "was changed")
                              .arg(BackupFileName, reasonOf(-k))};
-    entry.backupSize = bytes.size();
-    entry.backupDigest = History::crc(bytes);
+    entry.backupSize = size;
+    entry.backupDigest = digest;
+    m_replacedDigest = digest;
     m_madeBackup = true;
     m_backupMade = made;
     m_backupLinked = linked;
@@ -328,6 +374,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_lastId = 0;
     m_tag = 0;
     m_madeBackup = false;
+    m_replacedDigest.reset();
     m_noticesBefore = m_notices.size();
 
     HistoryEntry entry;

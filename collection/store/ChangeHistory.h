@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace shelvex {
@@ -81,8 +83,14 @@ private:
     // `made`: its fstat.
     int copyOf(const QByteArray &bytes, const struct stat &like, const QByteArray &to,
                struct stat *made = nullptr);
+    // A file opened through no link, when it is a regular file, for `read` (0 or an errno): 0
+    // or the errno; `info` its fstat.
+    int readFile(const QByteArray &file, struct stat *info,
+                 const std::function<int(int fd, const struct stat &info)> &read);
     // A whole file read through no link: its bytes, or the errno.
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
+    // The same file's size and CRC-32, read a piece at a time (a collection is megabytes).
+    int digestOf(const QByteArray &file, qint64 &size, quint32 &crc, struct stat *info = nullptr);
     // A damaged history's bytes go to a file of their own; the journal gets an empty one.
     void setAside(int journalFd, History &history);
     // Whether the history in `journalFd` was read whole by this program up to entry `newest`
@@ -107,6 +115,8 @@ private:
     QStringList m_told;
     mutable QByteArray m_dataPath; // looked up once
     qsizetype m_noticesBefore = 0; // of the change being recorded
+    // The data file's CRC-32 as the replace being recorded found it (read for its backup).
+    std::optional<quint32> m_replacedDigest;
     struct
     {
         dev_t dev = 0;

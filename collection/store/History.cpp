@@ -161,7 +161,12 @@ std::optional<HistoryEntry> History::decode(const char *bytes, quint64 *firstKep
 
 quint32 History::crc(const QByteArray &bytes)
 {
-    return checksum(bytes.constData(), int(bytes.size()));
+    return crc(bytes.constData(), bytes.size());
+}
+
+quint32 History::crc(const char *bytes, qint64 length, quint32 before)
+{
+    return quint32(crc32_z(before, reinterpret_cast<const Bytef *>(bytes), size_t(length)));
 }
 
 qint64 History::slotOffset(quint64 id) const

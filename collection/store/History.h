@@ -128,8 +128,9 @@ public:
     // Begins an empty history in place of whatever the file holds from `base` on.
     int reset();
 
-    // The CRC-32 of any bytes.
+    // The CRC-32 of any bytes; of bytes in pieces, each piece's given the one before it.
     static quint32 crc(const QByteArray &bytes);
+    static quint32 crc(const char *bytes, qint64 length, quint32 before = 0);
 
     // The entry's bytes in a slot, and back (nullopt: not a sound entry).
     static QByteArray encode(const HistoryEntry &entry, quint64 firstKept);

@@ -5,6 +5,7 @@
 
 #include "BookRows.h"
 #include "Books.h"
+#include "CsvParts.h"
 #include "DataStore.h"
 #include "SameBooks.h"
 #include "SourceEntries.h"
@@ -89,6 +90,8 @@ private slots:
     void truncateCutsAtAWord();
     void duplicates();
     void aDuplicateNeedsTheSameKeyNotJustItsHash();
+    void csvPartsCutBetweenRows_data();
+    void csvPartsCutBetweenRows();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -600,28 +603,86 @@ void ImportTest::duplicates()
 // Only hashes of the keys are kept: two books whose keys merely hash alike are not the same.
 void ImportTest::aDuplicateNeedsTheSameKeyNotJustItsHash()
 {
-    const QByteArray records =
-        bytes(std::vector<BookRecord>{make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"}),
-                                      make({"Emma", "Jane Austen", "Classics", "", "", "", "", "0141439580"}),
-                                      make({"DUNE", "Frank  Herbert", "SF"})});
+    const QByteArray records = bytes(std::vector<BookRecord>{
+        make({"Dune", "Frank Herbert", "SF", "", "", "", "", "9780441013593"}),
+        make({"Emma", "Jane Austen", "Classics", "", "", "", "", "0141439580"}),
+        make({"DUNE", "Frank  Herbert", "SF"}),
+        make({"Dune Messiah", "Frank Herbert", "SF", "", "", "", "", "978-0441013593"})});
     const char *at[] = {records.constData(), records.constData() + RecordLength,
-                        records.constData() + 2 * RecordLength};
-    tool::SameBooks seen(records.constData(), 3);
+                        records.constData() + 2 * RecordLength, records.constData() + 3 * RecordLength};
+    tool::SameBooks seen(records.constData(), 4);
+    bool byIsbn = true;
     const tool::SameBooks::Keys dune = tool::SameBooks::keysOf(at[0]);
-    seen.add(dune, 0, 1);
+    QCOMPARE(seen.see(dune, at[0], 0, 1, false, byIsbn), 0);
     tool::SameBooks::Keys collides = tool::SameBooks::keysOf(at[1]);
     collides.isbn = dune.isbn;
     collides.name = dune.name;
-    bool byIsbn = true;
-    QCOMPARE(seen.find(collides, at[1], byIsbn), 0);
-    seen.add(collides, 1, 2);
-    // Emma went in under Dune's hashes, so under its own it is not found.
-    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[1]), at[1], byIsbn), 0);
+    QCOMPARE(seen.see(collides, at[1], 1, 2, false, byIsbn), 0); // and goes in under Dune's hashes
+    // So under its own it is not found.
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[1]), at[1], 1, 2, true, byIsbn), 0);
     collides.hasIsbn = false;
-    QCOMPARE(seen.find(collides, at[1], byIsbn), 2); // found among the hash's books by its own name
+    QCOMPARE(seen.see(collides, at[1], 1, 2, true, byIsbn),
+             2); // found among the hash's books by its own name
     QVERIFY(!byIsbn);
-    QCOMPARE(seen.find(tool::SameBooks::keysOf(at[2]), at[2], byIsbn), 1); // case and spacing aside
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[2]), at[2], 2, 3, true, byIsbn),
+             1); // case and spacing aside
     QVERIFY(!byIsbn);
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[3]), at[3], 3, 4, true, byIsbn), 1);
+    QVERIFY(byIsbn); // its digits, whatever the title
+}
+
+void ImportTest::csvPartsCutBetweenRows_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("parts");
+    const QByteArray rows = QByteArray("a,b,c\r\n").repeated(3000);
+    QTest::newRow("CR LF rows") << rows << 4;
+    QTest::newRow("LF rows") << QByteArray("a,b,c\n").repeated(3000) << 3;
+    QTest::newRow("lone CRs") << QByteArray("a,b,c\r").repeated(3000) << 3;
+    QTest::newRow("a line end in quotes") << QByteArray("a,\"b\r\nb\",c\r\n").repeated(2000) << 8;
+    QTest::newRow("doubled quotes") << QByteArray("a,\"say \"\"hi\"\"\r\nthen\",c\r\n").repeated(2000) << 5;
+    QTest::newRow("a field longer than a part")
+        << QByteArray("a,\"") + QByteArray("x\r\n").repeated(20000) + QByteArray("\",c\r\nd,e,f\r\n") << 8;
+    QTest::newRow("no line end at the end") << QByteArray("a,b,c\r\n").repeated(2000) + "d,e,f" << 4;
+    QTest::newRow("blank lines") << QByteArray("a,b,c\r\n\r\n\n").repeated(2000) << 4;
+    QTest::newRow("one part") << rows << 1;
+    QTest::newRow("empty") << QByteArray() << 4;
+}
+
+// The parts lie end to end over the whole text, each cut just after a line end outside quotes,
+// each knowing the line it starts on as a reader counting from the start would.
+void ImportTest::csvPartsCutBetweenRows()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, parts);
+    QHash<qsizetype, int> lineAt; // every place a part may start, with its line
+    lineAt.insert(0, 7);
+    bool quoted = false;
+    int line = 7;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {
+            ++line;
+            if (!quoted)
+                lineAt.insert(at + 1, line);
+        }
+    }
+    const std::vector<tool::CsvPart> cut = tool::csvParts(text, 7, size_t(parts));
+    QVERIFY(!cut.empty());
+    QVERIFY(cut.size() <= size_t(parts));
+    if (parts > 1 && text.size() > 8192)
+        QVERIFY(cut.size() > 1); // a large text is cut, even where a field outlasts a part
+    qsizetype at = 0;
+    for (const tool::CsvPart &part : cut) {
+        QCOMPARE(part.begin, at);
+        QVERIFY(part.end > part.begin || text.isEmpty());
+        QVERIFY2(lineAt.contains(part.begin), qPrintable(QString::number(part.begin)));
+        QCOMPARE(part.firstLine, lineAt.value(part.begin));
+        at = part.end;
+    }
+    QCOMPARE(at, text.size());
 }
 
 void ImportTest::goodreadsExportReadsBack()

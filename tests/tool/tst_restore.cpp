@@ -144,6 +144,8 @@ private slots:
     void restoreRespectsTheLockAndTheLimit();
     void aHistoryOfAnotherUserDrivesNoRestore();
     void anImportWhereNoSecondNameCanBeMadeKeepsACopy();
+    void aReplaceByAsManyBooksIsListedOnlyWhenMade_data();
+    void aReplaceByAsManyBooksIsListedOnlyWhenMade();
     void aBackupNotAsTheImportLeftItIsNotUsed_data();
     void aBackupNotAsTheImportLeftItIsNotUsed();
 };
@@ -169,6 +171,9 @@ void RestoreTest::changeAndBack_data()
                             << words("restore --collection");
     QTest::newRow("import --replace")
         << "import --replace" << 3 << "replaced by import: 2 books in place of 3"
+        << words("restore --collection");
+    QTest::newRow("import --replace of more than a megabyte")
+        << "import --replace" << 2500 << "replaced by import: 2 books in place of 2500 books"
         << words("restore --collection");
     QTest::newRow("import, restored by its ID")
         << "import --replace" << 3 << "replaced by import" << words("restore 1");
@@ -622,6 +627,50 @@ void RestoreTest::anImportWhereNoSecondNameCanBeMadeKeepsACopy()
     const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("--collection")});
     QVERIFY2(back.code == 0, qPrintable(back.err));
     QCOMPARE(dataFile(), before);
+}
+
+// Only the bytes tell whether a replace by as many books as the collection held was made:
+// the next change keeps its entry when it was, and leaves it out when its rename failed.
+void RestoreTest::aReplaceByAsManyBooksIsListedOnlyWhenMade_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("made") << false;
+    QTest::newRow("its rename failed") << true;
+}
+
+void RestoreTest::aReplaceByAsManyBooksIsListedOnlyWhenMade()
+{
+    QFETCH(bool, fails);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("first.csv"),
+                       csv({book(QStringLiteral("First 1")), book(QStringLiteral("First 2")),
+                            book(QStringLiteral("First 3"))}));
+    testenv::writeFile(QStringLiteral("second.csv"),
+                       csv({book(QStringLiteral("Second 1")), book(QStringLiteral("Second 2")),
+                            book(QStringLiteral("Second 3"))}));
+    FaultyFileSystem fs;
+    if (fails)
+        fs.failCall(FaultyFileSystem::Op::Rename, 1, EIO);
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    const int first = tool::run(
+        {QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("first.csv")}, fs, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    QCOMPARE(first != 0, fails);
+    const QByteArray between = dataFile();
+    QCOMPARE(between == before, fails);
+
+    const Run second =
+        shelvexTool({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("second.csv")});
+    QVERIFY2(second.code == 0, qPrintable(second.err));
+    const Run listing = shelvexTool({QStringLiteral("history")});
+    QCOMPARE(listing.code, 0);
+    QCOMPARE(listing.out.count(QLatin1String("replaced by import: 3 books in place of 3")), fails ? 1 : 2);
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("--collection")});
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QCOMPARE(dataFile(), between);
 }
 
 void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed_data()

@@ -1,0 +1,22 @@
+#pragma once
+
+// Work an import spreads over the cores: a large file has tens of thousands of rows, each read
+// and checked on its own.
+
+#include <cstddef>
+#include <functional>
+
+namespace shelvex::tool {
+
+// The threads worth starting: the cores this process may run on, at most eight.
+size_t workerCount();
+
+// Calls work(p) for every part p below `parts`, each on a thread of its own (part 0 on the
+// caller's), and returns when all are done.
+void inParallel(size_t parts, const std::function<void(size_t)> &work);
+
+// Calls each(i) for every i below n, in runs of neighbours spread over the cores (no thread
+// for fewer than `least` calls). The calls must be independent of each other.
+void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t least = 500);
+
+} // namespace shelvex::tool
