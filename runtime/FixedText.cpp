@@ -56,12 +56,12 @@ QString decodeCp1252(const char *bytes, int length)
     return text;
 }
 
-void encodeCp1252(const QString &text, char *out)
+void encodeCp1252(QStringView text, char *out)
 {
     // Nearly every character is ASCII or Latin-1 outside 0x80-0x9F, whose byte is the
     // character itself: one plain pass narrows them all (the compiler makes it a vector loop)
     // and notes whether any other is there; only then do the others go through the table.
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *in = text.utf16();
     const qsizetype n = text.size();
     char16_t high = 0, controls = 0; // in 16-bit lanes, so that a vector step takes 8 or 16
     for (qsizetype i = 0; i < n; ++i) {

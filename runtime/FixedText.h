@@ -57,7 +57,7 @@ QString decodeCp1252(const char *bytes, int length);
 const std::array<char16_t, 256> &cp1252Characters();
 // Writes exactly text.size() bytes. Characters the table cannot hold are refused where they
 // are entered (cp1252CanEncode), so none should reach here; if one does it is written as '?'.
-void encodeCp1252(const QString &text, char *out);
+void encodeCp1252(QStringView text, char *out);
 bool cp1252CanEncode(QChar c);
 // The text with every character the table cannot hold removed.
 QString cp1252Filter(const QString &text);

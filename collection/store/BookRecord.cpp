@@ -1,5 +1,7 @@
 #include "BookRecord.h"
 
+#include <cstring>
+
 namespace shelvex {
 
 namespace {
@@ -70,6 +72,17 @@ void BookRecord::setField(int index, const QString &text)
 void BookRecord::toBytes(char *out) const
 {
     forEachField(*this, [&out](const auto &field) { writeField(field, out); });
+}
+
+void BookRecord::toBytes(const QString (&fields)[FieldCount], char *out)
+{
+    for (int f = 0; f < FieldCount; ++f) {
+        const int width = Widths[size_t(f)];
+        const QStringView text = QStringView(fields[f]).left(width);
+        rt::encodeCp1252(text, out);
+        std::memset(out + text.size(), ' ', size_t(width - text.size()));
+        out += width;
+    }
 }
 
 } // namespace shelvex

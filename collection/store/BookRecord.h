@@ -45,6 +45,9 @@ struct BookRecord
     static constexpr int Size = 500;
     static BookRecord fromBytes(const char *bytes); // exactly Size bytes
     void toBytes(char *out) const;                  // exactly Size bytes
+    // The bytes of the record these ten field texts make, without making it: each cut or
+    // padded to its width as it is encoded (for the many records of an import).
+    static void toBytes(const QString (&fields)[FieldCount], char *out);
     bool operator==(const BookRecord &other) const = default;
 };
 

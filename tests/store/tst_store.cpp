@@ -22,6 +22,7 @@ private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
 
     void recordLayout();
+    void recordBytesFromTexts();
     void fixedLength_data();
     void fixedLength();
     void codePageTable_data();
@@ -66,6 +67,28 @@ void StoreTest::recordLayout()
     for (const auto &f : fields)
         QCOMPARE(onDisk.mid(f.offset, f.width), QByteArray(f.width, f.c));
     QCOMPARE(BookRecord::fromBytes(onDisk.constData()), b);
+}
+
+// The bytes made straight from ten texts are those of the record the texts make: cut, padded
+// and encoded alike, whatever each text's length and characters.
+void StoreTest::recordBytesFromTexts()
+{
+    const QString texts[][BookRecord::FieldCount] = {
+        {},
+        {QStringLiteral("Poe"), QString(50, u'a'), QString(26, u'c'), QStringLiteral("\u20ac 5"), QString(),
+         QStringLiteral("1845"), QString(9, u'9'), QString(16, u'7'), QStringLiteral("Caf\u00e9 \u4e2d"),
+         QString(300, u'\u2019')},
+        {QString(49, u'x'), QString(51, u'y'), QString(), QString(25, u'\u0178'), QString(10, u' '),
+         QStringLiteral(" 1"), QStringLiteral("\u0085"), QString(), QString(), QStringLiteral("a\r\nb")},
+    };
+    for (const auto &fields : texts) {
+        BookRecord record;
+        for (int f = 0; f < BookRecord::FieldCount; ++f)
+            record.setField(f, fields[f]);
+        QByteArray made(BookRecord::Size, '\0');
+        BookRecord::toBytes(fields, made.data());
+        QCOMPARE(made, bytes(record));
+    }
 }
 
 void StoreTest::fixedLength_data()
