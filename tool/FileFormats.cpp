@@ -130,7 +130,7 @@ bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &tabl
         qsizetype end = std::min(lf, cr);
         const bool blank = end == at;
         if (end < bytes.size())
-            end += (end == cr && end + 1 == lf) ? 2 : 1;
+            end += (end == cr && end + 1 == lf && lf < bytes.size()) ? 2 : 1;
         ++line;
         if (reader.startLine == 0 && !blank)
             reader.startLine = line;
