@@ -1,5 +1,8 @@
 #include "FileFormats.h"
 
+#include "CsvParts.h"
+#include "Parallel.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -50,8 +53,9 @@ namespace {
 
 struct CsvReader
 {
-    Table &table;
-    QChar *out; // where the next cell goes in table.text
+    Table &table;      // where the records and the cells' bounds go
+    const QChar *base; // the text the bounds count in
+    QChar *out;        // where the next cell goes in it
     // The bytes were checked as UTF-8: each cell is whole characters, read by itself.
     QStringDecoder decoder{QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
@@ -61,9 +65,21 @@ struct CsvReader
     static void field(void *bytes, size_t length, void *self)
     {
         auto *r = static_cast<CsvReader *>(self);
-        r->out = r->decoder.appendToBuffer(
-            r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
-        r->table.bounds.push_back(r->out - r->table.text.constData());
+        const auto *in = static_cast<const unsigned char *>(bytes);
+        // Most cells are ASCII, which the decoder's call costs more than a copy: copied as
+        // Latin-1, and decoded again over the copy where a byte says otherwise.
+        unsigned char high = 0;
+        for (size_t i = 0; i < length; ++i) {
+            high |= in[i];
+            r->out[i] = QChar(char16_t(in[i]));
+        }
+        if (high < 0x80) {
+            r->out += length;
+        } else {
+            r->out = r->decoder.appendToBuffer(
+                r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        }
+        r->table.bounds.push_back(r->out - r->base);
     }
     static void recordEnd(int, void *self)
     {
@@ -82,25 +98,26 @@ int noSpace(unsigned char)
 }
 
 // Where the next `c` at or after `from` lies, or `size`.
-qsizetype nextOf(const QByteArray &bytes, qsizetype from, char c)
+qsizetype nextOf(QByteArrayView bytes, qsizetype from, char c)
 {
-    const void *at = std::memchr(bytes.constData() + from, c, size_t(bytes.size() - from));
-    return at ? static_cast<const char *>(at) - bytes.constData() : bytes.size();
+    const void *at = std::memchr(bytes.data() + from, c, size_t(bytes.size() - from));
+    return at ? static_cast<const char *>(at) - bytes.data() : bytes.size();
 }
 
-// The file's records, fed to the parser a line at a time so that each is known by the line
-// it starts on. False with a message naming the line where the file is not CSV.
-bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &error)
+// The records of `bytes`, whose first line is `firstLine`, fed to the parser a line at a time
+// so that each is known by the line it starts on: into `table`, their cells' text from `out`
+// on (where `table`'s bounds already end), the bounds counted from `base`. Where the text ends
+// comes back in `out`. False with a message naming the line where the bytes are not CSV.
+bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &table, const QChar *base,
+                QChar *&out, QString &error)
 {
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser, noSpace);
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    // A cell's text is never longer than its bytes.
-    table.text = QString(bytes.size(), Qt::Uninitialized);
-    table.bounds.reserve(size_t(bytes.size() / 8) + 2);
-    CsvReader reader{table, table.text.data()};
-    int line = 0;
+    CsvReader reader{table, base, out};
+    reader.first = qsizetype(table.bounds.size()) - 1;
+    int line = firstLine - 1;
     qsizetype at = 0;
     qsizetype lf = -1, cr = -1; // the next LF and CR at or after `at`
     bool ok = true;
@@ -113,13 +130,13 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
         qsizetype end = std::min(lf, cr);
         const bool blank = end == at;
         if (end < bytes.size())
-            end += (end == cr && end + 1 == lf) ? 2 : 1;
+            end += (end == cr && end + 1 == lf && lf < bytes.size()) ? 2 : 1;
         ++line;
         if (reader.startLine == 0 && !blank)
             reader.startLine = line;
         const size_t length = size_t(end - at);
-        if (csv_parse(&parser, bytes.constData() + at, length, CsvReader::field, CsvReader::recordEnd,
-                      &reader) != length) {
+        if (csv_parse(&parser, bytes.data() + at, length, CsvReader::field, CsvReader::recordEnd, &reader) !=
+            length) {
             error = QStringLiteral("line %1: not valid CSV: a double quote out of place (a field that holds "
                                    "%2, double quotes or line breaks goes in double quotes, its own double "
                                    "quotes doubled)")
@@ -138,7 +155,62 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
         ok = false;
     }
     csv_free(&parser);
-    table.text.resize(reader.out - table.text.constData());
+    out = reader.out;
+    return ok;
+}
+
+// The file's records. A large file is parsed in parts, a part a core, each into its own stretch
+// of the one text (a cell's text is never longer than its bytes, so the stretches cannot meet);
+// should any part fail, the file is parsed whole, which finds the first fault as it lies.
+bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &error)
+{
+    table.text = QString(bytes.size(), Qt::Uninitialized);
+    QChar *const base = table.text.data();
+    const std::vector<CsvPart> parts = csvParts(bytes, 1, workerCount());
+    if (parts.size() > 1) {
+        std::vector<Table> pieces(parts.size());
+        std::vector<QChar *> ends(parts.size());
+        std::vector<char> parsed(parts.size());
+        inParallel(parts.size(), [&](size_t p) {
+            const CsvPart &part = parts[p];
+            pieces[p].bounds = {part.begin};
+            pieces[p].rows.reserve(size_t((part.end - part.begin) / 64));
+            pieces[p].bounds.reserve(size_t((part.end - part.begin) / 8) + 2);
+            ends[p] = base + part.begin;
+            QString ignored;
+            parsed[p] = parseLines(QByteArrayView(bytes).sliced(part.begin, part.end - part.begin),
+                                   part.firstLine, delimiter, pieces[p], base, ends[p], ignored);
+        });
+        if (std::all_of(parsed.cbegin(), parsed.cend(), [](char ok) { return ok; })) {
+            size_t bounds = 0, rows = 0;
+            for (const Table &piece : pieces) {
+                bounds += piece.bounds.size();
+                rows += piece.rows.size();
+            }
+            table.bounds.clear();
+            table.bounds.reserve(bounds);
+            table.rows.reserve(rows);
+            for (const Table &piece : pieces) {
+                const auto shift = qsizetype(table.bounds.size());
+                table.bounds.insert(table.bounds.end(), piece.bounds.cbegin(), piece.bounds.cend());
+                for (Table::Record record : piece.rows) {
+                    record.first += shift;
+                    table.rows.push_back(record);
+                }
+            }
+            // What lies between the parts' cells is no cell's, but is text all the same.
+            for (size_t p = 0; p + 1 < parts.size(); ++p)
+                std::fill(ends[p], base + parts[p + 1].begin, QChar(u' '));
+            table.text.resize(ends.back() - base);
+            return true;
+        }
+        table.rows.clear();
+        table.bounds = {0};
+    }
+    QChar *out = base;
+    table.bounds.reserve(size_t(bytes.size() / 8) + 2);
+    const bool ok = parseLines(bytes, 1, delimiter, table, base, out, error);
+    table.text.resize(out - base);
     return ok;
 }
 

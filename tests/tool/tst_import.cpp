@@ -92,6 +92,10 @@ private slots:
     void aDuplicateNeedsTheSameKeyNotJustItsHash();
     void csvPartsCutBetweenRows_data();
     void csvPartsCutBetweenRows();
+    void aLargeFileReadsAsItWhole_data();
+    void aLargeFileReadsAsItWhole();
+    void everyLineEndEndsARow_data();
+    void everyLineEndEndsARow();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -683,6 +687,84 @@ void ImportTest::csvPartsCutBetweenRows()
         at = part.end;
     }
     QCOMPARE(at, text.size());
+}
+
+void ImportTest::aLargeFileReadsAsItWhole_data()
+{
+    QTest::addColumn<int>("row");         // of the 3000
+    QTest::addColumn<QByteArray>("cell"); // its Comments cell, as the file has it
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none") << 2500 << QByteArray("\"two\r\nlines\"") << 0
+                          << QStringLiteral("imported 3000 books");
+    QTest::newRow("a control character deep in")
+        << 2500 << QByteArray("\"two\r\nli\x01nes\"") << 1
+        << QStringLiteral("line 5000: Comments holds a control character (U+0001)");
+    QTest::newRow("a stray quote deep in")
+        << 2500 << QByteArray("\"two\r\nlines\"x") << 1
+        << QStringLiteral("line 5001: not valid CSV: a double quote out of place");
+    // The next row's first quote closes it, and what follows that quote is out of place.
+    QTest::newRow("a quote left open deep in")
+        << 2500 << QByteArray("\"two\r\nlines") << 1
+        << QStringLiteral("line 5002: not valid CSV: a double quote out of place");
+    QTest::newRow("a quote left open at the end")
+        << 3000 << QByteArray("\"two\r\nlines") << 1
+        << QStringLiteral("line 6000: not valid CSV: a field in double quotes is not closed before the end");
+}
+
+// A large file is parsed on every core, in parts cut between rows: each row as the whole file
+// has it, at its own line, and a fault deep in it found where it lies.
+void ImportTest::aLargeFileReadsAsItWhole()
+{
+    QFETCH(int, row);
+    QFETCH(QByteArray, cell);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    QByteArray csv = "Title,Author,Category,Comments\r\n";
+    std::vector<BookRecord> books;
+    for (int b = 1; b <= 3000; ++b) {
+        const QByteArray n = QByteArray::number(b);
+        csv += "Book " + n + ",Author " + n + ",\"Fiction, " + n + "\"," +
+               (b == row ? cell : "\"two\r\nlines\"") + "\r\n"; // row b starts on line 2b
+        books.push_back(make({"Book " + QString::number(b), "Author " + QString::number(b),
+                              "Fiction, " + QString::number(b), "", "", "", "", "", "", "two\r\nlines"}));
+    }
+    testenv::writeFile(QStringLiteral("in.csv"), csv);
+    const Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err.right(2000)));
+    QCOMPARE(r.code, code);
+    QCOMPARE(dataFile(), code == 0 ? bytes(books) : QByteArray());
+}
+
+void ImportTest::everyLineEndEndsARow_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("rows");
+    for (const auto &[name, end] : {std::pair{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR alone", "\r"}}) {
+        QTest::addRow("%s, a few rows", name) << QByteArray(end) << 3;
+        QTest::addRow("%s, rows enough for parts", name) << QByteArray(end) << 3000;
+    }
+}
+
+// The file's last line ends as every other does, and ends the last row: no row is made of
+// what lies past it.
+void ImportTest::everyLineEndEndsARow()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(int, rows);
+    testenv::WorkDir dir;
+    QByteArray csv = "Title,Author,Category" + end;
+    std::vector<BookRecord> books;
+    for (int b = 1; b <= rows; ++b) {
+        const QByteArray n = QByteArray::number(b);
+        csv += "Book " + n + ",Author " + n + ",Fiction" + end;
+        books.push_back(make({"Book " + QString::number(b), "Author " + QString::number(b), "Fiction"}));
+    }
+    testenv::writeFile(QStringLiteral("in.csv"), csv);
+    const Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err.left(2000)));
+    QCOMPARE(dataFile(), bytes(books));
 }
 
 void ImportTest::goodreadsExportReadsBack()
