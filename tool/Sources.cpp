@@ -1,6 +1,7 @@
 #include "Sources.h"
 
 #include "FileFormats.h"
+#include "Parallel.h"
 #include "SourceEntries.h"
 
 #include <QJsonArray>
@@ -397,12 +398,13 @@ Fields fromLibraryThing(const Entry &e)
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
     // "Publisher (2005), Edition: 1, 320 pages"
     const QString publication = e.value(QStringLiteral("Publication")).toString();
-    static const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
+    // A thread's own: rows are mapped on several at once.
+    thread_local const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
     f[Publisher] = publisher.match(publication).captured(1).trimmed();
-    static const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
+    thread_local const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
     f[Edition] = edition.match(publication).captured(1).trimmed();
     f[CopyrightDate] = firstYear({e.value(QStringLiteral("Date")), publication});
-    static const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
+    thread_local const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
     const QString count = pagesOf(e.value(QStringLiteral("Page Count")));
     f[Pages] = count.isEmpty() ? pages.match(publication).captured(1) : count;
     f[Comments] = commentsOf({e.value(QStringLiteral("Review")), e.value(QStringLiteral("Comment"))});
@@ -729,45 +731,64 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
-    file.rows.reserve(table.rows.size());
-    for (const Table::Record &record : table.rows) {
-        Entry e;
-        e.line = record.line;
-        if (record.size != table.header.size()) {
-            file.rows.push_back(refusedRow(table, record));
-            continue;
-        }
-        if (file.source == Source::Libib) {
-            const int type = columns.value(QStringLiteral("item_type"), -1);
-            if (type >= 0)
-                used[size_t(type)] = 1; // what tells the books from the rest
-            const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
-            if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
-                file.notes
-                    << QStringLiteral("line %1: left out, a %2 and not a book").arg(record.line).arg(kind);
+    const int itemType = file.source == Source::Libib ? columns.value(QStringLiteral("item_type"), -1) : -1;
+    if (itemType >= 0)
+        used[size_t(itemType)] = 1; // what tells the books from the rest
+    // Each row is mapped on its own, a part of the rows a core, each part noting the columns and
+    // names it used; then the rows go into the file in order.
+    std::vector<Row> rows(table.rows.size());
+    std::vector<QString> leftOut(table.rows.size()); // why a row is no book, for the ones that are not
+    const size_t parts = std::min(workerCount(), std::max<size_t>(1, table.rows.size() / 500));
+    std::vector<std::vector<char>> usedBy(parts, used);
+    std::vector<QSet<QString>> keysBy(parts);
+    inParallel(parts, [&](size_t p) {
+        for (size_t r = table.rows.size() * p / parts; r < table.rows.size() * (p + 1) / parts; ++r) {
+            const Table::Record &record = table.rows[r];
+            if (record.size != table.header.size()) {
+                rows[r] = refusedRow(table, record);
                 continue;
             }
-        }
-        if (tellico) {
-            for (const TellicoColumn &t : TellicoColumns) {
-                const int c = columns.value(QLatin1String(t.title), -1);
-                if (c >= 0)
-                    e.lists[QLatin1String(t.name)] = t.list ? listOf(splitList(table.cell(record, c), u";"))
-                                                            : QStringList{table.cell(record, c).toString()};
+            const QStringView kind = itemType >= 0 ? table.cell(record, itemType).trimmed() : QStringView();
+            if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
+                leftOut[r] =
+                    QStringLiteral("line %1: left out, a %2 and not a book").arg(record.line).arg(kind);
+                continue;
             }
-            for (const ColumnFor &m : o.map)
-                e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
-        } else {
-            e.columns = &columns;
-            e.table = &table;
-            e.record = &record;
+            Entry e;
+            e.line = record.line;
+            if (tellico) {
+                for (const TellicoColumn &t : TellicoColumns) {
+                    const int c = columns.value(QLatin1String(t.title), -1);
+                    if (c >= 0)
+                        e.lists[QLatin1String(t.name)] = t.list
+                                                             ? listOf(splitList(table.cell(record, c), u";"))
+                                                             : QStringList{table.cell(record, c).toString()};
+                }
+                for (const ColumnFor &m : o.map)
+                    e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
+            } else {
+                e.columns = &columns;
+                e.table = &table;
+                e.record = &record;
+            }
+            e.usedColumns = &usedBy[p];
+            e.usedKeys = &keysBy[p];
+            rows[r] = rowOf(e, map(e), o.map);
+            if (o.keepCells)
+                rows[r].original = table.cells(record);
         }
-        e.usedColumns = &used;
-        e.usedKeys = &usedKeys;
-        Row row = rowOf(e, map(e), o.map);
-        if (o.keepCells)
-            row.original = table.cells(record);
-        file.rows.push_back(std::move(row));
+    });
+    for (size_t p = 0; p < parts; ++p) {
+        for (size_t c = 0; c < used.size(); ++c)
+            used[c] |= usedBy[p][c];
+        usedKeys.unite(keysBy[p]);
+    }
+    file.rows.reserve(table.rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (leftOut[r].isEmpty())
+            file.rows.push_back(std::move(rows[r]));
+        else
+            file.notes << leftOut[r];
     }
     // Tellico's CSV goes through its XML names, which its table ties to the titles.
     for (const TellicoColumn &t : TellicoColumns) {
