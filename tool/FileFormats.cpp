@@ -65,8 +65,20 @@ struct CsvReader
     static void field(void *bytes, size_t length, void *self)
     {
         auto *r = static_cast<CsvReader *>(self);
-        r->out = r->decoder.appendToBuffer(
-            r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        const auto *in = static_cast<const unsigned char *>(bytes);
+        // Most cells are ASCII, which the decoder's call costs more than a copy: copied as
+        // Latin-1, and decoded again over the copy where a byte says otherwise.
+        unsigned char high = 0;
+        for (size_t i = 0; i < length; ++i) {
+            high |= in[i];
+            r->out[i] = QChar(char16_t(in[i]));
+        }
+        if (high < 0x80) {
+            r->out += length;
+        } else {
+            r->out = r->decoder.appendToBuffer(
+                r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
+        }
         r->table.bounds.push_back(r->out - r->base);
     }
     static void recordEnd(int, void *self)
@@ -118,7 +130,7 @@ bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &tabl
         qsizetype end = std::min(lf, cr);
         const bool blank = end == at;
         if (end < bytes.size())
-            end += (end == cr && end + 1 == lf) ? 2 : 1;
+            end += (end == cr && end + 1 == lf && lf < bytes.size()) ? 2 : 1;
         ++line;
         if (reader.startLine == 0 && !blank)
             reader.startLine = line;

@@ -11,14 +11,39 @@
 
 namespace shelvex::tool {
 
+// A delimited file's columns by header name. A mapping asks for the same dozen names, each a
+// literal, in every row of a large file: after the first row it finds them by the literal's
+// own text rather than hashing the name again.
+class ColumnIndex
+{
+public:
+    explicit ColumnIndex(const QHash<QString, int> &byName) : byName(byName) {}
+    // The name's cell, or -1 where the header has no such column.
+    int of(const QString &name) const
+    {
+        for (const auto &[asked, column] : seen) {
+            if (asked.constData() == name.constData() && asked.size() == name.size())
+                return column;
+        }
+        const int column = byName.value(name, -1);
+        if (seen.size() < 64)
+            seen.emplace_back(name, column); // the copy keeps its text, which no other name then takes
+        return column;
+    }
+
+private:
+    const QHash<QString, int> &byName;
+    mutable std::vector<std::pair<QString, int>> seen;
+};
+
 // A book as its source holds it: the cells of a delimited row under their header, or the
 // named values (several for a list) of an XML element or a JSON object.
 struct Entry
 {
     int line = 0;
     QString where;
-    const QHash<QString, int> *columns = nullptr; // delimited: header name -> cell
-    const Table *table = nullptr;                 // and the row's cells
+    const ColumnIndex *columns = nullptr; // delimited: header name -> cell
+    const Table *table = nullptr;         // and the row's cells
     const Table::Record *record = nullptr;
     QHash<QString, QStringList> lists; // XML and JSON
     // What the mapping asked for, for the note on what stays behind.

@@ -159,6 +159,12 @@ QStringView digitsIn(QStringView text)
     return text.mid(i, j - i);
 }
 
+// Whether a run of digits is ASCII, whose value needs no number parsing.
+bool isAscii(QStringView digits)
+{
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"): the first
 // run of digits that is four long. An unknown date (calibre's year 101) gives nothing.
 QString yearOf(QStringView text)
@@ -168,7 +174,7 @@ QString yearOf(QStringView text)
         if (run.isEmpty())
             break;
         if (run.size() == 4)
-            return run.toInt() >= 1000 ? run.toString() : QString();
+            return (isAscii(run) ? run[0] != u'0' : run.toInt() >= 1000) ? run.toString() : QString();
         rest = rest.mid(run.data() - rest.data() + run.size());
     }
     return {};
@@ -188,7 +194,8 @@ QString firstYear(const Views &texts)
 QString pagesOf(QStringView text)
 {
     const QStringView run = digitsIn(text);
-    return run.toLongLong() > 0 ? run.toString() : QString();
+    const bool some = isAscii(run) && run.size() < 19 ? run.count(u'0') < run.size() : run.toLongLong() > 0;
+    return some ? run.toString() : QString();
 }
 
 // A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
@@ -250,9 +257,10 @@ QString textOfHtml(QStringView html)
             qsizetype n = 0;
             while (n < tag.size() && tag[n].isLetter())
                 ++n;
-            const QString name = tag.left(n).toString().toLower();
-            if (name == QLatin1String("br") || name == QLatin1String("p") || name == QLatin1String("div") ||
-                (closing && name == QLatin1String("li")))
+            const QStringView name = tag.left(n);
+            auto is = [&](QLatin1String html) { return name.compare(html, Qt::CaseInsensitive) == 0; };
+            if (is(QLatin1String("br")) || is(QLatin1String("p")) || is(QLatin1String("div")) ||
+                (closing && is(QLatin1String("li"))))
                 text += u'\n';
             i = end;
         } else if (c == u'&') {
@@ -262,23 +270,32 @@ QString textOfHtml(QStringView html)
                 text += c;
                 continue;
             }
-            text += QString::fromUcs4(&e, 1);
+            if (e < 0xD800)
+                text += QChar(char16_t(e));
+            else
+                text += QString::fromUcs4(&e, 1);
             i = end;
         } else {
             text += c;
         }
     }
     if (!text.contains(QLatin1String("\n\n")) && !text.contains(QLatin1String("\n ")))
-        return text.trimmed();
-    QStringList lines;
-    bool blank = false;
-    for (const QString &line : text.split(u'\n')) {
+        return std::move(text).trimmed();
+    QString lines;
+    lines.reserve(text.size());
+    bool blank = false, first = true;
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
         const bool empty = line.trimmed().isEmpty();
-        if (!(empty && blank))
-            lines << (empty ? QString() : line);
+        if (!(empty && blank)) {
+            if (!first)
+                lines += u'\n';
+            if (!empty)
+                lines += line;
+            first = false;
+        }
         blank = empty;
     }
-    return lines.join(u'\n').trimmed();
+    return std::move(lines).trimmed();
 }
 
 // Comments from the review and notes a source keeps, each from HTML, one after the other;
@@ -742,6 +759,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     std::vector<std::vector<char>> usedBy(parts, used);
     std::vector<QSet<QString>> keysBy(parts);
     inParallel(parts, [&](size_t p) {
+        const ColumnIndex index(columns); // a part's own: it learns the names asked for
         for (size_t r = table.rows.size() * p / parts; r < table.rows.size() * (p + 1) / parts; ++r) {
             const Table::Record &record = table.rows[r];
             if (record.size != table.header.size()) {
@@ -767,7 +785,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                 for (const ColumnFor &m : o.map)
                     e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
             } else {
-                e.columns = &columns;
+                e.columns = &index;
                 e.table = &table;
                 e.record = &record;
             }
@@ -947,7 +965,7 @@ bool looksLikeXml(const QByteArray &bytes, const char *root)
 QStringList Entry::values(const QString &key) const
 {
     if (columns) {
-        const int c = columns->value(key, -1);
+        const int c = columns->of(key);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringList() : QStringList{table->cell(*record, c).toString()};
@@ -960,7 +978,7 @@ QStringList Entry::values(const QString &key) const
 QStringView Entry::value(const QString &key) const
 {
     if (columns) {
-        const int c = columns->value(key, -1);
+        const int c = columns->of(key);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringView() : table->cell(*record, c).trimmed();

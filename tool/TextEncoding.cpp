@@ -2,6 +2,8 @@
 
 #include "FixedText.h"
 
+#include <cstring>
+
 namespace shelvex::tool {
 
 namespace {
@@ -42,6 +44,12 @@ qsizetype firstBadUtf8(const QByteArray &bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
+        // ASCII eight bytes at a time: a large file is mostly ASCII.
+        quint64 eight;
+        if (i + 8 <= n && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

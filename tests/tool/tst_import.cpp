@@ -94,6 +94,8 @@ private slots:
     void csvPartsCutBetweenRows();
     void aLargeFileReadsAsItWhole_data();
     void aLargeFileReadsAsItWhole();
+    void everyLineEndEndsARow_data();
+    void everyLineEndEndsARow();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -733,6 +735,36 @@ void ImportTest::aLargeFileReadsAsItWhole()
     QVERIFY2(r.err.contains(said), qPrintable(r.err.right(2000)));
     QCOMPARE(r.code, code);
     QCOMPARE(dataFile(), code == 0 ? bytes(books) : QByteArray());
+}
+
+void ImportTest::everyLineEndEndsARow_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("rows");
+    for (const auto &[name, end] : {std::pair{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR alone", "\r"}}) {
+        QTest::addRow("%s, a few rows", name) << QByteArray(end) << 3;
+        QTest::addRow("%s, rows enough for parts", name) << QByteArray(end) << 3000;
+    }
+}
+
+// The file's last line ends as every other does, and ends the last row: no row is made of
+// what lies past it.
+void ImportTest::everyLineEndEndsARow()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(int, rows);
+    testenv::WorkDir dir;
+    QByteArray csv = "Title,Author,Category" + end;
+    std::vector<BookRecord> books;
+    for (int b = 1; b <= rows; ++b) {
+        const QByteArray n = QByteArray::number(b);
+        csv += "Book " + n + ",Author " + n + ",Fiction" + end;
+        books.push_back(make({"Book " + QString::number(b), "Author " + QString::number(b), "Fiction"}));
+    }
+    testenv::writeFile(QStringLiteral("in.csv"), csv);
+    const Run r = runTool(args({"import", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err.left(2000)));
+    QCOMPARE(dataFile(), bytes(books));
 }
 
 void ImportTest::goodreadsExportReadsBack()
