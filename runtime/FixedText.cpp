@@ -1,5 +1,6 @@
 #include "FixedText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace rt {
@@ -27,11 +28,21 @@ constexpr std::array<char16_t, 256> makeDecodeTable()
 
 constexpr std::array<char16_t, 256> DecodeTable = makeDecodeTable();
 
+// The highest character of the table: any above it, most of Unicode, has no byte.
+constexpr char16_t HighestControl = [] {
+    char16_t highest = 0;
+    for (char16_t c : HighControls)
+        highest = std::max(highest, c);
+    return highest;
+}();
+
 // The byte for a character, or -1 when Windows-1252 has none.
 int encodeOne(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
+    if (c > HighestControl)
+        return -1;
     for (int i = 0; i < 32; ++i) {
         if (HighControls[i] == c)
             return 0x80 + i;
@@ -48,11 +59,20 @@ const std::array<char16_t, 256> &cp1252Characters()
 
 QString decodeCp1252(const char *bytes, int length)
 {
+    // ASCII, nearly every byte, is widened in one plain pass (a vector loop); only a text
+    // holding a byte above it goes through the table.
     QString text(length, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
-    for (int i = 0; i < length; ++i)
-        out[i] = DecodeTable[in[i]];
+    unsigned char high = 0;
+    for (int i = 0; i < length; ++i) {
+        out[i] = in[i];
+        high |= in[i];
+    }
+    if (high & 0x80) {
+        for (int i = 0; i < length; ++i)
+            out[i] = DecodeTable[in[i]];
+    }
     return text;
 }
 

@@ -20,6 +20,9 @@ public:
         m_text = padded(text);
         return *this;
     }
+    // The field of N bytes of the data file's code page (decodeCp1252); one of spaces, an empty
+    // field's, takes no allocation.
+    static FixedText fromCp1252(const char *bytes);
     const QString &text() const { return m_text; }
     operator const QString &() const { return m_text; } // NOLINT
     bool operator==(const FixedText &other) const = default;
@@ -64,5 +67,13 @@ QString cp1252Filter(const QString &text);
 
 // The old Trim: spaces only, at both ends (tabs and line breaks stay).
 QString trimSpaces(const QString &text);
+
+template <int N> FixedText<N> FixedText<N>::fromCp1252(const char *bytes)
+{
+    FixedText field;
+    if (!std::all_of(bytes, bytes + N, [](char b) { return b == ' '; }))
+        field.m_text = decodeCp1252(bytes, N);
+    return field;
+}
 
 } // namespace rt

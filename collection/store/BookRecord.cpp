@@ -9,7 +9,7 @@ namespace {
 // The next field's N bytes, decoded: exactly N characters, which the field takes as they are.
 template <int N> rt::FixedText<N> readField(const char *&in)
 {
-    rt::FixedText<N> field(rt::decodeCp1252(in, N));
+    rt::FixedText<N> field = rt::FixedText<N>::fromCp1252(in);
     in += N;
     return field;
 }

@@ -792,8 +792,11 @@ MaybeError DataStore::readData(char *bytes, qint64 length, qint64 offset, qint64
 MaybeError DataStore::ReadAllRecords(std::vector<BookRecord> &records)
 {
     records.clear();
-    MaybeError err = ForEachRecord(
-        [&records](int, const char *record) { records.push_back(BookRecord::fromBytes(record)); });
+    MaybeError err = ForEachRecord([&](int, const char *record) {
+        if (records.empty())
+            records.reserve(size_t(m_count)); // counted by the open
+        records.push_back(BookRecord::fromBytes(record));
+    });
     if (err)
         records.clear();
     else if (!records.empty())

@@ -159,8 +159,8 @@ void StoreTest::codePageTable()
     QCOMPARE(int(uchar(out)), byte);
 }
 
-// A text is encoded as a whole: every character, wherever it stands among others, gets the
-// byte the decoding table gives it, and one the table lacks gets '?'.
+// A text is decoded and encoded as a whole: every byte and every character, wherever it stands
+// among others, is taken as the decoding table says; a character the table lacks gets '?'.
 void StoreTest::codePageTexts()
 {
     std::vector<char> expected(0x10000, '?');
@@ -178,17 +178,37 @@ void StoreTest::codePageTexts()
         every[c] = QChar(c);
     QCOMPARE(encoded(every), QByteArray(expected.data(), qsizetype(expected.size())));
 
+    QByteArray allBytes(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        allBytes[b] = char(b);
+    const QString decoded = rt::decodeCp1252(allBytes.constData(), 256);
+    QCOMPARE(decoded.size(), 256);
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(decoded[b].unicode(), characters[size_t(b)]);
+
     // One character that is not its own byte in a run of ASCII, at every place of texts of
-    // the lengths a field has and around them.
+    // the lengths a field has and around them; and each byte above ASCII alike.
     const char16_t odd[] = {0x20AC, 0x0081, 0x009F, 0x0178, 0x0085, 0x0100, 0x00FF, 0x00A0, 0xFFFD};
+    const int lengths[] = {1, 7, 8, 9, 10, 15, 16, 17, 25, 31, 32, 33, 50, 255};
     for (const char16_t c : odd) {
-        for (int length : {1, 7, 8, 9, 10, 15, 16, 17, 25, 31, 32, 33, 50, 255}) {
+        for (int length : lengths) {
             for (int at = 0; at < length; ++at) {
                 QString text(length, u'a');
                 text[at] = QChar(c);
                 QByteArray want(length, 'a');
                 want[at] = expected[c];
                 QCOMPARE(encoded(text), want);
+            }
+        }
+    }
+    for (const unsigned char byte : {0x80, 0x81, 0x9F, 0xA0, 0xE9, 0xFF}) {
+        for (int length : lengths) {
+            for (int at = 0; at < length; ++at) {
+                QByteArray in(length, 'a');
+                in[at] = char(byte);
+                QString want(length, u'a');
+                want[at] = QChar(characters[byte]);
+                QCOMPARE(rt::decodeCp1252(in.constData(), length), want);
             }
         }
     }
