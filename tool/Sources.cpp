@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace shelvex::tool {
 
@@ -413,9 +414,9 @@ Fields fromLibraryThing(const Entry &e)
     }
     f[Category] = categoryOf(category);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
-    // "Publisher (2005), Edition: 1, 320 pages"
+    // "Publisher (2005), Edition: 1, 320 pages". The expressions are a thread's own, as rows
+    // are mapped on every core.
     const QString publication = e.value(QStringLiteral("Publication")).toString();
-    // A thread's own: rows are mapped on several at once.
     thread_local const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
     f[Publisher] = publisher.match(publication).captured(1).trimmed();
     thread_local const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
@@ -744,36 +745,43 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         columns.insert(table.header[c], int(c));
     const bool tellico = file.source == Source::Tellico;
     const Mapping map = mappingOf(file.source);
-    std::vector<char> used(size_t(table.header.size()), 0);
-    QSet<QString> usedKeys;
-    for (const ColumnFor &m : o.map)
-        used[size_t(columns.value(m.column))] = 1;
-    const int itemType = file.source == Source::Libib ? columns.value(QStringLiteral("item_type"), -1) : -1;
-    if (itemType >= 0)
-        used[size_t(itemType)] = 1; // what tells the books from the rest
-    // Each row is mapped on its own, a part of the rows a core, each part noting the columns and
-    // names it used; then the rows go into the file in order.
-    std::vector<Row> rows(table.rows.size());
-    std::vector<QString> leftOut(table.rows.size()); // why a row is no book, for the ones that are not
-    const size_t parts = std::min(workerCount(), std::max<size_t>(1, table.rows.size() / 500));
-    std::vector<std::vector<char>> usedBy(parts, used);
-    std::vector<QSet<QString>> keysBy(parts);
+    // The rows are mapped in runs of neighbours, a run a core, each with what it asked for
+    // and what it noted of its own; their rows and notes then follow each other in order.
+    struct Run
+    {
+        std::vector<Row> rows;
+        QStringList notes;
+        std::vector<char> used;
+        QSet<QString> usedKeys;
+    };
+    const size_t n = table.rows.size();
+    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / 500));
+    std::vector<Run> runs(parts);
     inParallel(parts, [&](size_t p) {
-        const ColumnIndex index(columns); // a part's own: it learns the names asked for
-        for (size_t r = table.rows.size() * p / parts; r < table.rows.size() * (p + 1) / parts; ++r) {
-            const Table::Record &record = table.rows[r];
-            if (record.size != table.header.size()) {
-                rows[r] = refusedRow(table, record);
-                continue;
-            }
-            const QStringView kind = itemType >= 0 ? table.cell(record, itemType).trimmed() : QStringView();
-            if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
-                leftOut[r] =
-                    QStringLiteral("line %1: left out, a %2 and not a book").arg(record.line).arg(kind);
-                continue;
-            }
+        Run &run = runs[p];
+        run.used.assign(size_t(table.header.size()), 0);
+        run.rows.reserve(n * (p + 1) / parts - n * p / parts);
+        const ColumnIndex index(columns);
+        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            const Table::Record &record = table.rows[i];
             Entry e;
             e.line = record.line;
+            if (record.size != table.header.size()) {
+                run.rows.push_back(refusedRow(table, record));
+                continue;
+            }
+            if (file.source == Source::Libib) {
+                const int type = columns.value(QStringLiteral("item_type"), -1);
+                if (type >= 0)
+                    run.used[size_t(type)] = 1; // what tells the books from the rest
+                const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
+                if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
+                    run.notes << QStringLiteral("line %1: left out, a %2 and not a book")
+                                     .arg(record.line)
+                                     .arg(kind);
+                    continue;
+                }
+            }
             if (tellico) {
                 for (const TellicoColumn &t : TellicoColumns) {
                     const int c = columns.value(QLatin1String(t.title), -1);
@@ -789,24 +797,25 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                 e.table = &table;
                 e.record = &record;
             }
-            e.usedColumns = &usedBy[p];
-            e.usedKeys = &keysBy[p];
-            rows[r] = rowOf(e, map(e), o.map);
+            e.usedColumns = &run.used;
+            e.usedKeys = &run.usedKeys;
+            Row row = rowOf(e, map(e), o.map);
             if (o.keepCells)
-                rows[r].original = table.cells(record);
+                row.original = table.cells(record);
+            run.rows.push_back(std::move(row));
         }
     });
-    for (size_t p = 0; p < parts; ++p) {
+    std::vector<char> used(size_t(table.header.size()), 0);
+    QSet<QString> usedKeys;
+    for (const ColumnFor &m : o.map)
+        used[size_t(columns.value(m.column))] = 1;
+    file.rows.reserve(n);
+    for (Run &run : runs) {
+        std::move(run.rows.begin(), run.rows.end(), std::back_inserter(file.rows));
+        file.notes += run.notes;
         for (size_t c = 0; c < used.size(); ++c)
-            used[c] |= usedBy[p][c];
-        usedKeys.unite(keysBy[p]);
-    }
-    file.rows.reserve(table.rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (leftOut[r].isEmpty())
-            file.rows.push_back(std::move(rows[r]));
-        else
-            file.notes << leftOut[r];
+            used[c] |= run.used[c];
+        usedKeys.unite(run.usedKeys);
     }
     // Tellico's CSV goes through its XML names, which its table ties to the titles.
     for (const TellicoColumn &t : TellicoColumns) {
