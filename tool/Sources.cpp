@@ -1,6 +1,7 @@
 #include "Sources.h"
 
 #include "FileFormats.h"
+#include "Parallel.h"
 #include "SourceEntries.h"
 
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace shelvex::tool {
 
@@ -412,14 +414,15 @@ Fields fromLibraryThing(const Entry &e)
     }
     f[Category] = categoryOf(category);
     f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
-    // "Publisher (2005), Edition: 1, 320 pages"
+    // "Publisher (2005), Edition: 1, 320 pages". The expressions are a thread's own, as rows
+    // are mapped on every core.
     const QString publication = e.value(QStringLiteral("Publication")).toString();
-    static const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
+    thread_local const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
     f[Publisher] = publisher.match(publication).captured(1).trimmed();
-    static const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
+    thread_local const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
     f[Edition] = edition.match(publication).captured(1).trimmed();
     f[CopyrightDate] = firstYear({e.value(QStringLiteral("Date")), publication});
-    static const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
+    thread_local const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
     const QString count = pagesOf(e.value(QStringLiteral("Page Count")));
     f[Pages] = count.isEmpty() ? pages.match(publication).captured(1) : count;
     f[Comments] = commentsOf({e.value(QStringLiteral("Review")), e.value(QStringLiteral("Comment"))});
@@ -740,52 +743,79 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     QHash<QString, int> columns;
     for (qsizetype c = table.header.size() - 1; c >= 0; --c)
         columns.insert(table.header[c], int(c));
-    const ColumnIndex index(columns);
     const bool tellico = file.source == Source::Tellico;
     const Mapping map = mappingOf(file.source);
+    // The rows are mapped in runs of neighbours, a run a core, each with what it asked for
+    // and what it noted of its own; their rows and notes then follow each other in order.
+    struct Run
+    {
+        std::vector<Row> rows;
+        QStringList notes;
+        std::vector<char> used;
+        QSet<QString> usedKeys;
+    };
+    const size_t n = table.rows.size();
+    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / 500));
+    std::vector<Run> runs(parts);
+    inParallel(parts, [&](size_t p) {
+        Run &run = runs[p];
+        run.used.assign(size_t(table.header.size()), 0);
+        run.rows.reserve(n * (p + 1) / parts - n * p / parts);
+        const ColumnIndex index(columns);
+        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            const Table::Record &record = table.rows[i];
+            Entry e;
+            e.line = record.line;
+            if (record.size != table.header.size()) {
+                run.rows.push_back(refusedRow(table, record));
+                continue;
+            }
+            if (file.source == Source::Libib) {
+                const int type = columns.value(QStringLiteral("item_type"), -1);
+                if (type >= 0)
+                    run.used[size_t(type)] = 1; // what tells the books from the rest
+                const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
+                if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
+                    run.notes << QStringLiteral("line %1: left out, a %2 and not a book")
+                                     .arg(record.line)
+                                     .arg(kind);
+                    continue;
+                }
+            }
+            if (tellico) {
+                for (const TellicoColumn &t : TellicoColumns) {
+                    const int c = columns.value(QLatin1String(t.title), -1);
+                    if (c >= 0)
+                        e.lists[QLatin1String(t.name)] = t.list
+                                                             ? listOf(splitList(table.cell(record, c), u";"))
+                                                             : QStringList{table.cell(record, c).toString()};
+                }
+                for (const ColumnFor &m : o.map)
+                    e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
+            } else {
+                e.columns = &index;
+                e.table = &table;
+                e.record = &record;
+            }
+            e.usedColumns = &run.used;
+            e.usedKeys = &run.usedKeys;
+            Row row = rowOf(e, map(e), o.map);
+            if (o.keepCells)
+                row.original = table.cells(record);
+            run.rows.push_back(std::move(row));
+        }
+    });
     std::vector<char> used(size_t(table.header.size()), 0);
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
-    file.rows.reserve(table.rows.size());
-    for (const Table::Record &record : table.rows) {
-        Entry e;
-        e.line = record.line;
-        if (record.size != table.header.size()) {
-            file.rows.push_back(refusedRow(table, record));
-            continue;
-        }
-        if (file.source == Source::Libib) {
-            const int type = columns.value(QStringLiteral("item_type"), -1);
-            if (type >= 0)
-                used[size_t(type)] = 1; // what tells the books from the rest
-            const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
-            if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
-                file.notes
-                    << QStringLiteral("line %1: left out, a %2 and not a book").arg(record.line).arg(kind);
-                continue;
-            }
-        }
-        if (tellico) {
-            for (const TellicoColumn &t : TellicoColumns) {
-                const int c = columns.value(QLatin1String(t.title), -1);
-                if (c >= 0)
-                    e.lists[QLatin1String(t.name)] = t.list ? listOf(splitList(table.cell(record, c), u";"))
-                                                            : QStringList{table.cell(record, c).toString()};
-            }
-            for (const ColumnFor &m : o.map)
-                e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
-        } else {
-            e.columns = &index;
-            e.table = &table;
-            e.record = &record;
-        }
-        e.usedColumns = &used;
-        e.usedKeys = &usedKeys;
-        Row row = rowOf(e, map(e), o.map);
-        if (o.keepCells)
-            row.original = table.cells(record);
-        file.rows.push_back(std::move(row));
+    file.rows.reserve(n);
+    for (Run &run : runs) {
+        std::move(run.rows.begin(), run.rows.end(), std::back_inserter(file.rows));
+        file.notes += run.notes;
+        for (size_t c = 0; c < used.size(); ++c)
+            used[c] |= run.used[c];
+        usedKeys.unite(run.usedKeys);
     }
     // Tellico's CSV goes through its XML names, which its table ties to the titles.
     for (const TellicoColumn &t : TellicoColumns) {
