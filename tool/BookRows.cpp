@@ -200,8 +200,9 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         if (std::all_of(row.fields.begin(), row.fields.end(), [](const QString &f) { return f.isEmpty(); }))
             return ImportedBook{{}, problems, {}, {}};
     }
-    std::vector<Change> changed, cut;
-    QString stored[BookRecord::FieldCount];
+    ImportedBook book;
+    std::vector<Change> &changed = book.changed, &cut = book.cut;
+    QString(&stored)[BookRecord::FieldCount] = book.stored;
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         const QString &name = columnNames()[f];
         QString text = f < row.fields.size() ? row.fields[f] : QString();
@@ -268,10 +269,14 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         }
         stored[f] = std::move(text);
     }
-    // Each field padded once, straight from its text.
-    return ImportedBook{BookRecord{stored[0], stored[1], stored[2], stored[3], stored[4], stored[5],
-                                   stored[6], stored[7], stored[8], stored[9]},
-                        std::move(problems), std::move(changed), std::move(cut)};
+    book.problems = std::move(problems);
+    return book;
+}
+
+BookRecord ImportedBook::record() const
+{
+    return BookRecord{stored[0], stored[1], stored[2], stored[3], stored[4],
+                      stored[5], stored[6], stored[7], stored[8], stored[9]};
 }
 
 } // namespace shelvex::tool

@@ -119,10 +119,12 @@ struct Change
 // --truncate shortened.
 struct ImportedBook
 {
-    BookRecord record;
+    // The texts as the fields store them, before padding (BookRecord::toBytes writes them).
+    QString stored[BookRecord::FieldCount];
     QStringList problems;
     std::vector<Change> changed;
     std::vector<Change> cut;
+    BookRecord record() const;
 };
 ImportedBook importRow(const Row &row, const RowRules &rules);
 

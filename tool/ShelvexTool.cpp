@@ -926,7 +926,7 @@ int Tool::importBooks(const Options &o)
         c.cut = int(book.cut.size());
         if (c.problems.isEmpty()) {
             char *const at = incoming + qsizetype(r) * BookRecord::Size;
-            book.record.toBytes(at);
+            BookRecord::toBytes(book.stored, at);
             c.keys = SameBooks::keysOf(at);
         }
     });

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RowRules rules{truncate, (data[0] & 8) ? Unstorable::Transliterate : Unstorable::Refuse, false};
     if (data[0] & 4) {
         for (const Row &row : readSource(file, ReadOptions()).rows)
-            FUZZ_CHECK(importRow(row, rules).record.Title.text().size() == BookRecord::TitleWidth);
+            FUZZ_CHECK(importRow(row, rules).record().Title.text().size() == BookRecord::TitleWidth);
         return 0;
     }
     const ReadResult read = json ? readJson(file) : readCsv(file);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(row.fields.size() <= BookRecord::FieldCount);
         const ImportedBook imported = importRow(row, rules);
         if (imported.problems.isEmpty())
-            books.push_back(exportFields(imported.record));
+            books.push_back(exportFields(imported.record()));
     }
     if (books.empty())
         return 0;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < books.size(); ++i) {
         const ImportedBook back = importRow(again.rows[i], RowRules());
         FUZZ_CHECK(back.problems.isEmpty());
-        FUZZ_CHECK(exportFields(back.record) == books[i]);
+        FUZZ_CHECK(exportFields(back.record()) == books[i]);
     }
     return 0;
 }

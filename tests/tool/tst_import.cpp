@@ -561,7 +561,7 @@ void ImportTest::truncateCutsAtAWord()
     QCOMPARE(book.cut.size(), size_t(1));
     QCOMPARE(book.cut[0].before, text);
     QCOMPARE(book.cut[0].after, cut);
-    QCOMPARE(rt::trimSpaces(book.record.field(field)), cut);
+    QCOMPARE(rt::trimSpaces(book.record().field(field)), cut);
 }
 
 void ImportTest::duplicates()
