@@ -41,7 +41,9 @@ int encodeOne(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
-    if (c > HighestControl)
+    // The rest of the table lies in four stretches; Greek, Cyrillic, CJK and the like in none.
+    if ((c > 0x9F && c < 0x152) || (c > 0x192 && c < 0x2C6) || (c > 0x2DC && c < 0x2013) ||
+        c > HighestControl)
         return -1;
     for (int i = 0; i < 32; ++i) {
         if (HighControls[i] == c)

@@ -3,6 +3,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace shelvex::tool {
 
@@ -29,14 +30,15 @@ std::vector<CsvPart> csvParts(QByteArrayView text, int firstLine, size_t parts)
     // The quotes and line ends of each stretch, counted on every core.
     std::vector<Counts> counts(parts);
     inParallel(parts, [&](size_t p) {
+        const char *from = text.data() + n * qsizetype(p) / qsizetype(parts);
+        const char *to = text.data() + n * qsizetype(p + 1) / qsizetype(parts);
         Counts c;
-        for (qsizetype at = n * qsizetype(p) / qsizetype(parts); at < n * qsizetype(p + 1) / qsizetype(parts);
-             ++at) {
-            if (text[at] == '"')
-                ++c.quotes;
-            else if (text[at] == '\n' || text[at] == '\r')
-                c.lines += endsLine(text, at) ? 1 : 0;
-        }
+        c.quotes = std::count(from, to, '"');
+        c.lines = std::count(from, to, '\n');
+        // A CR ends a line of its own only where no LF follows it.
+        for (const char *cr = from; (cr = static_cast<const char *>(std::memchr(cr, '\r', size_t(to - cr))));
+             ++cr)
+            c.lines += endsLine(text, cr - text.data()) ? 1 : 0;
         counts[p] = c;
     });
     std::vector<CsvPart> cut{{0, n, firstLine}};

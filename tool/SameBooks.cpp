@@ -16,38 +16,45 @@ constexpr int offsetOf(int field)
     return at;
 }
 
-// A field of a stored record without the spaces that pad it.
-QString fieldOf(const char *record, int field)
+// A field of a stored record as its bytes, without the spaces that pad it.
+QByteArrayView fieldOf(const char *record, int field)
 {
-    QString text = rt::decodeCp1252(record + offsetOf(field), BookRecord::Widths[size_t(field)]);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    text.truncate(end);
-    return text;
+    QByteArrayView bytes(record + offsetOf(field), BookRecord::Widths[size_t(field)]);
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    return bytes;
 }
 
-// The ISBN's digits (an X too), where there are at least ten.
-QString isbnKey(const QString &isbn)
+// The ISBN's digits (an X too), where there are at least ten; Windows-1252's only digits are
+// ASCII's.
+QString isbnKey(QByteArrayView isbn)
 {
-    QString key;
-    for (QChar c : isbn) {
-        if (c.isDigit() || c == u'X' || c == u'x')
-            key += c.toUpper();
+    char key[BookRecord::ISBNWidth];
+    int n = 0;
+    for (const char c : isbn) {
+        if ((c >= '0' && c <= '9') || c == 'X' || c == 'x')
+            key[n++] = c == 'x' ? 'X' : c;
     }
-    return key.size() >= 10 ? key : QString();
+    return n >= 10 ? QString::fromLatin1(key, n) : QString();
 }
 
-QString nameKey(const QString &title, const QString &author)
+// Title and Author without their white space, and ignoring case.
+QString nameKey(QByteArrayView title, QByteArrayView author)
 {
-    QString key;
-    key.reserve(title.size() + author.size() + 1);
-    for (QStringView part : {QStringView(title), QStringView(u"\x1f"), QStringView(author)}) {
-        for (QChar c : part) {
+    const auto &characters = rt::cp1252Characters();
+    QString key(title.size() + author.size() + 1, Qt::Uninitialized);
+    QChar *out = key.data();
+    auto copy = [&](QByteArrayView part) {
+        for (const char byte : part) {
+            const QChar c(characters[static_cast<unsigned char>(byte)]);
             if (!c.isSpace())
-                key += c;
+                *out++ = c;
         }
-    }
+    };
+    copy(title);
+    *out++ = QChar(u'\x1f');
+    copy(author);
+    key.truncate(out - key.constData());
     return std::move(key).toCaseFolded();
 }
 

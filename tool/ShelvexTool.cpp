@@ -843,7 +843,7 @@ int Tool::importBooks(const Options &o)
     readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 1u << field::Author) |
                             (o.defaultCategory.isEmpty() ? 0u : 1u << field::Category);
     readOptions.keepCells = !o.skipBad.isEmpty();
-    const SourceFile read = readSource(bytes, readOptions);
+    SourceFile read = readSource(bytes, readOptions);
     if (!read.errors.empty()) {
         for (const LineProblem &p : read.errors)
             say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
@@ -1121,6 +1121,12 @@ int Tool::importBooks(const Options &o)
             say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(files.data));
         }
     }
+    // What the rows held goes now, on the threads: a large import's rows hold hundreds of
+    // thousands of strings, made on the threads that read and checked them.
+    forEachInParallel(read.rows.size(), [&](size_t r) {
+        read.rows[r] = Row();
+        checked[r] = CheckedRow();
+    });
     for (const QString &line : summary)
         say(line);
     if (skipping && badRows > 0)

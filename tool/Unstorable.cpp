@@ -29,15 +29,19 @@ icu::Transliterator *transliterator()
 
 // A run's transliteration; runs repeat (names, common words), and ICU takes its time. An import
 // checks its rows on several threads: they share the cache, and take turns at the one
-// transliterator (ICU's are not thread-safe), which then reads each script's rules once.
+// transliterator (ICU's are not thread-safe), which then reads each script's rules once. Each
+// thread keeps the runs it met as well, so that it seldom waits for the others.
 QString transliterated(const QString &run)
 {
+    thread_local QHash<QString, QString> met;
+    if (const auto it = met.constFind(run); it != met.cend())
+        return *it;
     static QMutex caching, transliterating;
     static QHash<QString, QString> done;
     {
         const QMutexLocker locked(&caching);
         if (const auto it = done.constFind(run); it != done.cend())
-            return *it;
+            return met.insert(run, *it).value();
     }
     QString out = QString(run.size(), u'?');
     {
@@ -48,6 +52,7 @@ QString transliterated(const QString &run)
             out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
         }
     }
+    met.insert(run, out);
     const QMutexLocker locked(&caching);
     done.insert(run, out);
     return out;

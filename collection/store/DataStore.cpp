@@ -43,6 +43,28 @@ MaybeError writeAll(FileSystem &fs, int fd, const char *bytes, qint64 length, qi
     return {};
 }
 
+// Part of a new file, handed to the disk as soon as it is written: the fsync that follows the
+// last part then waits for little more than that part.
+MaybeError writeOut(FileSystem &fs, int fd, const char *bytes, qint64 length, qint64 offset,
+                    const QString &file)
+{
+    if (auto err = writeAll(fs, fd, bytes, length, offset, file))
+        return err;
+    fs.startWriteback(fd, offset, length); // a hint: its failure changes nothing
+    return {};
+}
+
+// A new file's bytes, a part of ChunkRecords records at a time.
+MaybeError writeNewFile(FileSystem &fs, int fd, const char *bytes, qint64 length, const QString &file)
+{
+    constexpr qint64 Part = qint64(ChunkRecords) * RecordLength;
+    for (qint64 at = 0; at < length; at += Part) {
+        if (auto err = writeOut(fs, fd, bytes + at, std::min(Part, length - at), at, file))
+            return err;
+    }
+    return {};
+}
+
 // Up to `length` bytes; fewer only where the file ends.
 MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 offset, qint64 &got,
                    const QString &file)
@@ -1022,7 +1044,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     bool replaced = false;
     err = replaceFile(
         where, bytes.size(),
-        [&](int fd) { return writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp); }, &old,
+        [&](int fd) { return writeNewFile(m_fs, fd, bytes.constData(), bytes.size(), m_files.temp); }, &old,
         change, replaced);
     if (replaced)
         kept = int(end / RecordLength);
@@ -1039,7 +1061,7 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
             const int n = std::min(ChunkRecords, count - first);
             for (int i = 0; i < n; ++i)
                 records[size_t(first + i)].toBytes(chunk.data() + qint64(i) * RecordLength);
-            if (auto err = writeAll(m_fs, fd, chunk.data(), qint64(n) * RecordLength,
+            if (auto err = writeOut(m_fs, fd, chunk.data(), qint64(n) * RecordLength,
                                     qint64(first) * RecordLength, m_files.temp))
                 return err;
         }
@@ -1053,7 +1075,7 @@ MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
     Q_ASSERT(bytes.size() % RecordLength == 0);
     return replaceAll(
         bytes.size() / RecordLength,
-        [&](int fd) { return writeAll(m_fs, fd, bytes.constData(), bytes.size(), 0, m_files.temp); },
+        [&](int fd) { return writeNewFile(m_fs, fd, bytes.constData(), bytes.size(), m_files.temp); },
         replaced);
 }
 

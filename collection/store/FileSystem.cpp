@@ -48,6 +48,10 @@ public:
     {
         return retried([&] { return ::fsync(fd); });
     }
+    int startWriteback(int fd, off_t offset, off_t length) override
+    {
+        return retried([&] { return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE); });
+    }
     // Not retried: after EINTR the descriptor is already gone on Linux.
     int close(int fd) override { return orErrno(::close(fd)); }
     int rename(const char *from, const char *to) override { return orErrno(::rename(from, to)); }

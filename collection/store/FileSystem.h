@@ -44,6 +44,10 @@ public:
     // A replaced file keeps the mode, owner and group of the one it replaces.
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    // sync_file_range(2) with SYNC_FILE_RANGE_WRITE: the disk may start writing these bytes
+    // now, so that the fsync after the last of a large file's writes waits for less. A hint
+    // that makes nothing durable: doing nothing is a correct implementation.
+    virtual int startWriteback(int /*fd*/, off_t /*offset*/, off_t /*length*/) { return 0; }
 
     // pwrite until all `length` bytes are written: 0, or -errno (no progress and no reason
     // given counts as a full disk). pread until `length` bytes or the file's end, `got` telling
