@@ -1,8 +1,11 @@
 #include "TextEncoding.h"
 
 #include "FixedText.h"
+#include "Parallel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace shelvex::tool {
 
@@ -37,13 +40,11 @@ QString fromUtf16(const QByteArray &bytes, bool littleEndian, qsizetype &bad)
     return text;
 }
 
-} // namespace
-
-qsizetype firstBadUtf8(const QByteArray &bytes)
+// Where the first character that starts in [from, to) and is not UTF-8 lies, or -1. `from`
+// starts a character; one may end past `to`, within the n bytes.
+qsizetype badIn(const unsigned char *p, qsizetype from, qsizetype to, qsizetype n)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
+    for (qsizetype i = from; i < to;) {
         // ASCII eight bytes at a time: a large file is mostly ASCII.
         quint64 eight;
         if (i + 8 <= n && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080ULL) == 0)) {
@@ -80,6 +81,34 @@ qsizetype firstBadUtf8(const QByteArray &bytes)
         i += more + 1;
     }
     return -1;
+}
+
+// firstBadUtf8 of a large file on every core, a part each. A part starts at the first byte
+// that starts a character (none of UTF-8's continuation bytes), so that each finds what the
+// whole scan would: the first fault of the first part that has one.
+qsizetype firstBadUtf8OnEveryCore(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const size_t parts = std::min(workerCount(), size_t(n >> 20) + 1);
+    std::vector<qsizetype> starts(parts + 1, n);
+    for (size_t k = 0; k < parts; ++k) {
+        qsizetype s = n * qsizetype(k) / qsizetype(parts);
+        while (s < n && (p[s] & 0xC0) == 0x80 && k > 0)
+            ++s;
+        starts[k] = s;
+    }
+    std::vector<qsizetype> bad(parts, -1);
+    inParallel(parts, [&](size_t k) { bad[k] = badIn(p, starts[k], starts[k + 1], n); });
+    const auto first = std::find_if(bad.cbegin(), bad.cend(), [](qsizetype b) { return b >= 0; });
+    return first == bad.cend() ? -1 : *first;
+}
+
+} // namespace
+
+qsizetype firstBadUtf8(const QByteArray &bytes)
+{
+    return badIn(reinterpret_cast<const unsigned char *>(bytes.constData()), 0, bytes.size(), bytes.size());
 }
 
 std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8,
@@ -122,7 +151,7 @@ std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteA
         utf8 = mixed;
         return {};
     }
-    const qsizetype bad = firstBadUtf8(utf8);
+    const qsizetype bad = firstBadUtf8OnEveryCore(utf8);
     if (bad >= 0)
         return QStringLiteral(
                    "line %1 is not UTF-8 (byte 0x%2); if it is a Windows-1252 file, add "

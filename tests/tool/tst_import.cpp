@@ -7,9 +7,11 @@
 #include "Books.h"
 #include "CsvParts.h"
 #include "DataStore.h"
+#include "Parallel.h"
 #include "SameBooks.h"
 #include "SourceEntries.h"
 #include "TestEnv.h"
+#include "TextEncoding.h"
 #include "ToolRun.h"
 
 #include <QCoreApplication>
@@ -96,6 +98,8 @@ private slots:
     void aLargeFileReadsAsItWhole();
     void everyLineEndEndsARow_data();
     void everyLineEndEndsARow();
+    void aLargeFileIsCheckedAsUtf8Whole_data();
+    void aLargeFileIsCheckedAsUtf8Whole();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -765,6 +769,45 @@ void ImportTest::everyLineEndEndsARow()
     const Run r = runTool(args({"import", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err.left(2000)));
     QCOMPARE(dataFile(), bytes(books));
+}
+
+void ImportTest::aLargeFileIsCheckedAsUtf8Whole_data()
+{
+    QTest::addColumn<int>("offset"); // of the fault, from where the file is cut for the cores
+    QTest::addColumn<QByteArray>("fault");
+    for (int offset : {-3, -2, -1, 0, 1, 2}) {
+        QTest::addRow("a continuation byte alone, at %d", offset) << offset << QByteArray("\x80");
+        QTest::addRow("a character cut short, at %d", offset) << offset << QByteArray("\xE2\x82");
+        QTest::addRow("no fault but a character across, at %d", offset)
+            << offset << QByteArray("\xF0\x9F\x9A\x80");
+    }
+}
+
+// A large file is checked on every core, in parts: the fault it names is the first, as a check
+// of the whole file byte by byte finds it, wherever a cut falls.
+void ImportTest::aLargeFileIsCheckedAsUtf8Whole()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, fault);
+    // "é€,": a character of two bytes and one of three; a megabyte a core and more.
+    QByteArray text = QByteArray("\xC3\xA9\xE2\x82\xAC,\n").repeated(9 * 1024 * 1024 / 7);
+    // A fault at each cut, the later ones put in first.
+    const auto parts = qsizetype(tool::workerCount());
+    const qsizetype n = text.size() + (parts - 1) * fault.size();
+    for (qsizetype k = parts - 1; k >= 1; --k)
+        text.insert(n * k / parts + offset - (k - 1) * fault.size(), fault);
+    QByteArray utf8;
+    const std::optional<QString> said = tool::toUtf8(text, tool::Encoding::Auto, utf8);
+    const qsizetype bad = tool::firstBadUtf8(text);
+    if (bad < 0) {
+        QVERIFY2(!said, qPrintable(*said));
+        return;
+    }
+    QVERIFY(said);
+    QCOMPARE(said->section(u';', 0, 0),
+             QStringLiteral("line %1 is not UTF-8 (byte 0x%2)")
+                 .arg(text.left(bad).count('\n') + 1)
+                 .arg(QString::number(static_cast<unsigned char>(text[bad]), 16).toUpper()));
 }
 
 void ImportTest::goodreadsExportReadsBack()
