@@ -1127,6 +1127,7 @@ int Tool::importBooks(const Options &o)
         read.rows[r] = Row();
         checked[r] = CheckedRow();
     });
+    forEachInParallel(report.size(), [&](size_t line) { report[line].text = QString(); });
     for (const QString &line : summary)
         say(line);
     if (skipping && badRows > 0)
