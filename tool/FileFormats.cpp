@@ -182,22 +182,24 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
                                    part.firstLine, delimiter, pieces[p], base, ends[p], ignored);
         });
         if (std::all_of(parsed.cbegin(), parsed.cend(), [](char ok) { return ok; })) {
-            size_t bounds = 0, rows = 0;
-            for (const Table &piece : pieces) {
-                bounds += piece.bounds.size();
-                rows += piece.rows.size();
+            // Each piece's bounds and records into their place among all, on every core.
+            std::vector<size_t> boundsBefore(parts.size() + 1, 0), rowsBefore(parts.size() + 1, 0);
+            for (size_t p = 0; p < parts.size(); ++p) {
+                boundsBefore[p + 1] = boundsBefore[p] + pieces[p].bounds.size();
+                rowsBefore[p + 1] = rowsBefore[p] + pieces[p].rows.size();
             }
-            table.bounds.clear();
-            table.bounds.reserve(bounds);
-            table.rows.reserve(rows);
-            for (const Table &piece : pieces) {
-                const auto shift = qsizetype(table.bounds.size());
-                table.bounds.insert(table.bounds.end(), piece.bounds.cbegin(), piece.bounds.cend());
-                for (Table::Record record : piece.rows) {
-                    record.first += shift;
-                    table.rows.push_back(record);
-                }
-            }
+            table.bounds.resize(boundsBefore.back());
+            table.rows.resize(rowsBefore.back());
+            inParallel(parts.size(), [&](size_t p) {
+                std::copy(pieces[p].bounds.cbegin(), pieces[p].bounds.cend(),
+                          table.bounds.begin() + qsizetype(boundsBefore[p]));
+                std::transform(pieces[p].rows.cbegin(), pieces[p].rows.cend(),
+                               table.rows.begin() + qsizetype(rowsBefore[p]), [&](Table::Record record) {
+                                   record.first += qsizetype(boundsBefore[p]);
+                                   return record;
+                               });
+                pieces[p] = Table();
+            });
             // What lies between the parts' cells is no cell's, but is text all the same.
             for (size_t p = 0; p + 1 < parts.size(); ++p)
                 std::fill(ends[p], base + parts[p + 1].begin, QChar(u' '));

@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shelvex::tool {
@@ -1051,7 +1052,6 @@ int Tool::importBooks(const Options &o)
     }
     std::stable_sort(report.begin(), report.end(),
                      [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-    sayEach(report);
 
     QStringList summary;
     if (changedFields > 0)
@@ -1069,6 +1069,7 @@ int Tool::importBooks(const Options &o)
                                              : QStringLiteral(", imported all the same"));
 
     if (o.dryRun) {
+        sayEach(report);
         for (const QString &line : summary)
             say(QStringLiteral("dry run: ") + line);
         say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
@@ -1096,6 +1097,7 @@ int Tool::importBooks(const Options &o)
         QFile out(o.skipBad);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(kept) != kept.size() ||
             !out.flush()) {
+            sayEach(report);
             say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.skipBad, out.errorString()));
             out.close();
             return Failed;
@@ -1103,13 +1105,32 @@ int Tool::importBooks(const Options &o)
         out.close();
     }
 
+    // The collection is written while the report is said and the rows are let go, on a thread
+    // of its own that alone uses the store meanwhile: at the end of a large import the disk's
+    // part takes about as long as the rest.
+    bool replaced = false;
+    MaybeError written;
+    std::thread writing;
     if (added > 0) {
-        bool replaced = false;
         // The collection before the import stays beside it, to be put back by restore --collection.
         history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
-        MaybeError written = store.ReplaceAllRecords(stored, replaced);
-        if (MaybeError settled = history.settleBackup(); settled && !written)
-            written = settled;
+        writing = std::thread([&] {
+            written = store.ReplaceAllRecords(stored, replaced);
+            if (MaybeError settled = history.settleBackup(); settled && !written)
+                written = settled;
+        });
+    }
+    sayEach(report);
+    // What the rows held goes now, on the threads: a large import's rows hold hundreds of
+    // thousands of strings, made on the threads that read and checked them.
+    forEachInParallel(read.rows.size(), [&](size_t r) {
+        read.rows[r] = Row();
+        checked[r] = CheckedRow();
+    });
+    forEachInParallel(report.size(), [&](size_t line) { report[line].text = QString(); });
+    if (writing.joinable())
+        writing.join();
+    if (added > 0) {
         if (const QString notice = history.takeNotice(); !notice.isEmpty())
             say(notice);
         if (auto error = written) {
@@ -1121,12 +1142,6 @@ int Tool::importBooks(const Options &o)
             say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(files.data));
         }
     }
-    // What the rows held goes now, on the threads: a large import's rows hold hundreds of
-    // thousands of strings, made on the threads that read and checked them.
-    forEachInParallel(read.rows.size(), [&](size_t r) {
-        read.rows[r] = Row();
-        checked[r] = CheckedRow();
-    });
     for (const QString &line : summary)
         say(line);
     if (skipping && badRows > 0)
