@@ -243,9 +243,14 @@ char32_t entity(QStringView name)
 
 // Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
 // usual entities as their characters, no more than one blank line in a row.
+bool hasMarkup(QStringView text)
+{
+    return text.contains(u'<') || text.contains(u'&');
+}
+
 QString textOfHtml(QStringView html)
 {
-    if (!html.contains(u'<') && !html.contains(u'&'))
+    if (!hasMarkup(html))
         return html.toString();
     QString text;
     text.reserve(html.size());
@@ -265,7 +270,7 @@ QString textOfHtml(QStringView html)
             while (n < tag.size() && tag[n].isLetter())
                 ++n;
             const QStringView name = tag.left(n);
-            auto is = [&](QLatin1String html) { return name.compare(html, Qt::CaseInsensitive) == 0; };
+            auto is = [&](QLatin1String tagName) { return name.compare(tagName, Qt::CaseInsensitive) == 0; };
             if (is(QLatin1String("br")) || is(QLatin1String("p")) || is(QLatin1String("div")) ||
                 (closing && is(QLatin1String("li"))))
                 text += u'\n';
@@ -311,7 +316,7 @@ QString commentsOf(const Entry &e, const Views &parts, const Views &fallback = {
 {
     QString comments;
     for (QStringView p : parts) {
-        const QString t = p.contains(u'<') || p.contains(u'&') ? textOfHtml(p) : e.kept(p);
+        const QString t = hasMarkup(p) ? textOfHtml(p) : e.kept(p); // kept as it is, without a copy
         if (!t.isEmpty())
             comments += comments.isEmpty() ? t : u'\n' + t;
     }
