@@ -45,12 +45,20 @@ struct Entry
     const ColumnIndex *columns = nullptr; // delimited: header name -> cell
     const Table *table = nullptr;         // and the row's cells
     const Table::Record *record = nullptr;
-    QHash<QString, QStringList> lists; // XML and JSON
+    SharedCells *cellStrings = nullptr; // the thread's, for what the mapping keeps
+    QHash<QString, QStringList> lists;  // XML and JSON
     // What the mapping asked for, for the note on what stays behind.
     std::vector<char> *usedColumns = nullptr;
     QSet<QString> *usedKeys = nullptr;
 
     QStringList values(const QString &key) const;
+    // What a mapping keeps of a value: of a delimited row's own text, that text shared.
+    QString kept(QStringView value) const
+    {
+        if (table && table->holds(value))
+            return cellStrings ? cellStrings->of(value) : table->shared(value);
+        return value.toString();
+    }
     // The first value, trimmed; empty where there is none. A view of the entry's own text, or
     // of its table's.
     QStringView value(const QString &key) const;

@@ -85,7 +85,7 @@ QString firstOf(const QStringList &values)
 }
 
 // Several authors in one field: joined with " & " while they fit, else the first "et al.".
-QString authorsOf(const Views &names)
+QString authorsOf(const Entry &e, const Views &names)
 {
     Views all;
     qsizetype joined = 0;
@@ -96,6 +96,8 @@ QString authorsOf(const Views &names)
         joined += (all.isEmpty() ? 0 : 3) + n.size();
         all << n;
     }
+    if (all.size() == 1)
+        return e.kept(all.front());
     if (all.size() > 1 && joined > BookRecord::AuthorWidth)
         return all.front() % QLatin1String(" et al.");
     QString out;
@@ -112,7 +114,7 @@ QString authorsOf(const Views &names)
 // "isbn:", with hyphens or without), the first ISBN-13, else the first ISBN-10, as digits
 // only. Text that is no ISBN (a source's own id) gives nothing. Scanned by hand: a regular
 // expression here takes most of a large import's time.
-QString isbnOf(const Views &candidates)
+QString isbnOf(const Entry &e, const Views &candidates)
 {
     QString ten;
     for (QStringView text : candidates) {
@@ -125,9 +127,12 @@ QString isbnOf(const Views &candidates)
             char16_t digits[14];
             qsizetype n = 0, xAt = -1;
             qsizetype j = i;
+            bool asWritten = true; // the digits are the text's own: no hyphen, no x
             for (; j < text.size() &&
                    (text[j].isDigit() || text[j] == u'-' || text[j] == u'X' || text[j] == u'x');
                  ++j) {
+                if (text[j] == u'-' || text[j] == u'x')
+                    asWritten = false;
                 if (text[j] == u'-')
                     continue;
                 const char16_t c = text[j] == u'x' ? u'X' : text[j].unicode();
@@ -137,12 +142,13 @@ QString isbnOf(const Views &candidates)
                     digits[n] = c;
                 ++n;
             }
-            i = j;
             const QStringView run(digits, std::min<qsizetype>(n, 14));
+            const QStringView written = text.sliced(i, j - i);
+            i = j;
             if (n == 13 && xAt < 0 && (run.startsWith(u"978") || run.startsWith(u"979")))
-                return run.toString();
+                return asWritten ? e.kept(written) : run.toString();
             if (n == 10 && (xAt < 0 || xAt == 9) && ten.isEmpty())
-                ten = run.toString();
+                ten = asWritten ? e.kept(written) : run.toString();
         }
     }
     return ten;
@@ -168,23 +174,23 @@ bool isAscii(QStringView digits)
 
 // The year of a date or a year ("2003-01-02T00:00:00+00:00", "2003/01/02", "(2005)"): the first
 // run of digits that is four long. An unknown date (calibre's year 101) gives nothing.
-QString yearOf(QStringView text)
+QStringView yearOf(QStringView text)
 {
     for (QStringView rest = text; !rest.isEmpty();) {
         const QStringView run = digitsIn(rest);
         if (run.isEmpty())
             break;
         if (run.size() == 4)
-            return (isAscii(run) ? run[0] != u'0' : run.toInt() >= 1000) ? run.toString() : QString();
+            return (isAscii(run) ? run[0] != u'0' : run.toInt() >= 1000) ? run : QStringView();
         rest = rest.mid(run.data() - rest.data() + run.size());
     }
     return {};
 }
 
-QString firstYear(const Views &texts)
+QStringView firstYear(const Views &texts)
 {
     for (QStringView t : texts) {
-        QString y = yearOf(t);
+        const QStringView y = yearOf(t);
         if (!y.isEmpty())
             return y;
     }
@@ -192,11 +198,11 @@ QString firstYear(const Views &texts)
 }
 
 // The number of pages ("320", "320 pages", "320.0").
-QString pagesOf(QStringView text)
+QStringView pagesOf(QStringView text)
 {
     const QStringView run = digitsIn(text);
     const bool some = isAscii(run) && run.size() < 19 ? run.count(u'0') < run.size() : run.toLongLong() > 0;
-    return some ? run.toString() : QString();
+    return some ? run : QStringView();
 }
 
 // A shelf, tag or genre as a category: "science-fiction" is "Science Fiction".
@@ -237,9 +243,14 @@ char32_t entity(QStringView name)
 
 // Comments from HTML: line breaks and paragraphs as line breaks, other markup removed, the
 // usual entities as their characters, no more than one blank line in a row.
+bool hasMarkup(QStringView text)
+{
+    return text.contains(u'<') || text.contains(u'&');
+}
+
 QString textOfHtml(QStringView html)
 {
-    if (!html.contains(u'<') && !html.contains(u'&'))
+    if (!hasMarkup(html))
         return html.toString();
     QString text;
     text.reserve(html.size());
@@ -259,7 +270,7 @@ QString textOfHtml(QStringView html)
             while (n < tag.size() && tag[n].isLetter())
                 ++n;
             const QStringView name = tag.left(n);
-            auto is = [&](QLatin1String html) { return name.compare(html, Qt::CaseInsensitive) == 0; };
+            auto is = [&](QLatin1String tagName) { return name.compare(tagName, Qt::CaseInsensitive) == 0; };
             if (is(QLatin1String("br")) || is(QLatin1String("p")) || is(QLatin1String("div")) ||
                 (closing && is(QLatin1String("li"))))
                 text += u'\n';
@@ -301,16 +312,16 @@ QString textOfHtml(QStringView html)
 
 // Comments from the review and notes a source keeps, each from HTML, one after the other;
 // the description (`fallback`) only where there is neither.
-QString commentsOf(const Views &parts, const Views &fallback = {})
+QString commentsOf(const Entry &e, const Views &parts, const Views &fallback = {})
 {
     QString comments;
     for (QStringView p : parts) {
-        const QString t = p.isEmpty() ? QString() : textOfHtml(p);
+        const QString t = hasMarkup(p) ? textOfHtml(p) : e.kept(p); // kept as it is, without a copy
         if (!t.isEmpty())
             comments += comments.isEmpty() ? t : u'\n' + t;
     }
     if (comments.isEmpty() && !fallback.isEmpty())
-        return commentsOf(fallback);
+        return commentsOf(e, fallback);
     return comments;
 }
 
@@ -356,11 +367,11 @@ QStringView firstPart(QStringView text, QStringView separator)
 Fields fromGoodreads(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title")).toString();
+    f[Title] = e.kept(e.value(QStringLiteral("Title")));
     Views authors{e.value(QStringLiteral("Author"))};
     const Views more = splitList(e.value(QStringLiteral("Additional Authors")), u",");
     authors.append(more.constData(), more.size());
-    f[Author] = authorsOf(authors);
+    f[Author] = authorsOf(e, authors);
     // The first shelf that is not a reading status; the exclusive shelf where there is none.
     QStringView shelf;
     for (QStringView s : splitList(e.value(QStringLiteral("Bookshelves")), u",")) {
@@ -370,38 +381,38 @@ Fields fromGoodreads(const Entry &e)
         }
     }
     f[Category] = categoryOf(shelf.isEmpty() ? e.value(QStringLiteral("Exclusive Shelf")) : shelf);
-    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN13")), e.value(QStringLiteral("ISBN"))});
-    f[Publisher] = e.value(QStringLiteral("Publisher")).toString();
-    f[CopyrightDate] = firstYear(
-        {e.value(QStringLiteral("Year Published")), e.value(QStringLiteral("Original Publication Year"))});
-    f[Pages] = pagesOf(e.value(QStringLiteral("Number of Pages")));
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN13")), e.value(QStringLiteral("ISBN"))});
+    f[Publisher] = e.kept(e.value(QStringLiteral("Publisher")));
+    f[CopyrightDate] = e.kept(firstYear(
+        {e.value(QStringLiteral("Year Published")), e.value(QStringLiteral("Original Publication Year"))}));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("Number of Pages"))));
     f[Comments] =
-        commentsOf({e.value(QStringLiteral("My Review")), e.value(QStringLiteral("Private Notes"))});
+        commentsOf(e, {e.value(QStringLiteral("My Review")), e.value(QStringLiteral("Private Notes"))});
     return f;
 }
 
 Fields fromStoryGraph(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title")).toString();
-    f[Author] = authorsOf(splitList(e.value(QStringLiteral("Authors")), u","));
+    f[Title] = e.kept(e.value(QStringLiteral("Title")));
+    f[Author] = authorsOf(e, splitList(e.value(QStringLiteral("Authors")), u","));
     const QStringView tag = firstPart(e.value(QStringLiteral("Tags")), u",");
     f[Category] = categoryOf(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
-    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN/UID"))});
-    f[Comments] = commentsOf({e.value(QStringLiteral("Review"))});
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN/UID"))});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("Review"))});
     return f;
 }
 
 Fields fromLibraryThing(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("Title")).toString();
+    f[Title] = e.kept(e.value(QStringLiteral("Title")));
     // A secondary author counts where LibraryThing calls him an author, not a translator or editor.
     const QStringView role = e.value(QStringLiteral("Secondary Author Roles"));
     f[Author] = authorsOf(
-        {e.value(QStringLiteral("Primary Author")), role.isEmpty() || role == QLatin1String("Author")
-                                                        ? e.value(QStringLiteral("Secondary Author"))
-                                                        : QStringView()});
+        e, {e.value(QStringLiteral("Primary Author")), role.isEmpty() || role == QLatin1String("Author")
+                                                           ? e.value(QStringLiteral("Secondary Author"))
+                                                           : QStringView()});
     // A tag, else a collection of the user's own ("Your library" holds every book).
     QStringView category = firstPart(e.value(QStringLiteral("Tags")), u",");
     if (category.isEmpty()) {
@@ -413,54 +424,54 @@ Fields fromLibraryThing(const Entry &e)
         }
     }
     f[Category] = categoryOf(category);
-    f[Isbn] = isbnOf({e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
     // "Publisher (2005), Edition: 1, 320 pages". The expressions are a thread's own, as rows
     // are mapped on every core.
-    const QString publication = e.value(QStringLiteral("Publication")).toString();
+    const QString publication = e.kept(e.value(QStringLiteral("Publication")));
     thread_local const QRegularExpression publisher(QStringLiteral("^([^(,]*)"));
     f[Publisher] = publisher.match(publication).captured(1).trimmed();
     thread_local const QRegularExpression edition(QStringLiteral("Edition:\\s*([^,]+)"));
     f[Edition] = edition.match(publication).captured(1).trimmed();
-    f[CopyrightDate] = firstYear({e.value(QStringLiteral("Date")), publication});
+    f[CopyrightDate] = e.kept(firstYear({e.value(QStringLiteral("Date")), publication}));
     thread_local const QRegularExpression pages(QStringLiteral("(\\d+)\\s*pages"));
-    const QString count = pagesOf(e.value(QStringLiteral("Page Count")));
+    const QString count = e.kept(pagesOf(e.value(QStringLiteral("Page Count"))));
     f[Pages] = count.isEmpty() ? pages.match(publication).captured(1) : count;
-    f[Comments] = commentsOf({e.value(QStringLiteral("Review")), e.value(QStringLiteral("Comment"))});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("Review")), e.value(QStringLiteral("Comment"))});
     return f;
 }
 
 Fields fromCalibre(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title")).toString();
-    f[Author] = authorsOf(viewsOf(splitValues(e, QStringLiteral("authors"), u"&")));
+    f[Title] = e.kept(e.value(QStringLiteral("title")));
+    f[Author] = authorsOf(e, viewsOf(splitValues(e, QStringLiteral("authors"), u"&")));
     f[Category] = categoryOf(firstOf(splitValues(e, QStringLiteral("tags"), u",")));
-    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers"))));
-    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
-    f[CopyrightDate] = yearOf(e.value(QStringLiteral("pubdate")));
+    f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers"))));
+    f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
+    f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("pubdate"))));
     f[Volume] = e.value(QStringLiteral("series")).isEmpty()
                     ? QString()
                     : volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_index")));
-    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))});
     return f;
 }
 
 Fields fromLibib(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title")).toString();
-    f[Author] = authorsOf(splitList(e.value(QStringLiteral("creators")), u","));
+    f[Title] = e.kept(e.value(QStringLiteral("title")));
+    f[Author] = authorsOf(e, splitList(e.value(QStringLiteral("creators")), u","));
     QStringView category = firstPart(e.value(QStringLiteral("tags")), u",");
     if (category.isEmpty())
         category = e.value(QStringLiteral("group"));
     if (category.isEmpty())
         category = e.value(QStringLiteral("collection"));
     f[Category] = categoryOf(category);
-    f[Isbn] = isbnOf({e.value(QStringLiteral("ean_isbn13")), e.value(QStringLiteral("upc_isbn10"))});
-    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
-    f[CopyrightDate] = yearOf(e.value(QStringLiteral("publish_date")));
-    f[Pages] = pagesOf(e.value(QStringLiteral("length")));
-    f[Comments] = commentsOf({e.value(QStringLiteral("review")), e.value(QStringLiteral("notes"))},
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ean_isbn13")), e.value(QStringLiteral("upc_isbn10"))});
+    f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
+    f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("publish_date"))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("length"))));
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("review")), e.value(QStringLiteral("notes"))},
                              {e.value(QStringLiteral("description"))});
     return f;
 }
@@ -472,35 +483,35 @@ Fields fromTellico(const Entry &e)
     const QStringView title = e.value(QStringLiteral("title"));
     const QStringView subtitle = e.value(QStringLiteral("subtitle"));
     const bool both = !subtitle.isEmpty() && title.size() + 2 + subtitle.size() <= BookRecord::TitleWidth;
-    f[Title] = both ? title % QLatin1String(": ") % subtitle : title.toString();
-    f[Author] = authorsOf(viewsOf(e.values(QStringLiteral("authors"))));
+    f[Title] = both ? title % QLatin1String(": ") % subtitle : e.kept(title);
+    f[Author] = authorsOf(e, viewsOf(e.values(QStringLiteral("authors"))));
     const QString category = firstOf(e.values(QStringLiteral("genres")));
     f[Category] = categoryOf(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
-    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn"))));
-    f[Publisher] = e.value(QStringLiteral("publisher")).toString();
-    f[Edition] = e.value(QStringLiteral("edition")).toString();
-    f[CopyrightDate] =
-        firstYear(viewsOf(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year"))));
-    f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
+    f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn"))));
+    f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
+    f[Edition] = e.kept(e.value(QStringLiteral("edition")));
+    f[CopyrightDate] = e.kept(
+        firstYear(viewsOf(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year")))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
     f[Volume] = volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_num")));
-    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("plot"))});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("plot"))});
     return f;
 }
 
 Fields fromGcstar(const Entry &e)
 {
     Fields f = emptyFields();
-    f[Title] = e.value(QStringLiteral("title")).toString();
-    f[Author] = authorsOf(viewsOf(splitValues(e, QStringLiteral("authors"), u",")));
+    f[Title] = e.kept(e.value(QStringLiteral("title")));
+    f[Author] = authorsOf(e, viewsOf(splitValues(e, QStringLiteral("authors"), u",")));
     const QString genre = firstOf(e.values(QStringLiteral("genre")));
     f[Category] = categoryOf(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
-    f[Isbn] = isbnOf(viewsOf(e.values(QStringLiteral("isbn"))));
+    f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn"))));
     f[Publisher] = firstOf(e.values(QStringLiteral("publisher")));
-    f[Edition] = e.value(QStringLiteral("edition")).toString();
-    f[CopyrightDate] = yearOf(e.value(QStringLiteral("publication")));
-    f[Pages] = pagesOf(e.value(QStringLiteral("pages")));
+    f[Edition] = e.kept(e.value(QStringLiteral("edition")));
+    f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("publication"))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
     f[Volume] = volumeOf(e.value(QStringLiteral("serie")), e.value(QStringLiteral("rank")));
-    f[Comments] = commentsOf({e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("synopsis"))});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("synopsis"))});
     return f;
 }
 
@@ -591,7 +602,7 @@ Source recogniseHeader(const QStringList &header)
 Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
 {
     for (const ColumnFor &m : map)
-        fields[m.field] = e.value(m.column).toString();
+        fields[m.field] = e.kept(e.value(m.column));
     return Row{e.line, e.where, std::move(fields), {}, {}};
 }
 
@@ -665,7 +676,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0) {
                 const QStringView cell = table.cell(record, c);
-                row.fields[fieldOf[size_t(c)]] = (file.asWritten ? cell : unguarded(cell)).toString();
+                row.fields[fieldOf[size_t(c)]] = table.shared(file.asWritten ? cell : unguarded(cell));
             }
         }
         file.rows.push_back(std::move(row));
@@ -762,6 +773,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         run.used.assign(size_t(table.header.size()), 0);
         run.rows.reserve(n * (p + 1) / parts - n * p / parts);
         const ColumnIndex index(columns);
+        SharedCells strings(table);
         for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
             const Table::Record &record = table.rows[i];
             Entry e;
@@ -788,14 +800,15 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                     if (c >= 0)
                         e.lists[QLatin1String(t.name)] = t.list
                                                              ? listOf(splitList(table.cell(record, c), u";"))
-                                                             : QStringList{table.cell(record, c).toString()};
+                                                             : QStringList{strings.of(table.cell(record, c))};
                 }
                 for (const ColumnFor &m : o.map)
-                    e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
+                    e.lists[m.column] = QStringList{strings.of(table.cell(record, columns.value(m.column)))};
             } else {
                 e.columns = &index;
                 e.table = &table;
                 e.record = &record;
+                e.cellStrings = &strings;
             }
             e.usedColumns = &run.used;
             e.usedKeys = &run.usedKeys;
@@ -977,7 +990,7 @@ QStringList Entry::values(const QString &key) const
         const int c = columns->of(key);
         if (c >= 0 && usedColumns)
             (*usedColumns)[size_t(c)] = 1;
-        return c < 0 ? QStringList() : QStringList{table->cell(*record, c).toString()};
+        return c < 0 ? QStringList() : QStringList{kept(table->cell(*record, c))};
     }
     if (usedKeys)
         usedKeys->insert(key);

@@ -100,6 +100,7 @@ private slots:
     void everyLineEndEndsARow();
     void aLargeFileIsCheckedAsUtf8Whole_data();
     void aLargeFileIsCheckedAsUtf8Whole();
+    void keptCellsOutliveTheirTable();
     void goodreadsExportReadsBack();
     void jsonTakesNumbers();
     void xmlKeepsItsOwnEncoding();
@@ -808,6 +809,34 @@ void ImportTest::aLargeFileIsCheckedAsUtf8Whole()
              QStringLiteral("line %1 is not UTF-8 (byte 0x%2)")
                  .arg(text.left(bad).count('\n') + 1)
                  .arg(QString::number(static_cast<unsigned char>(text[bad]), 16).toUpper()));
+}
+
+// What a mapping keeps of a row shares the table's text rather than copying it: each such
+// string stays as it was once the table and the other strings are gone, and changing one
+// changes no other.
+void ImportTest::keptCellsOutliveTheirTable()
+{
+    QStringList kept;
+    {
+        tool::Table table;
+        QVERIFY(!tool::readTable("Title,Author\nDune,Frank Herbert\nEmma,Jane Austen\n", ',', table));
+        tool::SharedCells strings(table);
+        for (const tool::Table::Record &r : table.rows) {
+            for (qsizetype c = 0; c < r.size; ++c)
+                kept << strings.of(table.cell(r, c)) << table.shared(table.cell(r, c).sliced(1));
+        }
+    }
+    const std::vector<QString> reused(64, QString(4096, u'#')); // memory freed too early shows
+    QCOMPARE(kept, (QStringList{"Dune", "une", "Frank Herbert", "rank Herbert", "Emma", "mma", "Jane Austen",
+                                "ane Austen"}));
+    kept[0] += QLatin1String(" Messiah");
+    kept[5].prepend(u'E');
+    QCOMPARE(kept, (QStringList{"Dune Messiah", "une", "Frank Herbert", "rank Herbert", "Emma", "Emma",
+                                "Jane Austen", "ane Austen"}));
+    QString last = kept[2];
+    kept.clear();
+    last += QLatin1String(", Jr.");
+    QCOMPARE(last, QStringLiteral("Frank Herbert, Jr."));
 }
 
 void ImportTest::goodreadsExportReadsBack()
