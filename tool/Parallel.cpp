@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,44 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t
         for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
             each(i);
     });
+}
+
+void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
+                        const std::function<void(size_t)> &then, size_t least)
+{
+    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
+    if (parts == 1) {
+        for (size_t i = 0; i < n; ++i) {
+            each(i);
+            then(i);
+        }
+        return;
+    }
+    // How far each part has come: then(i) waits for its part to pass i. A cache line each, so
+    // that the threads do not slow each other down saying it.
+    struct alignas(64) Progress
+    {
+        std::atomic<size_t> done{0};
+    };
+    std::vector<Progress> progress(parts);
+    std::vector<std::thread> workers;
+    for (size_t p = 0; p < parts; ++p) {
+        workers.emplace_back([&, p] {
+            for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+                each(i);
+                progress[p].done.store(i + 1, std::memory_order_release);
+            }
+        });
+    }
+    for (size_t p = 0; p < parts; ++p) {
+        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            while (progress[p].done.load(std::memory_order_acquire) <= i)
+                std::this_thread::yield();
+            then(i);
+        }
+    }
+    for (std::thread &w : workers)
+        w.join();
 }
 
 } // namespace shelvex::tool

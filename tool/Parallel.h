@@ -19,4 +19,10 @@ void inParallel(size_t parts, const std::function<void(size_t)> &work);
 // for fewer than `least` calls). The calls must be independent of each other.
 void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t least = 500);
 
+// As forEachInParallel, but also calls then(i) on the caller's thread for every i in order, as
+// soon as each(i) is done: work that must go in order follows the threads instead of waiting
+// for all of them.
+void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
+                        const std::function<void(size_t)> &then, size_t least = 500);
+
 } // namespace shelvex::tool

@@ -874,9 +874,10 @@ int Tool::importBooks(const Options &o)
         size = sizeOf(files.data);
     }
 
-    // Every row is checked before anything is written: first each on its own, on every core
-    // (most of a large import's time goes there), each checked book straight into its place
-    // among the bytes the collection will hold; then in file order, against the books before it.
+    // Every row is checked before anything is written: each on its own, on every core (most of
+    // a large import's time goes there), each checked book straight into its place among the
+    // bytes the collection will hold; and, following the threads as they go, in file order
+    // against the books before it.
     const RowRules rules{o.truncate, o.unstorable, read.asWritten};
     const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
                                                         {field::Category, &o.defaultCategory}};
@@ -904,7 +905,7 @@ int Tool::importBooks(const Options &o)
                   qsizetype(b) + 1, false, byIsbn);
     }
     char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
-    forEachInParallel(read.rows.size(), [&](size_t r) {
+    auto check = [&](size_t r) {
         CheckedRow &c = checked[r];
         Row row = read.rows[r]; // shares the file's text until a default fills a field
         for (const auto &[f, text] : defaults) {
@@ -930,14 +931,14 @@ int Tool::importBooks(const Options &o)
             BookRecord::toBytes(book.stored, at);
             c.keys = SameBooks::keysOf(at);
         }
-    });
+    };
 
     std::vector<LineProblem> refusals, report;
     std::vector<const Row *> refusedRows;
     QStringList refusedReasons;
     size_t added = 0; // the books kept so far, moved up to their place in `incoming`
     int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
-    for (size_t r = 0; r < read.rows.size(); ++r) {
+    forEachThenInOrder(read.rows.size(), check, [&](size_t r) {
         const Row &row = read.rows[r];
         const CheckedRow &book = checked[r];
         for (const QString &line : book.said)
@@ -947,7 +948,7 @@ int Tool::importBooks(const Options &o)
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
             refusedRows.push_back(&row);
             refusedReasons << reason;
-            continue;
+            return;
         }
         changedFields += book.changed;
         changedBooks += book.changed == 0 ? 0 : 1;
@@ -985,13 +986,13 @@ int Tool::importBooks(const Options &o)
                               : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
             if (o.skipDuplicates) {
                 ++leftOut;
-                continue;
+                return;
             }
         }
         if (added != r)
             std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
         ++added;
-    }
+    });
     stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
 
     QStringList problems;
