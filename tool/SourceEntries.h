@@ -9,11 +9,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+
 namespace shelvex::tool {
 
 // A delimited file's columns by header name. A mapping asks for the same dozen names, each a
-// literal, in every row of a large file: after the first row it finds them by the literal's
-// own text rather than hashing the name again.
+// literal, in every row of a large file: after the first row it finds them by where the
+// literal's text lies rather than hashing the name again.
 class ColumnIndex
 {
 public:
@@ -21,19 +23,23 @@ public:
     // The name's cell, or -1 where the header has no such column.
     int of(const QString &name) const
     {
-        for (const auto &[asked, column] : seen) {
-            if (asked.constData() == name.constData() && asked.size() == name.size())
-                return column;
-        }
-        const int column = byName.value(name, -1);
-        if (seen.size() < 64)
-            seen.emplace_back(name, column); // the copy keeps its text, which no other name then takes
-        return column;
+        const auto at = quintptr(name.constData());
+        Seen &seen = recent[((at >> 3) ^ (at >> 9)) % recent.size()];
+        if (!seen.filled || seen.name.constData() != name.constData() || seen.name.size() != name.size())
+            seen = {name, byName.value(name, -1),
+                    true}; // the copy keeps the text, which no other name then takes
+        return seen.column;
     }
 
 private:
+    struct Seen
+    {
+        QString name;
+        int column = -1;
+        bool filled = false;
+    };
     const QHash<QString, int> &byName;
-    mutable std::vector<std::pair<QString, int>> seen;
+    mutable std::array<Seen, 64> recent;
 };
 
 // A book as its source holds it: the cells of a delimited row under their header, or the

@@ -276,7 +276,7 @@ QString textOfHtml(QStringView html)
                 text += u'\n';
             i = end;
         } else if (c == u'&') {
-            const qsizetype end = html.indexOf(u';', i);
+            const qsizetype end = html.left(i + 11).indexOf(u';', i); // a name of ten at most
             const char32_t e = end > i && end - i <= 10 ? entity(html.mid(i + 1, end - i - 1)) : 0;
             if (e == 0) {
                 text += c;
@@ -288,7 +288,12 @@ QString textOfHtml(QStringView html)
                 text += QString::fromUcs4(&e, 1);
             i = end;
         } else {
-            text += c;
+            // The text up to the next markup, at once.
+            qsizetype run = i + 1;
+            while (run < html.size() && html[run] != u'<' && html[run] != u'&')
+                ++run;
+            text += html.sliced(i, run - i);
+            i = run - 1;
         }
     }
     if (!text.contains(QLatin1String("\n\n")) && !text.contains(QLatin1String("\n ")))
