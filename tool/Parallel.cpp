@@ -1,6 +1,8 @@
 #include "Parallel.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -12,18 +14,52 @@ namespace shelvex::tool {
 size_t workerCount()
 {
     // Qt counts the cores of the process's affinity, so taskset and cgroups are heeded.
-    return size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    return size_t(std::clamp(QThread::idealThreadCount(), 1, 16));
 }
+
+namespace {
+
+// The threads an import's steps share: started once, not once a step.
+QThreadPool &pool()
+{
+    static QThreadPool *const threads = [] {
+        auto *made = new QThreadPool; // never destroyed: its idle threads end with the process
+        made->setMaxThreadCount(int(workerCount()));
+        return made;
+    }();
+    return *threads;
+}
+
+// A part started on a pool thread runs there and then: a pool thread must never wait for
+// others, which could all be waiting likewise.
+thread_local bool onPoolThread = false;
+
+void onPool(const std::function<void()> &task)
+{
+    pool().start([task] {
+        onPoolThread = true;
+        task();
+    });
+}
+
+} // namespace
 
 void inParallel(size_t parts, const std::function<void(size_t)> &work)
 {
-    std::vector<std::thread> workers;
-    for (size_t p = 1; p < parts; ++p)
-        workers.emplace_back(work, p);
-    if (parts > 0)
-        work(0);
-    for (std::thread &w : workers)
-        w.join();
+    if (parts <= 1 || onPoolThread) {
+        for (size_t p = 0; p < parts; ++p)
+            work(p);
+        return;
+    }
+    QSemaphore finished;
+    for (size_t p = 1; p < parts; ++p) {
+        onPool([&, p] {
+            work(p);
+            finished.release();
+        });
+    }
+    work(0);
+    finished.acquire(int(parts - 1));
 }
 
 void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t least)
@@ -39,7 +75,7 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
                         const std::function<void(size_t)> &then, size_t least)
 {
     const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
-    if (parts == 1) {
+    if (parts == 1 || onPoolThread) {
         for (size_t i = 0; i < n; ++i) {
             each(i);
             then(i);
@@ -53,13 +89,14 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
         std::atomic<size_t> done{0};
     };
     std::vector<Progress> progress(parts);
-    std::vector<std::thread> workers;
+    QSemaphore finished;
     for (size_t p = 0; p < parts; ++p) {
-        workers.emplace_back([&, p] {
+        onPool([&, p] {
             for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
                 each(i);
                 progress[p].done.store(i + 1, std::memory_order_release);
             }
+            finished.release();
         });
     }
     for (size_t p = 0; p < parts; ++p) {
@@ -69,8 +106,7 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
             then(i);
         }
     }
-    for (std::thread &w : workers)
-        w.join();
+    finished.acquire(int(parts));
 }
 
 } // namespace shelvex::tool

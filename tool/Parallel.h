@@ -8,7 +8,7 @@
 
 namespace shelvex::tool {
 
-// The threads worth starting: the cores this process may run on, at most eight.
+// The threads worth starting: the cores this process may run on, at most sixteen.
 size_t workerCount();
 
 // Calls work(p) for every part p below `parts`, each on a thread of its own (part 0 on the
