@@ -228,11 +228,11 @@ QString categoryOf(QStringView shelf)
 class Categories
 {
 public:
-    QString of(QStringView shelf)
+    QString of(const Entry &e, QStringView shelf)
     {
         Made &made = recent[qHash(shelf) % recent.size()];
         if (!made.filled || made.shelf != shelf)
-            made = {shelf.toString(), categoryOf(shelf), true};
+            made = {e.kept(shelf), categoryOf(shelf), true};
         return made.category;
     }
 
@@ -248,7 +248,7 @@ private:
 
 QString Entry::category(QStringView shelf) const
 {
-    return categories ? categories->of(shelf) : categoryOf(shelf);
+    return categories ? categories->of(*this, shelf) : categoryOf(shelf);
 }
 
 namespace {
