@@ -72,7 +72,13 @@ class SharedCells
 {
 public:
     explicit SharedCells(const Table &table) : table(table), text(table.text.data_ptr()) {}
-    ~SharedCells() { text.d_ptr()->ref_.fetchAndSubRelaxed(spare); } // never the last: `text` is one
+    // Gives back the references not used; never the last, as `text` holds one. Without any
+    // taken there may be no text at all (a table of empty cells has none).
+    ~SharedCells()
+    {
+        if (spare > 0)
+            text.d_ptr()->ref_.fetchAndSubRelaxed(spare);
+    }
     SharedCells(const SharedCells &) = delete;
     SharedCells &operator=(const SharedCells &) = delete;
 

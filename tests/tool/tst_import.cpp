@@ -98,6 +98,8 @@ private slots:
     void aLargeFileReadsAsItWhole();
     void everyLineEndEndsARow_data();
     void everyLineEndEndsARow();
+    void aRowOfEmptyCellsIsRefused_data();
+    void aRowOfEmptyCellsIsRefused();
     void aLargeFileIsCheckedAsUtf8Whole_data();
     void aLargeFileIsCheckedAsUtf8Whole();
     void keptCellsOutliveTheirTable();
@@ -770,6 +772,29 @@ void ImportTest::everyLineEndEndsARow()
     const Run r = runTool(args({"import", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err.left(2000)));
     QCOMPARE(dataFile(), bytes(books));
+}
+
+void ImportTest::aRowOfEmptyCellsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("the tool's columns") << QByteArray("Title,Author,Category\r\n,,\r\n");
+    QTest::newRow("a Goodreads export") << QByteArray("Book Id,Title,Author,Exclusive Shelf\r\n,,,\r\n");
+    // Unwrapped, the rows hold no text at all.
+    QTest::newRow("a Goodreads export, each row in quotes")
+        << QByteArray("\"Book Id,Title,Author,Exclusive Shelf\"\r\n\",,,\"\r\n");
+}
+
+// A row with nothing in it is a book that lacks its fields, whatever the file's shape.
+void ImportTest::aRowOfEmptyCellsIsRefused()
+{
+    QFETCH(QByteArray, file);
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("in.csv"), file);
+    const Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("line 2: Title is missing; Author is missing; Category is missing"),
+             qPrintable(r.err));
+    QCOMPARE(dataFile(), QByteArray());
 }
 
 void ImportTest::aLargeFileIsCheckedAsUtf8Whole_data()
