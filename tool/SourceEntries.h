@@ -42,6 +42,8 @@ private:
     mutable std::array<Seen, 64> recent;
 };
 
+class Categories;
+
 // A book as its source holds it: the cells of a delimited row under their header, or the
 // named values (several for a list) of an XML element or a JSON object.
 struct Entry
@@ -52,6 +54,7 @@ struct Entry
     const Table *table = nullptr;         // and the row's cells
     const Table::Record *record = nullptr;
     SharedCells *cellStrings = nullptr; // the thread's, for what the mapping keeps
+    Categories *categories = nullptr;   // and the categories it made
     QHash<QString, QStringList> lists;  // XML and JSON
     // What the mapping asked for, for the note on what stays behind.
     std::vector<char> *usedColumns = nullptr;
@@ -65,6 +68,9 @@ struct Entry
             return cellStrings ? cellStrings->of(value) : table->shared(value);
         return value.toString();
     }
+    // A shelf, tag or genre as a category ("science-fiction" is "Science Fiction"); of a
+    // delimited row, made once a thread for each shelf.
+    QString category(QStringView shelf) const;
     // The first value, trimmed; empty where there is none. A view of the entry's own text, or
     // of its table's.
     QStringView value(const QString &key) const;

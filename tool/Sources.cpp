@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 
@@ -220,6 +221,38 @@ QString categoryOf(QStringView shelf)
     return std::move(text).simplified();
 }
 
+} // namespace
+
+// The categories one thread made of shelves: a collection has a few dozen shelves for
+// thousands of books, and each category is then made once and shared by its books.
+class Categories
+{
+public:
+    QString of(const Entry &e, QStringView shelf)
+    {
+        Made &made = recent[qHash(shelf) % recent.size()];
+        if (!made.filled || made.shelf != shelf)
+            made = {e.kept(shelf), categoryOf(shelf), true};
+        return made.category;
+    }
+
+private:
+    struct Made
+    {
+        QString shelf;
+        QString category;
+        bool filled = false;
+    };
+    std::array<Made, 64> recent;
+};
+
+QString Entry::category(QStringView shelf) const
+{
+    return categories ? categories->of(*this, shelf) : categoryOf(shelf);
+}
+
+namespace {
+
 // The character an HTML entity's name (between & and ;) stands for, or 0.
 char32_t entity(QStringView name)
 {
@@ -385,7 +418,7 @@ Fields fromGoodreads(const Entry &e)
             break;
         }
     }
-    f[Category] = categoryOf(shelf.isEmpty() ? e.value(QStringLiteral("Exclusive Shelf")) : shelf);
+    f[Category] = e.category(shelf.isEmpty() ? e.value(QStringLiteral("Exclusive Shelf")) : shelf);
     f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN13")), e.value(QStringLiteral("ISBN"))});
     f[Publisher] = e.kept(e.value(QStringLiteral("Publisher")));
     f[CopyrightDate] = e.kept(firstYear(
@@ -402,7 +435,7 @@ Fields fromStoryGraph(const Entry &e)
     f[Title] = e.kept(e.value(QStringLiteral("Title")));
     f[Author] = authorsOf(e, splitList(e.value(QStringLiteral("Authors")), u","));
     const QStringView tag = firstPart(e.value(QStringLiteral("Tags")), u",");
-    f[Category] = categoryOf(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
+    f[Category] = e.category(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
     f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN/UID"))});
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("Review"))});
     return f;
@@ -428,7 +461,7 @@ Fields fromLibraryThing(const Entry &e)
             }
         }
     }
-    f[Category] = categoryOf(category);
+    f[Category] = e.category(category);
     f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
     // "Publisher (2005), Edition: 1, 320 pages". The expressions are a thread's own, as rows
     // are mapped on every core.
@@ -450,7 +483,7 @@ Fields fromCalibre(const Entry &e)
     Fields f = emptyFields();
     f[Title] = e.kept(e.value(QStringLiteral("title")));
     f[Author] = authorsOf(e, viewsOf(splitValues(e, QStringLiteral("authors"), u"&")));
-    f[Category] = categoryOf(firstOf(splitValues(e, QStringLiteral("tags"), u",")));
+    f[Category] = e.category(firstOf(splitValues(e, QStringLiteral("tags"), u",")));
     f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn")) + e.values(QStringLiteral("identifiers"))));
     f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
     f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("pubdate"))));
@@ -471,7 +504,7 @@ Fields fromLibib(const Entry &e)
         category = e.value(QStringLiteral("group"));
     if (category.isEmpty())
         category = e.value(QStringLiteral("collection"));
-    f[Category] = categoryOf(category);
+    f[Category] = e.category(category);
     f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ean_isbn13")), e.value(QStringLiteral("upc_isbn10"))});
     f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
     f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("publish_date"))));
@@ -491,7 +524,7 @@ Fields fromTellico(const Entry &e)
     f[Title] = both ? title % QLatin1String(": ") % subtitle : e.kept(title);
     f[Author] = authorsOf(e, viewsOf(e.values(QStringLiteral("authors"))));
     const QString category = firstOf(e.values(QStringLiteral("genres")));
-    f[Category] = categoryOf(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
+    f[Category] = e.category(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
     f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn"))));
     f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
     f[Edition] = e.kept(e.value(QStringLiteral("edition")));
@@ -509,7 +542,7 @@ Fields fromGcstar(const Entry &e)
     f[Title] = e.kept(e.value(QStringLiteral("title")));
     f[Author] = authorsOf(e, viewsOf(splitValues(e, QStringLiteral("authors"), u",")));
     const QString genre = firstOf(e.values(QStringLiteral("genre")));
-    f[Category] = categoryOf(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
+    f[Category] = e.category(genre.isEmpty() ? firstOf(e.values(QStringLiteral("tags"))) : genre);
     f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn"))));
     f[Publisher] = firstOf(e.values(QStringLiteral("publisher")));
     f[Edition] = e.kept(e.value(QStringLiteral("edition")));
@@ -779,6 +812,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         run.rows.reserve(n * (p + 1) / parts - n * p / parts);
         const ColumnIndex index(columns);
         SharedCells strings(table);
+        Categories categories;
         for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
             const Table::Record &record = table.rows[i];
             Entry e;
@@ -814,6 +848,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                 e.table = &table;
                 e.record = &record;
                 e.cellStrings = &strings;
+                e.categories = &categories;
             }
             e.usedColumns = &run.used;
             e.usedKeys = &run.usedKeys;
