@@ -1119,6 +1119,9 @@ int Tool::importBooks(const Options &o)
             written = store.ReplaceAllRecords(stored, replaced);
             if (MaybeError settled = history.settleBackup(); settled && !written)
                 written = settled;
+            // Giving tens of megabytes back takes a while too: here, not on the way to the end.
+            stored = QByteArray();
+            bytes = QByteArray();
         });
     }
     sayEach(report);
