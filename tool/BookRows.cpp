@@ -192,23 +192,28 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
 
 ImportedBook importRow(const Row &row, const RowRules &rules)
 {
-    QStringList problems;
+    ImportedBook book;
+    QStringList &problems = book.problems;
     if (!row.refused.isEmpty()) {
         problems << row.refused;
         // A row its reader could not take apart (a key given twice, too few cells) holds no
         // field: the reason alone is said, not a missing Title, Author and Category besides.
         if (std::all_of(row.fields.begin(), row.fields.end(), [](const QString &f) { return f.isEmpty(); }))
-            return ImportedBook{{}, problems, {}, {}};
+            return book;
     }
-    ImportedBook book;
-    std::vector<Change> &changed = book.changed, &cut = book.cut;
-    QString(&stored)[BookRecord::FieldCount] = book.stored;
+    // Views of the row's texts: a large import's rows share one text, whose count of users would
+    // otherwise be raised and lowered by every thread for every field. A field the import changes
+    // gets a text of its own.
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         const QString &name = columnNames()[f];
-        QString text = f < row.fields.size() ? row.fields[f] : QString();
-        if (f == CommentsField && !rules.asWritten)
-            text = storedLineBreaks(text);
-        text = withoutPad(text);
+        QString &own = book.made[f];
+        QStringView text = f < row.fields.size() ? QStringView(row.fields[f]) : QStringView();
+        if (f == CommentsField && !rules.asWritten && (text.contains(u'\r') || text.contains(u'\n'))) {
+            own = storedLineBreaks(text.toString());
+            text = own;
+        }
+        while (!text.isEmpty() && text.back() == u' ')
+            text.chop(1);
 
         if (f < MandatoryFields && text.isEmpty())
             problems << QStringLiteral("%1 is missing").arg(name);
@@ -219,12 +224,17 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                 // A letter written as a base letter and a combining mark (as files from macOS
                 // often have it) is the same letter as Windows-1252's composed one: composed,
                 // it is stored.
+                QString composed = text.toString();
                 if (!rules.asWritten)
-                    text = text.normalized(QString::NormalizationForm_C);
-                const QString made = storable(text, rules.unstorable);
+                    composed = composed.normalized(QString::NormalizationForm_C);
+                QString made = storable(composed, rules.unstorable);
+                if (made != composed)
+                    book.changed.push_back({f, composed, made});
+                else
+                    made = composed;
                 if (made != text) {
-                    changed.push_back({f, text, made});
-                    text = made;
+                    own = std::move(made);
+                    text = own;
                 }
             }
             for (qsizetype i = 0; i < text.size(); ++i) {
@@ -237,16 +247,16 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                 }
                 if (isControl(c) && !rules.asWritten) {
                     problems << QStringLiteral("%1 holds a control character (%2)")
-                                    .arg(name, codePointAt(text, i));
+                                    .arg(name, codePointAt(text.toString(), i));
                     break;
                 }
                 if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
                     problems << QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
                                     .arg(name,
                                          c == QChar::ReplacementCharacter ? QStringLiteral("?")
-                                         : c.isHighSurrogate()            ? text.mid(i, 2)
+                                         : c.isHighSurrogate()            ? text.mid(i, 2).toString()
                                                                           : QString(c),
-                                         codePointAt(text, i));
+                                         codePointAt(text.toString(), i));
                     break;
                 }
             }
@@ -254,9 +264,11 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         const int width = BookRecord::Widths[size_t(f)];
         if (text.size() > width) {
             if (rules.truncate) {
-                const QString shortened = cutToWidth(text, width);
-                cut.push_back({f, text, shortened});
-                text = shortened;
+                QString whole = text.toString();
+                QString shortened = cutToWidth(whole, width);
+                book.cut.push_back({f, whole, shortened});
+                own = std::move(shortened);
+                text = own;
             } else {
                 problems << (f == CommentsField
                                  ? QStringLiteral("%1 is longer than %2 characters (%3, a line break "
@@ -267,16 +279,16 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                                 .arg(text.size());
             }
         }
-        stored[f] = std::move(text);
+        book.stored[f] = text;
     }
-    book.problems = std::move(problems);
     return book;
 }
 
 BookRecord ImportedBook::record() const
 {
-    return BookRecord{stored[0], stored[1], stored[2], stored[3], stored[4],
-                      stored[5], stored[6], stored[7], stored[8], stored[9]};
+    auto text = [this](int f) { return stored[f].toString(); };
+    return BookRecord{text(0), text(1), text(2), text(3), text(4),
+                      text(5), text(6), text(7), text(8), text(9)};
 }
 
 } // namespace shelvex::tool

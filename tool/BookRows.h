@@ -119,8 +119,11 @@ struct Change
 // --truncate shortened.
 struct ImportedBook
 {
-    // The texts as the fields store them, before padding (BookRecord::toBytes writes them).
-    QString stored[BookRecord::FieldCount];
+    // The texts as the fields store them, before padding (BookRecord::toBytes writes them):
+    // views of the row's own texts, which must outlive them, or of `made`, where the import
+    // changed a field.
+    QStringView stored[BookRecord::FieldCount];
+    QString made[BookRecord::FieldCount];
     QStringList problems;
     std::vector<Change> changed;
     std::vector<Change> cut;

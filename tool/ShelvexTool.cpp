@@ -1125,13 +1125,12 @@ int Tool::importBooks(const Options &o)
         });
     }
     sayEach(report);
-    // What the rows held goes now, on the threads: a large import's rows hold hundreds of
-    // thousands of strings, made on the threads that read and checked them.
-    forEachInParallel(read.rows.size(), [&](size_t r) {
-        read.rows[r] = Row();
-        checked[r] = CheckedRow();
-    });
+    // What the checks made goes now, on the threads: tens of thousands of strings made on the
+    // threads that checked the rows. The rows' own texts go here: they share the file's text and
+    // a few strings, whose counts of users one thread lowers faster than many.
+    forEachInParallel(checked.size(), [&](size_t r) { checked[r] = CheckedRow(); });
     forEachInParallel(report.size(), [&](size_t line) { report[line].text = QString(); });
+    read.rows = {};
     if (writing.joinable())
         writing.join();
     if (added > 0) {

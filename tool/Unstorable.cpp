@@ -77,7 +77,7 @@ QString replaced(const QString &text)
 
 } // namespace
 
-bool allStorable(const QString &text)
+bool allStorable(QStringView text)
 {
     for (QChar c : text) {
         if ((c.unicode() < 0x20 || c.unicode() >= 0x7F) && !rt::cp1252CanEncode(c))

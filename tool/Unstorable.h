@@ -10,7 +10,7 @@ namespace shelvex::tool {
 enum class Unstorable { Refuse, Transliterate, Replace };
 
 // Whether every character of `text` has a Windows-1252 byte.
-bool allStorable(const QString &text);
+bool allStorable(QStringView text);
 
 // `text` with each run of characters Windows-1252 cannot hold transliterated (what ICU cannot
 // make storable becomes "?") or replaced, one "?" a character. Everything else stays as it is:

@@ -1,5 +1,7 @@
 #include "BookRecord.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace shelvex {
@@ -76,9 +78,16 @@ void BookRecord::toBytes(char *out) const
 
 void BookRecord::toBytes(const QString (&fields)[FieldCount], char *out)
 {
+    QStringView views[FieldCount];
+    std::copy(std::begin(fields), std::end(fields), std::begin(views));
+    toBytes(views, out);
+}
+
+void BookRecord::toBytes(const QStringView (&fields)[FieldCount], char *out)
+{
     for (int f = 0; f < FieldCount; ++f) {
         const int width = Widths[size_t(f)];
-        const QStringView text = QStringView(fields[f]).left(width);
+        const QStringView text = fields[f].left(width);
         rt::encodeCp1252(text, out);
         std::memset(out + text.size(), ' ', size_t(width - text.size()));
         out += width;

@@ -48,6 +48,7 @@ struct BookRecord
     // The bytes of the record these ten field texts make, without making it: each cut or
     // padded to its width as it is encoded (for the many records of an import).
     static void toBytes(const QString (&fields)[FieldCount], char *out);
+    static void toBytes(const QStringView (&fields)[FieldCount], char *out);
     bool operator==(const BookRecord &other) const = default;
 };
 
