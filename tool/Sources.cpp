@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <iterator>
 
 namespace shelvex::tool {
 
@@ -794,11 +793,11 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         columns.insert(table.header[c], int(c));
     const bool tellico = file.source == Source::Tellico;
     const Mapping map = mappingOf(file.source);
-    // The rows are mapped in runs of neighbours, a run a core, each with what it asked for
-    // and what it noted of its own; their rows and notes then follow each other in order.
+    // The rows are mapped in runs of neighbours, a run a core, each into the rows' own places
+    // and with what it asked for and noted of its own; the notes then follow each other in
+    // order, and the records that are no books leave their places.
     struct Run
     {
-        std::vector<Row> rows;
         QStringList notes;
         std::vector<char> used;
         QSet<QString> usedKeys;
@@ -806,10 +805,11 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     const size_t n = table.rows.size();
     const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / 500));
     std::vector<Run> runs(parts);
+    file.rows.resize(n);
+    std::vector<char> noBook(n, 0);
     inParallel(parts, [&](size_t p) {
         Run &run = runs[p];
         run.used.assign(size_t(table.header.size()), 0);
-        run.rows.reserve(n * (p + 1) / parts - n * p / parts);
         const ColumnIndex index(columns);
         SharedCells strings(table);
         Categories categories;
@@ -818,7 +818,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             Entry e;
             e.line = record.line;
             if (record.size != table.header.size()) {
-                run.rows.push_back(refusedRow(table, record));
+                file.rows[i] = refusedRow(table, record);
                 continue;
             }
             if (file.source == Source::Libib) {
@@ -830,6 +830,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                     run.notes << QStringLiteral("line %1: left out, a %2 and not a book")
                                      .arg(record.line)
                                      .arg(kind);
+                    noBook[i] = 1;
                     continue;
                 }
             }
@@ -852,19 +853,27 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             }
             e.usedColumns = &run.used;
             e.usedKeys = &run.usedKeys;
-            Row row = rowOf(e, map(e), o.map);
+            file.rows[i] = rowOf(e, map(e), o.map);
             if (o.keepCells)
-                row.original = table.cells(record);
-            run.rows.push_back(std::move(row));
+                file.rows[i].original = table.cells(record);
         }
     });
     std::vector<char> used(size_t(table.header.size()), 0);
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map)
         used[size_t(columns.value(m.column))] = 1;
-    file.rows.reserve(n);
+    if (std::find(noBook.cbegin(), noBook.cend(), 1) != noBook.cend()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (noBook[i])
+                continue;
+            if (kept != i)
+                file.rows[kept] = std::move(file.rows[i]);
+            ++kept;
+        }
+        file.rows.resize(kept);
+    }
     for (Run &run : runs) {
-        std::move(run.rows.begin(), run.rows.end(), std::back_inserter(file.rows));
         file.notes += run.notes;
         for (size_t c = 0; c < used.size(); ++c)
             used[c] |= run.used[c];
