@@ -79,7 +79,7 @@ struct CsvReader
             r->out = r->decoder.appendToBuffer(
                 r->out, QByteArrayView(static_cast<const char *>(bytes), qsizetype(length)));
         }
-        r->table.bounds.push_back(r->out - r->base);
+        r->table.bounds.push_back(quint32(r->out - r->base));
     }
     static void recordEnd(int, void *self)
     {
@@ -173,7 +173,7 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
         std::vector<char> parsed(parts.size());
         inParallel(parts.size(), [&](size_t p) {
             const CsvPart &part = parts[p];
-            pieces[p].bounds = {part.begin};
+            pieces[p].bounds = {quint32(part.begin)};
             pieces[p].rows.reserve(size_t((part.end - part.begin) / 64));
             pieces[p].bounds.reserve(size_t((part.end - part.begin) / 8) + 2);
             ends[p] = base + part.begin;
@@ -385,7 +385,7 @@ void Table::add(int line, const QStringList &cells)
     const auto first = qsizetype(bounds.size()) - 1;
     for (const QString &c : cells) {
         text += c;
-        bounds.push_back(text.size());
+        bounds.push_back(quint32(text.size()));
     }
     rows.push_back({line, first, cells.size()});
 }

@@ -63,7 +63,9 @@ struct Table
     void add(int line, const QStringList &cells);
 
     QString text;
-    std::vector<qsizetype> bounds{0}; // cell k is text[bounds[k], bounds[k + 1])
+    // Cell k is text[bounds[k], bounds[k + 1]). 32 bits are enough (a file is read up to
+    // MaxSourceBytes), and half the memory a large file's million cells would otherwise take.
+    std::vector<quint32> bounds{0};
 };
 // Strings that share a table's text, as Table::shared makes them, for one thread. They take
 // their references to the text a thousand at a time: taken one by one on every core at once,
