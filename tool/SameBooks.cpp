@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace shelvex::tool {
 
 namespace {
@@ -62,7 +64,7 @@ QString nameKey(QByteArrayView title, QByteArrayView author)
 
 SameBooks::SameBooks(const char *records, qsizetype books) : m_records(records)
 {
-    for (QHash<size_t, qsizetype> &first : m_first)
+    for (Heads &first : m_first)
         first.reserve(books);
     m_books.reserve(size_t(2 * books));
 }
@@ -101,22 +103,63 @@ const SameBooks::Seen *SameBooks::inChain(Kind kind, qsizetype head, const char 
 qsizetype SameBooks::see(const Keys &keys, const char *record, qsizetype place, qsizetype who, bool skipSame,
                          bool &byIsbn)
 {
-    // One look into each table: an empty chain is made where there is none, for the book to join.
-    qsizetype *const heads[2] = {keys.hasIsbn ? &m_first[Isbn][keys.isbn] : nullptr,
-                                 &m_first[Name][keys.name]};
-    const Seen *const same[2] = {heads[Isbn] ? inChain(Isbn, *heads[Isbn], record) : nullptr,
-                                 inChain(Name, *heads[Name], record)};
+    const size_t hashes[2] = {keys.isbn, keys.name};
+    const bool has[2] = {keys.hasIsbn, true};
+    const Seen *same[2] = {nullptr, nullptr};
+    for (int kind : {Isbn, Name}) {
+        if (has[kind])
+            same[kind] = inChain(Kind(kind), m_first[kind].of(hashes[kind]), record);
+    }
     byIsbn = same[Isbn] != nullptr;
     const qsizetype found = same[Isbn] ? same[Isbn]->who : same[Name] ? same[Name]->who : 0;
     if (found != 0 && skipSame)
         return found;
     for (int kind : {Isbn, Name}) {
-        if (heads[kind] && !same[kind]) {
-            m_books.push_back({place, who, *heads[kind]});
-            *heads[kind] = qsizetype(m_books.size());
+        if (has[kind] && !same[kind]) {
+            m_books.push_back({place, who, m_first[kind].of(hashes[kind])});
+            m_first[kind].set(hashes[kind], qsizetype(m_books.size()));
         }
     }
     return found;
+}
+
+void SameBooks::Heads::reserve(qsizetype count)
+{
+    size_t room = 16; // a power of two, for the mask
+    while (room < 2 * size_t(std::max<qsizetype>(count, 1)))
+        room *= 2;
+    if (room <= m_slots.size())
+        return;
+    std::vector<Slot> old(room);
+    old.swap(m_slots);
+    m_used = 0;
+    for (const Slot &slot : old) {
+        if (slot.head != 0)
+            set(slot.hash, slot.head);
+    }
+}
+
+size_t SameBooks::Heads::find(size_t hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].head != 0 && m_slots[at].hash != hash)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void SameBooks::Heads::set(size_t hash, qsizetype head)
+{
+    Slot &slot = m_slots[find(hash)];
+    if (slot.head == 0) {
+        slot.hash = hash;
+        if (2 * ++m_used > m_slots.size()) {
+            slot.head = head;
+            reserve(qsizetype(m_slots.size()));
+            return;
+        }
+    }
+    slot.head = head;
 }
 
 } // namespace shelvex::tool

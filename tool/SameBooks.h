@@ -5,7 +5,7 @@
 // would otherwise keep two strings a book); on a match of hashes the keys are made again from
 // the stored records, so that only the same key counts.
 
-#include <QHash>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <vector>
@@ -49,9 +49,26 @@ private:
     const Seen *inChain(Kind kind, qsizetype head, const char *record) const;
 
     const char *m_records;
-    // By the hash of a key, the first of its books in m_books (index + 1); a book of each key
-    // at most.
-    QHash<size_t, qsizetype> m_first[2];
+    // By the hash of a key, the first of its books in m_books (index + 1, 0 for none): open
+    // addressing in a table never more than half full, so that a look is mostly one read.
+    class Heads
+    {
+    public:
+        void reserve(qsizetype count);
+        qsizetype of(size_t hash) const { return m_slots[find(hash)].head; }
+        void set(size_t hash, qsizetype head);
+
+    private:
+        struct Slot
+        {
+            size_t hash = 0;
+            qsizetype head = 0;
+        };
+        size_t find(size_t hash) const; // its slot, or the empty one where it would go
+        std::vector<Slot> m_slots = std::vector<Slot>(16);
+        size_t m_used = 0;
+    };
+    Heads m_first[2];
     std::vector<Seen> m_books;
 };
 

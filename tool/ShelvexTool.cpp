@@ -940,9 +940,9 @@ int Tool::importBooks(const Options &o)
     int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
     forEachThenInOrder(read.rows.size(), check, [&](size_t r) {
         const Row &row = read.rows[r];
-        const CheckedRow &book = checked[r];
-        for (const QString &line : book.said)
-            report.push_back({row.line, line});
+        CheckedRow &book = checked[r];
+        for (QString &line : book.said)
+            report.push_back({row.line, std::move(line)});
         if (!book.problems.isEmpty()) {
             const QString reason = book.problems.join(QStringLiteral("; "));
             refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});

@@ -640,6 +640,23 @@ void ImportTest::aDuplicateNeedsTheSameKeyNotJustItsHash()
     QVERIFY(!byIsbn);
     QCOMPARE(seen.see(tool::SameBooks::keysOf(at[3]), at[3], 3, 4, true, byIsbn), 1);
     QVERIFY(byIsbn); // its digits, whatever the title
+
+    // More books than it was told of: each is still found, as the first of its keys.
+    std::vector<BookRecord> many;
+    for (int b = 0; b < 40; ++b)
+        many.push_back(make({"Book " + QString::number(b), "Author", "Category", "", "", "", "",
+                             QString::number(9780000000000LL + b)}));
+    const QByteArray manyBytes = bytes(many);
+    tool::SameBooks grown(manyBytes.constData(), 1);
+    for (qsizetype b = 0; b < 40; ++b) {
+        const char *record = manyBytes.constData() + b * RecordLength;
+        QCOMPARE(grown.see(tool::SameBooks::keysOf(record), record, b, b + 1, false, byIsbn), 0);
+    }
+    for (qsizetype b = 0; b < 40; ++b) {
+        const char *record = manyBytes.constData() + b * RecordLength;
+        QCOMPARE(grown.see(tool::SameBooks::keysOf(record), record, b, 100 + b, true, byIsbn), b + 1);
+        QVERIFY(byIsbn);
+    }
 }
 
 void ImportTest::csvPartsCutBetweenRows_data()
