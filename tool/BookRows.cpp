@@ -23,14 +23,20 @@ bool isControl(QChar c)
 }
 
 // Any line end of a file (CR LF, LF, or CR alone) as the CR LF the field stores.
-QString storedLineBreaks(QString text)
+QString storedLineBreaks(QStringView text)
 {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    text.replace(LineBreak, QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(QStringLiteral("\n"), LineBreak);
-    return text;
+    QString stored;
+    stored.reserve(text.size() + text.count(u'\n') + text.count(u'\r'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            stored += LineBreak;
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            stored += text[i];
+        }
+    }
+    return stored;
 }
 
 bool isBreak(QChar c)
@@ -209,7 +215,7 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         QString &own = book.made[f];
         QStringView text = f < row.fields.size() ? QStringView(row.fields[f]) : QStringView();
         if (f == CommentsField && !rules.asWritten && (text.contains(u'\r') || text.contains(u'\n'))) {
-            own = storedLineBreaks(text.toString());
+            own = storedLineBreaks(text);
             text = own;
         }
         while (!text.isEmpty() && text.back() == u' ')

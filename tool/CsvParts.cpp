@@ -26,6 +26,8 @@ struct Counts
 std::vector<CsvPart> csvParts(QByteArrayView text, int firstLine, size_t parts)
 {
     const qsizetype n = text.size();
+    if (n == 0)
+        return {{0, 0, firstLine}};
     parts = std::max<size_t>(1, std::min<size_t>(parts, size_t(n / 4096 + 1)));
     // The quotes and line ends of each stretch, counted on every core.
     std::vector<Counts> counts(parts);
