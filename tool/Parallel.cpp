@@ -1,11 +1,12 @@
 #include "Parallel.h"
 
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,28 +20,78 @@ size_t workerCount()
 
 namespace {
 
-// The threads an import's steps share: started once, not once a step.
-QThreadPool &pool()
-{
-    static QThreadPool *const threads = [] {
-        auto *made = new QThreadPool; // never destroyed: its idle threads end with the process
-        made->setMaxThreadCount(int(workerCount()));
-        return made;
-    }();
-    return *threads;
-}
-
 // A part started on a pool thread runs there and then: a pool thread must never wait for
 // others, which could all be waiting likewise.
 thread_local bool onPoolThread = false;
 
-void onPool(const std::function<void()> &task)
+// The threads an import's steps share: started once, not once a step. Built on the standard
+// library's threads, mutex and condition variable, whose hand-overs the thread sanitizer sees.
+class Pool
 {
-    pool().start([task] {
+public:
+    explicit Pool(size_t threads)
+    {
+        for (size_t t = 0; t < threads; ++t)
+            std::thread([this] { serve(); }).detach(); // idle until the process ends
+    }
+    void start(std::function<void()> task)
+    {
+        {
+            const std::lock_guard<std::mutex> locked(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void serve()
+    {
         onPoolThread = true;
-        task();
-    });
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> locked(m_mutex);
+                m_wake.wait(locked, [this] { return !m_tasks.empty(); });
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+void onPool(std::function<void()> task)
+{
+    static Pool *const pool = new Pool(workerCount()); // never destroyed: see Pool
+    pool->start(std::move(task));
 }
+
+// How many of a step's parts are still running.
+class Remaining
+{
+public:
+    explicit Remaining(size_t parts) : m_parts(parts) {}
+    void done()
+    {
+        const std::lock_guard<std::mutex> locked(m_mutex);
+        if (--m_parts == 0)
+            m_none.notify_all();
+    }
+    void waitForNone()
+    {
+        std::unique_lock<std::mutex> locked(m_mutex);
+        m_none.wait(locked, [this] { return m_parts == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_none;
+    size_t m_parts;
+};
 
 } // namespace
 
@@ -51,15 +102,15 @@ void inParallel(size_t parts, const std::function<void(size_t)> &work)
             work(p);
         return;
     }
-    QSemaphore finished;
+    Remaining running(parts - 1);
     for (size_t p = 1; p < parts; ++p) {
         onPool([&, p] {
             work(p);
-            finished.release();
+            running.done();
         });
     }
     work(0);
-    finished.acquire(int(parts - 1));
+    running.waitForNone();
 }
 
 void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t least)
@@ -89,14 +140,14 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
         std::atomic<size_t> done{0};
     };
     std::vector<Progress> progress(parts);
-    QSemaphore finished;
+    Remaining running(parts);
     for (size_t p = 0; p < parts; ++p) {
         onPool([&, p] {
             for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
                 each(i);
                 progress[p].done.store(i + 1, std::memory_order_release);
             }
-            finished.release();
+            running.done();
         });
     }
     for (size_t p = 0; p < parts; ++p) {
@@ -106,7 +157,7 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
             then(i);
         }
     }
-    finished.acquire(int(parts));
+    running.waitForNone();
 }
 
 } // namespace shelvex::tool
