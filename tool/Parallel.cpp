@@ -18,6 +18,16 @@ size_t workerCount()
     return size_t(std::clamp(QThread::idealThreadCount(), 1, 16));
 }
 
+size_t partsFor(size_t n, size_t least)
+{
+    return std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
+}
+
+Span runOf(size_t n, size_t part, size_t parts)
+{
+    return {n * part / parts, n * (part + 1) / parts};
+}
+
 namespace {
 
 // A part started on a pool thread runs there and then: a pool thread must never wait for
@@ -115,9 +125,10 @@ void inParallel(size_t parts, const std::function<void(size_t)> &work)
 
 void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t least)
 {
-    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
+    const size_t parts = partsFor(n, least);
     inParallel(parts, [&](size_t p) {
-        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+        const Span run = runOf(n, p, parts);
+        for (size_t i = run.begin; i < run.end; ++i)
             each(i);
     });
 }
@@ -125,7 +136,7 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t
 void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
                         const std::function<void(size_t)> &then, size_t least)
 {
-    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
+    const size_t parts = partsFor(n, least);
     if (parts == 1 || onPoolThread) {
         for (size_t i = 0; i < n; ++i) {
             each(i);
@@ -143,7 +154,8 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
     Remaining running(parts);
     for (size_t p = 0; p < parts; ++p) {
         onPool([&, p] {
-            for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            const Span run = runOf(n, p, parts);
+            for (size_t i = run.begin; i < run.end; ++i) {
                 each(i);
                 progress[p].done.store(i + 1, std::memory_order_release);
             }
@@ -151,7 +163,8 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
         });
     }
     for (size_t p = 0; p < parts; ++p) {
-        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+        const Span run = runOf(n, p, parts);
+        for (size_t i = run.begin; i < run.end; ++i) {
             while (progress[p].done.load(std::memory_order_acquire) <= i)
                 std::this_thread::yield();
             then(i);

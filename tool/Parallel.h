@@ -11,6 +11,16 @@ namespace shelvex::tool {
 // The threads worth starting: the cores this process may run on, at most sixteen.
 size_t workerCount();
 
+// How many parts n independent calls are worth: a core each, no thread for fewer than `least`.
+size_t partsFor(size_t n, size_t least = 500);
+// Part `part` of `parts` of the indexes below n: a run of neighbours, the runs end to end.
+struct Span
+{
+    size_t begin;
+    size_t end;
+};
+Span runOf(size_t n, size_t part, size_t parts);
+
 // Calls work(p) for every part p below `parts`, each on a thread of its own (part 0 on the
 // caller's), and returns when all are done.
 void inParallel(size_t parts, const std::function<void(size_t)> &work);

@@ -803,7 +803,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         QSet<QString> usedKeys;
     };
     const size_t n = table.rows.size();
-    const size_t parts = std::min(workerCount(), std::max<size_t>(1, n / 500));
+    const size_t parts = partsFor(n);
     std::vector<Run> runs(parts);
     file.rows.resize(n);
     std::vector<char> noBook(n, 0);
@@ -813,7 +813,8 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         const ColumnIndex index(columns);
         SharedCells strings(table);
         Categories categories;
-        for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+        const Span rows = runOf(n, p, parts);
+        for (size_t i = rows.begin; i < rows.end; ++i) {
             const Table::Record &record = table.rows[i];
             Entry e;
             e.line = record.line;
