@@ -79,12 +79,16 @@ QString Row::place() const
     return where.isEmpty() ? QStringLiteral("line ") + QString::number(line) : where;
 }
 
+QStringView withoutPad(QStringView text)
+{
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
 QString withoutPad(const QString &text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return text.left(end);
+    return text.left(withoutPad(QStringView(text)).size());
 }
 
 const QStringList &columnNames()
@@ -218,8 +222,7 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
             own = storedLineBreaks(text);
             text = own;
         }
-        while (!text.isEmpty() && text.back() == u' ')
-            text.chop(1);
+        text = withoutPad(text);
 
         if (f < MandatoryFields && text.isEmpty())
             problems << QStringLiteral("%1 is missing").arg(name);

@@ -30,6 +30,7 @@ inline constexpr const char *DeleteMarker = "$Killed$";
 
 // A stored field without the spaces that pad it.
 QString withoutPad(const QString &field);
+QStringView withoutPad(QStringView field);
 
 // A book's fields as export writes them: without the trailing pad, leading spaces kept,
 // Comments' line breaks as stored (CR LF).

@@ -3,9 +3,9 @@
 #include "FixedText.h"
 
 #include <QHash>
-#include <QMutex>
 
 #include <memory>
+#include <mutex>
 
 #include <unicode/translit.h>
 
@@ -36,16 +36,16 @@ QString transliterated(const QString &run)
     thread_local QHash<QString, QString> met;
     if (const auto it = met.constFind(run); it != met.cend())
         return *it;
-    static QMutex caching, transliterating;
+    static std::mutex caching, transliterating;
     static QHash<QString, QString> done;
     {
-        const QMutexLocker locked(&caching);
+        const std::lock_guard<std::mutex> locked(caching);
         if (const auto it = done.constFind(run); it != done.cend())
             return met.insert(run, *it).value();
     }
     QString out = QString(run.size(), u'?');
     {
-        const QMutexLocker locked(&transliterating);
+        const std::lock_guard<std::mutex> locked(transliterating);
         if (icu::Transliterator *t = transliterator()) {
             icu::UnicodeString u(reinterpret_cast<const UChar *>(run.utf16()), int32_t(run.size()));
             t->transliterate(u);
@@ -53,7 +53,7 @@ QString transliterated(const QString &run)
         }
     }
     met.insert(run, out);
-    const QMutexLocker locked(&caching);
+    const std::lock_guard<std::mutex> locked(caching);
     done.insert(run, out);
     return out;
 }
