@@ -365,19 +365,8 @@ QStringList Table::cells(const Record &record) const
     QStringList list;
     list.reserve(record.size);
     for (qsizetype c = 0; c < record.size; ++c)
-        list << shared(cell(record, c));
+        list << cell(record, c).toString();
     return list;
-}
-
-QString Table::shared(QStringView view) const
-{
-    Q_ASSERT(holds(view));
-    if (view.isEmpty())
-        return {};
-    QString::DataPointer part = text.data_ptr(); // one more reference to the text
-    part.ptr = const_cast<char16_t *>(view.utf16());
-    part.size = view.size();
-    return QString(std::move(part));
 }
 
 void Table::add(int line, const QStringList &cells)

@@ -51,14 +51,6 @@ struct Table
     }
     // The record's cells as a list, where a message or a file needs them so.
     QStringList cells(const Record &record) const;
-    // A view of the text as a string that shares the text rather than copying it: what a
-    // mapping keeps of a row costs no allocation, and the text stays while any such string
-    // does. Such a string is not followed by a null character, as no code here needs one.
-    QString shared(QStringView view) const;
-    bool holds(QStringView view) const
-    {
-        return view.data() >= text.constData() && view.data() + view.size() <= text.constData() + text.size();
-    }
     // A record after the last, with these cells.
     void add(int line, const QStringList &cells);
 
@@ -67,42 +59,6 @@ struct Table
     // MaxSourceBytes), and half the memory a large file's million cells would otherwise take.
     std::vector<quint32> bounds{0};
 };
-// Strings that share a table's text, as Table::shared makes them, for one thread. They take
-// their references to the text a thousand at a time: taken one by one on every core at once,
-// the one count would keep the cores waiting on each other.
-class SharedCells
-{
-public:
-    explicit SharedCells(const Table &table) : table(table), text(table.text.data_ptr()) {}
-    // Gives back the references not used; never the last, as `text` holds one. Without any
-    // taken there may be no text at all (a table of empty cells has none).
-    ~SharedCells()
-    {
-        if (spare > 0)
-            text.d_ptr()->ref_.fetchAndSubRelaxed(spare);
-    }
-    SharedCells(const SharedCells &) = delete;
-    SharedCells &operator=(const SharedCells &) = delete;
-
-    QString of(QStringView view)
-    {
-        Q_ASSERT(table.holds(view));
-        if (view.isEmpty())
-            return {};
-        if (spare == 0) {
-            spare = 1024;
-            text.d_ptr()->ref_.fetchAndAddRelaxed(spare);
-        }
-        --spare;
-        return QString(QString::DataPointer(text.d_ptr(), const_cast<char16_t *>(view.utf16()), view.size()));
-    }
-
-private:
-    const Table &table;
-    QString::DataPointer text; // a reference of its own, which keeps the text
-    int spare = 0;             // references taken and not yet given to a string
-};
-
 // A delimited file (UTF-8, no byte order mark) as its header and rows, or why it is not one.
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table);
 

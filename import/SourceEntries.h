@@ -53,21 +53,15 @@ struct Entry
     const ColumnIndex *columns = nullptr; // delimited: header name -> cell
     const Table *table = nullptr;         // and the row's cells
     const Table::Record *record = nullptr;
-    SharedCells *cellStrings = nullptr; // the thread's, for what the mapping keeps
-    Categories *categories = nullptr;   // and the categories it made
-    QHash<QString, QStringList> lists;  // XML and JSON
+    Categories *categories = nullptr;  // and the categories it made
+    QHash<QString, QStringList> lists; // XML and JSON
     // What the mapping asked for, for the note on what stays behind.
     std::vector<char> *usedColumns = nullptr;
     QSet<QString> *usedKeys = nullptr;
 
     QStringList values(const QString &key) const;
-    // What a mapping keeps of a value: of a delimited row's own text, that text shared.
-    QString kept(QStringView value) const
-    {
-        if (table && table->holds(value))
-            return cellStrings ? cellStrings->of(value) : table->shared(value);
-        return value.toString();
-    }
+    // What a mapping keeps of a value: a copy, as the row outlives the text it was read from.
+    static QString kept(QStringView value) { return value.toString(); }
     // A shelf, tag or genre as a category ("science-fiction" is "Science Fiction"); of a
     // delimited row, made once a thread for each shelf.
     QString category(QStringView shelf) const;

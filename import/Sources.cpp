@@ -713,7 +713,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0) {
                 const QStringView cell = table.cell(record, c);
-                row.fields[fieldOf[size_t(c)]] = table.shared(file.asWritten ? cell : unguarded(cell));
+                row.fields[fieldOf[size_t(c)]] = (file.asWritten ? cell : unguarded(cell)).toString();
             }
         }
         file.rows.push_back(std::move(row));
@@ -811,7 +811,6 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         Run &run = runs[p];
         run.used.assign(size_t(table.header.size()), 0);
         const ColumnIndex index(columns);
-        SharedCells strings(table);
         Categories categories;
         const Span rows = runOf(n, p, parts);
         for (size_t i = rows.begin; i < rows.end; ++i) {
@@ -841,15 +840,14 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                     if (c >= 0)
                         e.lists[QLatin1String(t.name)] = t.list
                                                              ? listOf(splitList(table.cell(record, c), u";"))
-                                                             : QStringList{strings.of(table.cell(record, c))};
+                                                             : QStringList{table.cell(record, c).toString()};
                 }
                 for (const ColumnFor &m : o.map)
-                    e.lists[m.column] = QStringList{strings.of(table.cell(record, columns.value(m.column)))};
+                    e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
             } else {
                 e.columns = &index;
                 e.table = &table;
                 e.record = &record;
-                e.cellStrings = &strings;
                 e.categories = &categories;
             }
             e.usedColumns = &run.used;

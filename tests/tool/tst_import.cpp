@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace shelvex;
@@ -853,32 +855,30 @@ void ImportTest::aLargeFileIsCheckedAsUtf8Whole()
                  .arg(QString::number(static_cast<unsigned char>(text[bad]), 16).toUpper()));
 }
 
-// What a mapping keeps of a row shares the table's text rather than copying it: each such
-// string stays as it was once the table and the other strings are gone, and changing one
-// changes no other.
+// What a source's rows keep of the file (the fields a mapping took, the cells --skip-bad
+// writes back) is their own: it stays as it was once the file's bytes and the table read from
+// them are gone, and changing one changes no other.
 void ImportTest::keptCellsOutliveTheirTable()
 {
     QStringList kept;
     {
-        tool::Table table;
-        QVERIFY(!tool::readTable("Title,Author\nDune,Frank Herbert\nEmma,Jane Austen\n", ',', table));
-        tool::SharedCells strings(table);
-        for (const tool::Table::Record &r : table.rows) {
-            for (qsizetype c = 0; c < r.size; ++c)
-                kept << strings.of(table.cell(r, c)) << table.shared(table.cell(r, c).sliced(1));
-        }
+        tool::ReadOptions options;
+        options.keepCells = true;
+        auto bytes = std::make_unique<QByteArray>(
+            "Book Id,Title,Author,Exclusive Shelf\n1,Dune,Frank Herbert,read\n2,Emma,Jane Austen,to-read\n");
+        const tool::SourceFile file = tool::readSource(*bytes, options);
+        bytes.reset();
+        QCOMPARE(file.source, tool::Source::Goodreads);
+        for (const tool::Row &row : file.rows)
+            kept << row.fields[tool::field::Title] << row.fields[tool::field::Author] << row.original[2];
     }
     const std::vector<QString> reused(64, QString(4096, u'#')); // memory freed too early shows
-    QCOMPARE(kept, (QStringList{"Dune", "une", "Frank Herbert", "rank Herbert", "Emma", "mma", "Jane Austen",
-                                "ane Austen"}));
+    QCOMPARE(kept,
+             (QStringList{"Dune", "Frank Herbert", "Frank Herbert", "Emma", "Jane Austen", "Jane Austen"}));
     kept[0] += QLatin1String(" Messiah");
-    kept[5].prepend(u'E');
-    QCOMPARE(kept, (QStringList{"Dune Messiah", "une", "Frank Herbert", "rank Herbert", "Emma", "Emma",
-                                "Jane Austen", "ane Austen"}));
-    QString last = kept[2];
-    kept.clear();
-    last += QLatin1String(", Jr.");
-    QCOMPARE(last, QStringLiteral("Frank Herbert, Jr."));
+    kept[4].prepend(u'E');
+    QCOMPARE(kept, (QStringList{"Dune Messiah", "Frank Herbert", "Frank Herbert", "Emma", "EJane Austen",
+                                "Jane Austen"}));
 }
 
 void ImportTest::goodreadsExportReadsBack()
