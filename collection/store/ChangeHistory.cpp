@@ -459,7 +459,7 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     }
     checked(journalFd, entry.id);
     m_lastId = entry.id;
-    m_tag = entry.id << 32 | history.lastChecksum();
+    m_tag = History::tagOf(entry.id, history.lastChecksum());
     return {};
 }
 
@@ -477,12 +477,6 @@ void ChangeHistory::checked(int journalFd, quint64 newest)
     struct stat info;
     if (m_fs.fstat(journalFd, &info) == 0)
         m_checked = {info.st_dev, info.st_ino, newest, true};
-}
-
-bool ChangeHistory::holds(FileSystem &, int journalFd, quint64 tag)
-{
-    History history(m_fs, journalFd, JournalHistoryOffset, m_limits);
-    return history.load() == 0 && history.holds(tag >> 32, quint32(tag));
 }
 
 void ChangeHistory::cancel(FileSystem &, int, const JournalChange &)

@@ -30,9 +30,8 @@ public:
     MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) override;
     // The write failed and the data file is as it was: what was told of its entry is not.
     void cancel(FileSystem &fs, int journalFd, const JournalChange &change) override;
-    // The entry the last change wrote: its id and its slot's checksum.
+    // The entry the last change wrote: its id and its slot's checksum (History::holdsTag).
     quint64 tag() const override { return m_tag; }
-    bool holds(FileSystem &fs, int journalFd, quint64 tag) override;
 
     // What the store's next change is, for its entry: the kind of a whole-file replace
     // (Imported: books appended; Replaced: a new collection), and the entry it restores.

@@ -1,5 +1,7 @@
 #include "DataStore.h"
 
+#include "History.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +74,22 @@ MaybeError readAll(FileSystem &fs, int fd, char *bytes, qint64 length, qint64 of
     if (const int r = fs.readAll(fd, bytes, length, offset, got); r < 0)
         return failure(FileAction::Read, file, -r);
     return {};
+}
+
+// Whether an intent is a write the store makes: one record, after at most the spaces that pad
+// a part-record before it, ending on the record grid and beginning within the file as it was.
+// A forged one must not make the file grow to wherever it says.
+bool fitsTheFile(const JournalIntent &w)
+{
+    const qint64 length = w.newBytes.size();
+    const qint64 end = w.offset + length;
+    const qint64 pad = length - RecordLength;
+    if (pad < 0 || pad >= RecordLength || end % RecordLength != 0 || end / RecordLength > MaxCount)
+        return false;
+    if (pad > 0)
+        return w.offset == w.sizeBefore && w.oldBytes.isEmpty();
+    return w.offset <= w.sizeBefore &&
+           w.oldBytes.size() == std::min<qint64>(w.sizeBefore - w.offset, RecordLength);
 }
 
 } // namespace
@@ -332,20 +350,36 @@ QString DataStore::journalName() const
                : QFile::decodeName(paths().journal);
 }
 
-QString DataStore::recoveryText(const JournalIntent &intent, bool done) const
+QString DataStore::recoveryText(const JournalIntent &intent, Pending found, bool done) const
 {
     const qint64 end = intent.offset + intent.newBytes.size();
     const QString book = QStringLiteral("book %1").arg((end - 1) / RecordLength + 1);
     const QString what = intent.sizeAfter() > intent.sizeBefore ? QStringLiteral("The adding of ") + book
                                                                 : QStringLiteral("A change to ") + book;
+    const QString cut =
+        what + QStringLiteral(" in %1 was cut short (by a crash or a power cut)").arg(m_files.data);
+    const QString kept = done ? QStringLiteral("left as it is") : QStringLiteral("read as it is");
+    if (found == Pending::SetAside && !fitsTheFile(intent))
+        return QStringLiteral(
+                   "The journal %1 holds a write cut short that no save makes (%2 bytes at byte %3 of "
+                   "%4, which held %5 bytes): the file is %6, and the change is not made.")
+            .arg(journalName())
+            .arg(intent.newBytes.size())
+            .arg(intent.offset)
+            .arg(m_files.data)
+            .arg(intent.sizeBefore)
+            .arg(kept);
+    if (found == Pending::SetAside)
+        return cut +
+               QStringLiteral(", but the file no longer holds there what it held then nor what was being "
+                              "saved (it was replaced or changed since): the file is %1, and the change "
+                              "is not made.")
+                   .arg(kept);
     if (done)
-        return what +
-               QStringLiteral(" in %1 was cut short (by a crash or a power cut); it has been completed.")
-                   .arg(m_files.data);
-    return what +
-           QStringLiteral(" in %1 was cut short (by a crash or a power cut); it is shown completed, and "
-                          "recovery is pending until Shelvex can change the collection.")
-               .arg(m_files.data);
+        return cut + QStringLiteral("; it has been completed.");
+    return cut +
+           QStringLiteral("; it is shown completed, and recovery is pending until Shelvex can change the "
+                          "collection.");
 }
 
 MaybeError DataStore::openJournal(const struct stat *data)
@@ -392,16 +426,56 @@ void DataStore::alignJournal(const struct stat &data)
         m_fs.fchmod(m_journal.fd(), data.st_mode & 0666);
 }
 
-void DataStore::lookForPendingWrite(const struct stat &data)
+DataStore::Pending DataStore::judgePending(Journal &journal, int dataFd, const struct stat &data,
+                                           std::optional<JournalIntent> &intent, MaybeError &err)
+{
+    intent.reset();
+    if (!journal.trusted(&data) || !journal.headerValid())
+        return Pending::None; // never applied; replaced at the first write
+    if (const int p = journal.readPending(intent); p < 0) {
+        err = failure(FileAction::Read, journalName(), -p);
+        return Pending::None;
+    }
+    // One for a file no longer there, or one whose history entry did not reach the disk whole
+    // (nor did the intent's sync: the write never began), is not used.
+    if (!intent || !intent->isFor(data) ||
+        (intent->historyTag &&
+         !History::holdsTag(m_fs, journal.fd(), JournalHistoryOffset, intent->historyTag)))
+        return Pending::None;
+    if (!fitsTheFile(*intent))
+        return Pending::SetAside;
+    QByteArray now(intent->newBytes.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    if ((err = readAll(m_fs, dataFd, now.data(), now.size(), intent->offset, got, m_files.data)))
+        return Pending::None;
+    now.truncate(got);
+    if (now == intent->newBytes && data.st_size == intent->sizeAfter())
+        return Pending::Whole;
+    // Only what the cut write can have left is written over: a backup copied over the file since
+    // (the same file, the same size) is not.
+    return intent->couldHaveLeft(now) ? Pending::Complete : Pending::SetAside;
+}
+
+void DataStore::lookForPendingWrite(const struct stat &data, int dataFd)
 {
     m_pending.reset();
+    m_recovery.clear();
     Journal journal(m_fs);
-    if (journal.open(paths().journal, false) < 0 || !journal.trusted(&data))
+    if (journal.open(paths().journal, false) < 0)
+        return;
+    const int fd =
+        dataFd >= 0 ? dataFd : m_fs.open(paths().data.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0)
         return;
     std::optional<JournalIntent> intent;
-    if (journal.readPending(intent) == 0 && intent && intent->isFor(data) &&
-        (!intent->historyTag || !m_history || m_history->holds(m_fs, journal.fd(), intent->historyTag)))
+    MaybeError err;
+    const Pending found = judgePending(journal, fd, data, intent, err);
+    if (dataFd < 0)
+        m_fs.close(fd);
+    if (found == Pending::Whole || found == Pending::Complete)
         m_pending = intent;
+    if (found != Pending::None)
+        m_recovery = recoveryText(*intent, found, false);
 }
 
 MaybeError DataStore::recoverWrite()
@@ -414,9 +488,7 @@ MaybeError DataStore::recoverWrite()
     if (const int r = m_fs.stat(where.data.constData(), &data); r < 0)
         return r == -ENOENT ? MaybeError() : failure(FileAction::LookUp, m_files.data, -r);
     if (m_readOnly) {
-        lookForPendingWrite(data);
-        if (m_pending)
-            m_recovery = recoveryText(*m_pending, false);
+        lookForPendingWrite(data, -1);
         return {};
     }
     const int r = m_journal.open(where.journal, true);
@@ -439,31 +511,17 @@ MaybeError DataStore::recoverWrite()
     if (r < 0)
         return failure(FileAction::Open, journalName(), -r);
     alignJournal(data);
-    std::optional<JournalIntent> intent;
     if (!m_journal.trusted(&data) || !m_journal.headerValid())
         return {}; // never applied; replaced at the first write
-    if (const int p = m_journal.readPending(intent); p < 0)
-        return failure(FileAction::Read, journalName(), -p);
-    if (!intent || !intent->isFor(data) ||
-        (intent->historyTag && m_history && !m_history->holds(m_fs, m_journal.fd(), intent->historyTag))) {
-        // No write in progress, one for a file no longer there, or one whose history entry
-        // did not reach the disk whole (nor did the intent's sync: the write never began):
-        // nothing of it is used.
-        if (const int d = m_journal.settle(); d < 0)
-            return failure(FileAction::Sync, journalName(), -d);
-        return {};
-    }
     // Completed, never undone: the new bytes are in the journal, and a history entry made
     // with the intent then always matches what the file holds.
     const int fd = m_fs.open(where.data.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
     if (fd < 0)
         return failure(FileAction::Open, m_files.data, -fd);
-    QByteArray now(intent->newBytes.size(), Qt::Uninitialized);
-    qint64 got = 0;
-    MaybeError err = readAll(m_fs, fd, now.data(), now.size(), intent->offset, got, m_files.data);
-    const bool whole =
-        !err && got == now.size() && now == intent->newBytes && data.st_size == intent->sizeAfter();
-    if (!err && !whole) {
+    std::optional<JournalIntent> intent;
+    MaybeError err;
+    const Pending found = judgePending(m_journal, fd, data, intent, err);
+    if (!err && found == Pending::Complete) {
         err = writeAll(m_fs, fd, intent->newBytes.constData(), intent->newBytes.size(), intent->offset,
                        m_files.data);
         if (!err) {
@@ -474,12 +532,11 @@ MaybeError DataStore::recoverWrite()
     m_fs.close(fd);
     if (err)
         return err;
-    if (const int d = m_journal.markDone(); d < 0)
-        return failure(FileAction::Write, journalName(), -d);
-    if (const int d = m_journal.sync(); d < 0)
+    // Nothing left in progress: done, never begun, or set aside (the file left as it is).
+    if (const int d = m_journal.settle(); d < 0)
         return failure(FileAction::Sync, journalName(), -d);
-    if (!whole)
-        m_recovery = recoveryText(*intent, true);
+    if (found == Pending::Complete || found == Pending::SetAside)
+        m_recovery = recoveryText(*intent, found, true);
     return {};
 }
 
@@ -538,9 +595,9 @@ MaybeError DataStore::openFile(int flags, bool resolve)
         // What the journal holds may change while another program has the collection.
         struct stat info;
         m_pending.reset();
+        m_recovery.clear();
         if (m_fs.fstat(fd, &info) == 0)
-            lookForPendingWrite(info);
-        m_recovery = m_pending ? recoveryText(*m_pending, false) : QString();
+            lookForPendingWrite(info, fd);
     }
     MaybeError err = recount();
     if (!err && !S_ISREG(m_info.st_mode))

@@ -85,10 +85,9 @@ public:
     virtual MaybeError record(FileSystem &fs, int journalFd, const JournalChange &change) = 0;
     // The change failed and the data file was put back: its entry goes again (before the sync).
     virtual void cancel(FileSystem &, int /*journalFd*/, const JournalChange &) {}
-    // What names the entry the last record() wrote, for the journal's intent (0: none written);
-    // and whether the journal holds that entry whole, before its intent is completed.
+    // What names the entry the last record() wrote, for the journal's intent (0: none written:
+    // the store checks that the journal holds that entry whole before it completes the intent).
     virtual quint64 tag() const { return 0; }
-    virtual bool holds(FileSystem &, int /*journalFd*/, quint64 /*tag*/) { return true; }
 };
 
 // The globals of the data file and the routines that open, close, count, read and write
@@ -250,7 +249,18 @@ private:
     // A write the journal holds as in progress: completed (writable), or laid over what is
     // read (not). Says so in m_recovery.
     MaybeError recoverWrite();
-    void lookForPendingWrite(const struct stat &data);
+    // What a start does with the write `journal` holds as in progress (`intent`), given the data
+    // file `data` open as `dataFd`; a program that may not write judges it alike.
+    enum class Pending {
+        None,     // none, or one that never began (for another file, its history entry not whole)
+        Whole,    // done already
+        Complete, // cut short: the file holds its old bytes, its new bytes, or a sector-wise mix
+        SetAside, // the file holds something else there now, or the intent does not fit the file
+    };
+    Pending judgePending(Journal &journal, int dataFd, const struct stat &data,
+                         std::optional<JournalIntent> &intent, MaybeError &err);
+    // `dataFd` -1: the data file is opened for the look.
+    void lookForPendingWrite(const struct stat &data, int dataFd);
     // The open journal, when it is the user's, given the data file's group and permission bits.
     void alignJournal(const struct stat &data);
     // Reads of the open data file, with a pending write laid over them.
@@ -258,7 +268,7 @@ private:
     // Before a whole-file replace: no write left in progress, and the history told, durably.
     MaybeError settleJournal(const JournalChange &change, const struct stat *data);
     QString journalName() const;
-    QString recoveryText(const JournalIntent &intent, bool done) const;
+    QString recoveryText(const JournalIntent &intent, Pending found, bool done) const;
 
     FileSystem &m_fs;
     CollectionFiles m_files;

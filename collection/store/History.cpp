@@ -420,6 +420,12 @@ bool History::holds(quint64 id, quint32 checksum)
     return entry && entry->id == id && get<quint32>(bytes, SlotSize - 4) == checksum;
 }
 
+bool History::holdsTag(FileSystem &fs, int fd, qint64 base, quint64 tag)
+{
+    History history(fs, fd, base);
+    return history.load() == 0 && history.holds(tag >> 32, quint32(tag));
+}
+
 int History::reset()
 {
     m_capacity = m_limits.capacity;

@@ -124,6 +124,10 @@ public:
     quint32 lastChecksum() const { return m_lastChecksum; }
     // Whether entry `id` lies whole in its slot, with that checksum (after load()).
     bool holds(quint64 id, quint32 checksum);
+    // An entry and its slot's checksum in one number, as the journal's intent names its entry;
+    // and whether the history from `base` in `fd` holds that entry whole.
+    static quint64 tagOf(quint64 id, quint32 checksum) { return id << 32 | checksum; }
+    static bool holdsTag(FileSystem &fs, int fd, qint64 base, quint64 tag);
 
     // Begins an empty history in place of whatever the file holds from `base` on.
     int reset();

@@ -39,6 +39,8 @@ const QByteArray Pending = QByteArrayLiteral("PEND");
 const QByteArray Done = QByteArrayLiteral("DONE");
 // The most bytes one write can put down: a record and the spaces that pad a part-record.
 constexpr int MaxWrite = 1000;
+// What a disk writes whole or not at all: a power cut tears a write only between two of them.
+constexpr qint64 SectorSize = 512;
 
 quint32 checksum(const char *bytes, qsizetype length)
 {
@@ -124,6 +126,24 @@ bool JournalIntent::isFor(const struct stat &data) const
 {
     return quint64(data.st_dev) == device && quint64(data.st_ino) == inode && data.st_size >= sizeBefore &&
            data.st_size <= sizeAfter();
+}
+
+bool JournalIntent::couldHaveLeft(const QByteArray &now) const
+{
+    const qint64 end = offset + newBytes.size();
+    for (qint64 from = offset; from < end;) {
+        const qint64 to = std::min(end, (from / SectorSize + 1) * SectorSize);
+        const qint64 at = from - offset;
+        const qint64 present = std::clamp<qint64>(now.size() - at, 0, to - from);
+        const QByteArrayView seen(now.constData() + at, present);
+        bool isOld = true;
+        for (qint64 i = 0; i < present && isOld; ++i)
+            isOld = seen[i] == (at + i < oldBytes.size() ? oldBytes[at + i] : '\0');
+        if (!isOld && seen != QByteArrayView(newBytes.constData() + at, present))
+            return false;
+        from = to;
+    }
+    return true;
 }
 
 int Journal::open(const QByteArray &path, bool forWriting)

@@ -48,6 +48,10 @@ struct JournalIntent
     qint64 sizeAfter() const { return std::max(sizeBefore, offset + newBytes.size()); }
     // Whether `data` is the file this write was for, at a size the write can have left it.
     bool isFor(const struct stat &data) const;
+    // Whether `now`, what the file holds from `offset` on (shorter where the file ends), is what
+    // this write cut short can have left: each sector it touches holding its old bytes (nothing,
+    // or zeros, past the old end) or its new ones. Anything else was put there since.
+    bool couldHaveLeft(const QByteArray &now) const;
 };
 
 class Journal

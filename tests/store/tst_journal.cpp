@@ -1,5 +1,6 @@
 #include "Books.h"
 #include "DataStore.h"
+#include "History.h"
 #include "Journal.h"
 #include "TestEnv.h"
 
@@ -20,6 +21,10 @@ enum class Left {
     Whole,      // all of it did
     OtherFile,  // the journal is for a file since replaced
     OtherOwner, // the journal belongs to someone else (neither the user nor the file's owner)
+    CopiedOver, // untouched, then a backup copied over the file (the same file, the same size)
+    EntryTorn,  // untouched, its history entry never reached the journal whole
+    Far,        // untouched, the intent forged to write a tebibyte on
+    OffGrid,    // untouched, the intent forged to write across two records
 };
 
 } // namespace
@@ -42,26 +47,34 @@ void JournalTest::nextStartCompletesAWriteCutShort_data()
     QTest::addColumn<bool>("append");
     QTest::addColumn<Left>("left");
     QTest::addColumn<bool>("completed"); // what the next start does with it
-    QTest::addColumn<bool>("told");
-    QTest::newRow("modify, untouched") << false << Left::Untouched << true << true;
-    QTest::newRow("modify, torn") << false << Left::Torn << true << true;
-    QTest::newRow("modify, whole") << false << Left::Whole << true << false;
-    QTest::newRow("append, untouched") << true << Left::Untouched << true << true;
-    QTest::newRow("append, torn") << true << Left::Torn << true << true;
-    QTest::newRow("append, whole") << true << Left::Whole << true << false;
-    QTest::newRow("modify, for another file") << false << Left::OtherFile << false << false;
-    QTest::newRow("modify, another user's journal") << false << Left::OtherOwner << false << false;
+    QTest::addColumn<QString>("told");   // what the start says of it ("": nothing)
+    const QString done = QStringLiteral("has been completed");
+    const QString notMade = QStringLiteral("the file is left as it is, and the change is not made");
+    QTest::newRow("modify, untouched") << false << Left::Untouched << true << done;
+    QTest::newRow("modify, torn") << false << Left::Torn << true << done;
+    QTest::newRow("modify, whole") << false << Left::Whole << true << QString();
+    QTest::newRow("append, untouched") << true << Left::Untouched << true << done;
+    QTest::newRow("append, torn") << true << Left::Torn << true << done;
+    QTest::newRow("append, whole") << true << Left::Whole << true << QString();
+    QTest::newRow("modify, for another file") << false << Left::OtherFile << false << QString();
+    QTest::newRow("modify, another user's journal") << false << Left::OtherOwner << false << QString();
+    QTest::newRow("modify, its history entry torn") << false << Left::EntryTorn << false << QString();
+    QTest::newRow("modify, a backup copied over the file") << false << Left::CopiedOver << false << notMade;
+    QTest::newRow("modify, forged a tebibyte on") << false << Left::Far << false << notMade;
+    QTest::newRow("modify, forged across two records") << false << Left::OffGrid << false << notMade;
 }
 
 // A journal holding a write in progress, the data file as a power cut left it: the next
 // start completes the write (the book wholly new, the others as they were), says so once,
 // and a program that may not write reads the collection as completed without touching it.
+// Where the file holds what the write cannot have left, or the intent is no write the store
+// makes, nothing is written and the user is told; a reader judges every intent as the start.
 void JournalTest::nextStartCompletesAWriteCutShort()
 {
     QFETCH(bool, append);
     QFETCH(Left, left);
     QFETCH(bool, completed);
-    QFETCH(bool, told);
+    QFETCH(QString, told);
     testenv::WorkDir dir;
     const auto three = numberedBooks(3);
     auto changed = three;
@@ -79,9 +92,11 @@ void JournalTest::nextStartCompletesAWriteCutShort()
     intent.device = data.st_dev;
     intent.inode = data.st_ino + (left == Left::OtherFile ? 1 : 0);
     intent.sizeBefore = before.size();
-    intent.offset = append ? 1500 : 500;
+    intent.offset = append ? 1500 : left == Left::Far ? qint64(1) << 40 : left == Left::OffGrid ? 750 : 500;
     intent.oldBytes = append ? QByteArray() : before.mid(500, 500);
     intent.newBytes = bytes(fresh);
+    if (left == Left::EntryTorn)
+        intent.historyTag = History::tagOf(1, 0x1234); // the journal holds no such entry
     {
         Journal journal;
         QCOMPARE(journal.create(JournalFile, ".", &data), 0);
@@ -96,6 +111,8 @@ void JournalTest::nextStartCompletesAWriteCutShort()
             append ? before + after.mid(1500, 36) + QByteArray(464, '\0') : after.left(512) + before.mid(512);
     else if (left == Left::Whole)
         cut = after;
+    else if (left == Left::CopiedOver) // book 2 as an older copy of the collection holds it
+        cut = before.left(500) + bytes({book(QStringLiteral("Kept in a backup"))}) + before.mid(1000);
     writeDataFile(cut);
 
     {
@@ -106,6 +123,9 @@ void JournalTest::nextStartCompletesAWriteCutShort()
         QVERIFY(!reader.ReadAllRecords(books));
         QCOMPARE(bytes(books), completed ? after : cut.left(1500));
         QCOMPARE(reader.recovery().contains(QLatin1String("recovery is pending")), completed);
+        QVERIFY2(reader.recovery().contains(QLatin1String("the change is not made")) ==
+                     told.contains(QLatin1String("not made")),
+                 qPrintable(reader.recovery()));
         QCOMPARE(dataFile(), cut);
     }
 
@@ -113,16 +133,19 @@ void JournalTest::nextStartCompletesAWriteCutShort()
     store.OpenCollection(QStringLiteral("test"));
     QVERIFY(!store.readOnly());
     QCOMPARE(dataFile(), completed ? after : cut);
-    QCOMPARE(!store.recovery().isEmpty(), told);
-    if (told)
+    QCOMPARE(store.recovery().isEmpty(), told.isEmpty());
+    if (!told.isEmpty())
         QVERIFY2(store.recovery().contains(
-                     QLatin1String(append ? "The adding of book 4" : "A change to book 2")) &&
-                     store.recovery().contains(QLatin1String("has been completed")),
+                     QLatin1String(append             ? "The adding of book 4"
+                                   : left < Left::Far ? "A change to book 2"
+                                                      : "holds a write cut short that no save makes")) &&
+                     store.recovery().contains(told),
                  qPrintable(store.recovery()));
     // Done for good: a second start finds nothing to do.
     DataStore again;
     again.OpenCollection(QStringLiteral("test"));
     QVERIFY(again.recovery().isEmpty());
+    QCOMPARE(dataFile(), completed ? after : cut);
 }
 
 // A save puts its intent into the journal and marks it done; the journal stays, in place.
