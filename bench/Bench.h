@@ -64,6 +64,10 @@ struct Figure
     QString unit = QStringLiteral("ms");
     Growth growth = Growth::Linear;
     int runs = 0; // runs of this figure (at least 5) unless --runs or --quick says; 0: as many as the rest
+    // Timed in a process of its own that may use only this many cores (the first usable ones,
+    // as `taskset -c 0-3` gives 4), so that its ratio does not depend on the machine's count;
+    // 0: in this process, on every core it may use.
+    int cores = 0;
     // What the runs found beyond the figure (where the time went), for the table; may be empty.
     std::function<QString(const Collection &)> detail;
 };
@@ -87,6 +91,14 @@ struct Samples
     std::vector<double> ours, floor;
 };
 Samples sampleInTurn(const Figure &f, const Collection &c, int runs);
+
+// The samples of a pinned figure (Figure::cores): this program started again with `args`
+// and --pinned, which times the figure alone on that many cores and hands back its samples
+// through a JSON file. Empty samples where the run failed.
+Samples sampleOnCores(const Figure &f, const QStringList &args);
+// Keeps this process, and every thread it starts from now on, on its first `cores` usable
+// cores; how many it then has.
+int pinToCores(int cores);
 
 // A run that did not do what it measures (a search that listed the wrong books, a printout
 // not made): told at the end, and the benchmark then ends with a failure.

@@ -157,26 +157,37 @@ void parseExport()
 
 void addImportFigures()
 {
-    Figure f;
-    f.key = QStringLiteral("import");
-    f.name = QStringLiteral("import a Goodreads export, 4 in 10 transliterated (shelvex-tool import)");
-    f.floorName = QStringLiteral("read + parse the same file with libcsv");
-    // Into an empty collection, as a user moving in has: each run starts without one.
-    f.ourRun = [](const Collection &c) {
-        writeExport(c.books);
-        return Timed{[] {
-                         QDir(QString::fromLatin1(ImportFolder)).removeRecursively();
-                         QDir().mkdir(QString::fromLatin1(ImportFolder));
-                     },
-                     [] { importExport(); }};
+    // Into an empty collection, as a user moving in has: each run starts without one. The import
+    // runs on every core it may use and its floor on one, so the ratio depends on the cores: the
+    // verdict is taken on four, and the figure on all of them is reported beside it.
+    const auto figure = [](const char *key, int cores) {
+        Figure f;
+        f.key = QLatin1String(key);
+        f.floorName = QStringLiteral("read + parse the same file with libcsv");
+        f.ourRun = [](const Collection &c) {
+            writeExport(c.books);
+            return Timed{[] {
+                             QDir(QString::fromLatin1(ImportFolder)).removeRecursively();
+                             QDir().mkdir(QString::fromLatin1(ImportFolder));
+                         },
+                         [] { importExport(); }};
+        };
+        f.floorRun = [](const Collection &c) {
+            writeExport(c.books);
+            return Timed{{}, [] { parseExport(); }};
+        };
+        f.cores = cores;
+        f.runs = 5;
+        return f;
     };
-    f.floorRun = [](const Collection &c) {
-        writeExport(c.books);
-        return Timed{{}, [] { parseExport(); }};
-    };
-    f.ratioTarget = 3;
-    f.runs = 5;
-    addFigure(std::move(f));
+    Figure onFour = figure("import", 4);
+    onFour.name = QStringLiteral("import a Goodreads export, 4 in 10 transliterated (shelvex-tool import), "
+                                 "on 4 cores");
+    onFour.ratioTarget = 3;
+    addFigure(std::move(onFour));
+    Figure onAll = figure("importall", 0);
+    onAll.name = QStringLiteral("the same import on every core this process may use");
+    addFigure(std::move(onAll));
 }
 
 } // namespace bench

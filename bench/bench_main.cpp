@@ -6,6 +6,8 @@
 //   shelvex_bench [--quick] [--books 1000,8000] [--runs N] [--only key,key] [--json FILE] [--keep]
 //
 // --quick: 1,000 books and 5 runs, a few seconds (CI runs it so that the benchmark cannot rot).
+// --pinned N: the benchmark keeps itself on N cores; it starts itself so for a figure whose
+// verdict is taken on a fixed count of cores.
 
 #include "Bench.h"
 #include "Generator.h"
@@ -44,6 +46,7 @@ struct Options
     QStringList only;
     QString json = QStringLiteral("shelvex-bench.json");
     bool keep = false; // the scratch folder stays, for a look at what the runs wrote
+    int pinned = 0;    // --pinned N: this is the process of a figure timed on N cores
 };
 
 Options parse(int argc, char **argv)
@@ -69,6 +72,9 @@ Options parse(int argc, char **argv)
             ++i;
         } else if (arg == QLatin1String("--only") && !value.isEmpty()) {
             o.only = value.split(QLatin1Char(','));
+            ++i;
+        } else if (arg == QLatin1String("--pinned") && value.toInt() > 0) {
+            o.pinned = value.toInt();
             ++i;
         } else if (arg == QLatin1String("--json") && !value.isEmpty()) {
             o.json = QDir::current().absoluteFilePath(value);
@@ -132,6 +138,9 @@ QStringList programCategories()
 int main(int argc, char **argv)
 {
     const Options options = parse(argc, argv);
+    // Before any thread starts: each one started later runs on these cores too.
+    if (options.pinned > 0)
+        bench::pinToCores(options.pinned);
     const QString scratch = prepareScratch();
     shelvex::DataStore::ignoreFileSizeSignal();
     QApplication app(argc, argv);
@@ -160,13 +169,20 @@ int main(int argc, char **argv)
                 continue;
             const int runs = f.runs && !options.runsGiven ? f.runs : options.runs;
             bench::Samples s;
-            if (f.ourRun)
+            if (f.cores > 0 && options.pinned == 0)
+                s = bench::sampleOnCores(f, {QStringLiteral("--books"), QString::number(books),
+                                             QStringLiteral("--runs"), QString::number(runs)});
+            else if (f.ourRun)
                 s = bench::sampleInTurn(f, collection, runs);
             else
                 s.ours = f.ours(collection, runs);
             results.push_back(bench::judge(f, books, bench::statsOf(s.ours), bench::statsOf(s.floor)));
             if (f.detail)
                 results.back().detail = f.detail(collection);
+            if (f.cores > 0)
+                results.back().detail = QStringLiteral("timed in a process of its own on %1 of the %2 cores")
+                                            .arg(std::min(f.cores, machine.usable))
+                                            .arg(machine.usable);
             bench::restoreCollection(collection);
         }
         bench::printTable(results, books,
