@@ -6,8 +6,7 @@
 #include "Floors.h"
 #include "Generator.h"
 
-#include "ChangeHistory.h"
-#include "DataStore.h"
+#include "CollectionSession.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -23,9 +22,8 @@ volatile int g_sink = 0;
 // first change, then only its newest entries at each), every change told to the history.
 struct Writer
 {
-    shelvex::DataStore store;
-    shelvex::ChangeHistory history{shelvex::FileSystem::real(), store};
-    Writer() { store.setHistory(&history); }
+    shelvex::CollectionSession session;
+    shelvex::DataStore &store = session.store();
     static Writer &window()
     {
         static Writer w;

@@ -4,8 +4,7 @@
 // Every window of the program (the main window, help, printing, finding) works on it.
 
 #include "AppRecord.h"
-#include "ChangeHistory.h"
-#include "DataStore.h"
+#include "CollectionSession.h"
 #include "MsgBox.h"
 #include "ShelvexVersion.h"
 #include "TextResources.h"
@@ -30,7 +29,10 @@ struct basShelvex
 {
     basShelvex() : basShelvex(FileSystem::real()) {}
     // Tests hand the store a file system that fails where they choose.
-    explicit basShelvex(FileSystem &fs) : store(fs), history(fs, store) { store.setHistory(&history); }
+    explicit basShelvex(FileSystem &fs)
+        : collection(fs), store(collection.store()), history(collection.history())
+    {
+    }
     basShelvex(const basShelvex &) = delete;
     basShelvex &operator=(const basShelvex &) = delete;
 
@@ -43,8 +45,9 @@ struct basShelvex
     QString gLineBreak; // CR LF, set by Main before anything uses it
     QString gOwnerName;
     qint16 gHelpTopic = topic::MainScreen;
-    DataStore store;       // gCurrentBook, gItemCount, gDataFileNumber
-    ChangeHistory history; // what each change of the store overwrote, to get it back
+    CollectionSession collection; // opened by Main with the collection's lock, for the run
+    DataStore &store;             // gCurrentBook, gItemCount, gDataFileNumber
+    ChangeHistory &history;       // what each change of the store overwrote, to get it back
     rt::TextResources text{QStringLiteral(":/text/shelvex.txt")};
 };
 

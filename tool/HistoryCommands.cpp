@@ -1,8 +1,7 @@
 #include "HistoryCommands.h"
 
 #include "BookRows.h"
-#include "ChangeHistory.h"
-#include "Restore.h"
+#include "CollectionSession.h"
 
 #include <QStringList>
 
@@ -98,30 +97,6 @@ bool mentions(const HistoryEntry &e, const QString &text)
     return false;
 }
 
-// The history as a restore may use it, or why not (said).
-// A damaged history whose other entries are sound still serves: `damaged` names the others,
-// and the plan uses an entry only while none after it is damaged.
-bool readForRestore(ChangeHistory &history, std::vector<HistoryEntry> &entries, std::vector<quint64> &damaged,
-                    std::FILE *err)
-{
-    ChangeHistory::Reading reading = history.read(HistoryClock::now());
-    if (!reading.problem.isEmpty() && reading.damaged.empty()) {
-        say(err, reading.problem + QStringLiteral("; nothing was changed"));
-        return false;
-    }
-    if (!reading.foreignOwner.isEmpty()) {
-        say(err,
-            QStringLiteral("the history of changes belongs to %1, not to you or to the collection's owner: "
-                           "anyone who can write the folder could have made it, so it is not used for a "
-                           "restore; nothing was changed")
-                .arg(reading.foreignOwner));
-        return false;
-    }
-    entries = std::move(reading.entries);
-    damaged = std::move(reading.damaged);
-    return true;
-}
-
 // What came after the change restored, which the restore leaves as it is.
 QString laterNote(const RestorePlan &plan)
 {
@@ -133,11 +108,39 @@ QString laterNote(const RestorePlan &plan)
                : QStringLiteral("; changes #%1 to #%2 came after it and stay").arg(plan.of + 1).arg(last);
 }
 
-QString idNote(const ChangeHistory &history)
+QString idNote(quint64 entry)
 {
-    return history.lastId() ? QStringLiteral(" (change #%1, itself undone by: shelvex-tool restore %1)")
-                                  .arg(history.lastId())
-                            : QString();
+    return entry ? QStringLiteral(" (change #%1, itself undone by: shelvex-tool restore %1)").arg(entry)
+                 : QString();
+}
+
+// What a restore did, in the words the command says it in. Each text is put in with one arg(),
+// so that a "%1" in a title is never taken for a place to fill.
+QString doneText(const RestoreOutcome &r, const CollectionFiles &files)
+{
+    const RestorePlan &plan = r.plan;
+    const QString of = QString::number(plan.of);
+    const QString after = laterNote(plan) + idNote(r.entry);
+    switch (plan.action) {
+    case RestorePlan::Action::AppendBook:
+        return QStringLiteral("brought back %1, deleted by #%2, as book %3%4")
+            .arg(titleAndAuthor(plan.bytes), of, QString::number(r.position), after);
+    case RestorePlan::Action::RewriteBook:
+        return QStringLiteral("put back the values book %1 had before #%2 (%3)%4")
+            .arg(QString::number(plan.position), of,
+                 differences(plan.expected, plan.bytes).join(QStringLiteral("; ")), after);
+    case RestorePlan::Action::RemoveBook:
+        return QStringLiteral("removed book %1, %2, which #%3 added%4")
+            .arg(QString::number(plan.position), titleAndAuthor(plan.expected), of, after);
+    case RestorePlan::Action::PutBackCollection:
+    case RestorePlan::Action::Refuse: // never done
+        break;
+    }
+    const QString kept = r.backup.isEmpty()
+                             ? QString()
+                             : QStringLiteral("; the collection it replaced is kept in %1").arg(r.backup);
+    return QStringLiteral("put back the collection as it was before #%1: %2 now holds %3%4%5")
+        .arg(of, files.data, booksText(r.books), kept, idNote(r.entry));
 }
 
 } // namespace
@@ -163,9 +166,8 @@ quint64 parseId(const QString &text)
 
 int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FILE *err)
 {
-    DataStore store(fs, o.files);
-    ChangeHistory history(fs, store);
-    const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+    CollectionSession session(fs, o.files);
+    const ChangeHistory::Reading reading = session.history().read(HistoryClock::now());
     if (!reading.problem.isEmpty() && reading.damaged.empty()) {
         say(err, reading.problem);
         return 1;
@@ -217,158 +219,55 @@ int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FI
 int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FILE *err)
 {
     Q_UNUSED(out);
-    DataStore store(fs, o.files);
-    ChangeHistory history(fs, store);
-    store.setHistory(&history);
-    store.OpenCollection(Program);
-    if (const MaybeError &busy = store.readOnly()) {
-        say(err, busy->message());
+    CollectionSession session(fs, o.files);
+    session.open(Program);
+    const RestoreOutcome r = session.restore(o.id, o.collection);
+    const RestorePlan &plan = r.plan;
+    switch (r.result) {
+    case RestoreOutcome::Result::Refused:
+    case RestoreOutcome::Result::HistoryMoved:
+        say(err, r.why + QStringLiteral("; nothing was changed"));
+        return 1;
+    case RestoreOutcome::Result::ForeignHistory:
+        say(err,
+            QStringLiteral("the history of changes belongs to %1, not to you or to the collection's owner: "
+                           "anyone who can write the folder could have made it, so it is not used for a "
+                           "restore; nothing was changed")
+                .arg(r.owner));
+        return 1;
+    case RestoreOutcome::Result::ChangedSince:
+        say(err, r.found.isEmpty()
+                     ? QStringLiteral("the collection has no book %1 now (it holds %2), so the book #%3 left "
+                                      "there is gone; nothing was changed")
+                           .arg(plan.position)
+                           .arg(r.books)
+                           .arg(plan.of)
+                     : QStringLiteral("book %1 now holds %2, not %3 as #%4 left it: it was changed since; "
+                                      "nothing was changed")
+                           .arg(QString::number(plan.position), titleAndAuthor(r.found),
+                                titleAndAuthor(plan.expected), QString::number(plan.of)));
+        return 1;
+    case RestoreOutcome::Result::Failed:
+    case RestoreOutcome::Result::Planned: // restore() plans and does at once: never only planned
+        if (r.error)
+            say(err, r.error->message());
         say(err, QStringLiteral("nothing was changed"));
         return 1;
+    case RestoreOutcome::Result::Done:
+        break;
     }
-    std::vector<HistoryEntry> entries;
-    std::vector<quint64> damaged;
-    if (!readForRestore(history, entries, damaged, err))
-        return 1;
-    const RestorePlan plan = planRestore(entries, o.id, o.collection, damaged);
-    const auto entryOf = [&](quint64 id) -> const HistoryEntry & {
-        for (const HistoryEntry &e : entries)
-            if (e.id == id)
-                return e;
-        return entries.back();
-    };
-    const auto failed = [&](const FileError &error) {
-        say(err, error.message());
-        say(err, QStringLiteral("nothing was changed"));
-        return 1;
-    };
-    const auto notice = [&] {
-        if (const QString text = history.takeNotice(); !text.isEmpty())
-            say(err, text);
-    };
-
-    switch (plan.action) {
-    case RestorePlan::Action::Refuse:
-        say(err, plan.why + QStringLiteral("; nothing was changed"));
-        return 1;
-
-    case RestorePlan::Action::AppendBook: {
-        if (auto e = store.OpenDataFile())
-            return failed(*e);
-        store.gCurrentBook = bookOf(plan.bytes);
-        history.nextUndoes(plan.of);
-        const int n = store.gItemCount + 1;
-        MaybeError e = store.WriteRecord(n);
-        store.CloseDataFile();
-        if (e)
-            return failed(*e);
-        notice();
-        say(err, QStringLiteral("brought back %1, deleted by #%2, as book %3%4%5")
-                     .arg(titleAndAuthor(plan.bytes))
-                     .arg(plan.of)
-                     .arg(n)
-                     .arg(laterNote(plan), idNote(history)));
-        return 0;
-    }
-
-    case RestorePlan::Action::RewriteBook:
-    case RestorePlan::Action::RemoveBook: {
-        // The book must still hold what the change left: otherwise it was changed since, by
-        // Shelvex or by something that keeps no history, and nothing is touched.
-        if (auto e = store.OpenDataFile())
-            return failed(*e);
-        QByteArray found(RecordLength, ' ');
-        MaybeError e = plan.position <= store.gItemCount ? store.ReadRecord(plan.position) : MaybeError();
-        if (!e && plan.position <= store.gItemCount)
-            store.gCurrentBook.toBytes(found.data());
-        if (e || plan.position > store.gItemCount || found != plan.expected) {
-            store.CloseDataFile();
-            if (e)
-                return failed(*e);
-            say(err,
-                plan.position > store.gItemCount
-                    ? QStringLiteral("the collection has no book %1 now (it holds %2), so the book #%3 left "
-                                     "there is gone; nothing was changed")
-                          .arg(plan.position)
-                          .arg(store.gItemCount)
-                          .arg(plan.of)
-                    : QStringLiteral("book %1 now holds %2, not %3 as #%4 left it: it was changed since; "
-                                     "nothing was changed")
-                          .arg(plan.position)
-                          .arg(titleAndAuthor(found), titleAndAuthor(plan.expected))
-                          .arg(plan.of));
-            return 1;
-        }
-        history.nextUndoes(plan.of);
-        if (plan.action == RestorePlan::Action::RewriteBook) {
-            store.gCurrentBook = bookOf(plan.bytes);
-            e = store.WriteRecord(plan.position);
-            store.CloseDataFile();
-            if (e)
-                return failed(*e);
-            notice();
-            QStringList changes = differences(plan.expected, plan.bytes);
-            say(err, QStringLiteral("put back the values book %1 had before #%2 (%3)%4%5")
-                         .arg(plan.position)
-                         .arg(plan.of)
-                         .arg(changes.join(QStringLiteral("; ")), laterNote(plan), idNote(history)));
-            return 0;
-        }
-        store.CloseDataFile();
-        int kept = -1;
-        e = store.RemoveRecord(plan.position, kept);
-        if (e && kept < 0)
-            return failed(*e);
-        if (e)
-            say(err, e->message());
-        notice();
-        say(err, QStringLiteral("removed book %1, %2, which #%3 added%4%5")
-                     .arg(plan.position)
-                     .arg(titleAndAuthor(plan.expected))
-                     .arg(plan.of)
-                     .arg(laterNote(plan), idNote(history)));
-        return 0;
-    }
-
-    case RestorePlan::Action::PutBackCollection: {
-        const HistoryEntry &of = entryOf(plan.of);
-        QByteArray bytes;
-        if (of.backupSize > 0) {
-            if (auto e = history.readBackup(of, bytes))
-                return failed(*e);
-        }
-        std::vector<BookRecord> books;
-        for (qsizetype at = 0; at + RecordLength <= bytes.size(); at += RecordLength)
-            books.push_back(BookRecord::fromBytes(bytes.constData() + at));
-        history.nextReplaceIs(ChangeKind::Replaced);
-        history.nextUndoes(plan.of);
-        bool replaced = false;
-        MaybeError e = store.ReplaceAllRecords(books, replaced);
-        if (auto settled = history.settleBackup(); settled && !e)
-            e = settled;
-        if (e && !replaced)
-            return failed(*e);
-        if (e)
-            say(err, e->message());
-        notice();
-        if (plan.later > 0)
-            say(err,
-                QStringLiteral("%1 made after #%2 went with the collection they were made in, which is kept "
-                               "in its turn")
-                    .arg(plan.later == 1 ? QStringLiteral("the change")
-                                         : QStringLiteral("the %1 changes").arg(plan.later))
-                    .arg(plan.of));
-        const QString kept =
-            history.madeBackup()
-                ? QStringLiteral("; the collection it replaced is kept in %1").arg(history.backupPath())
-                : QString();
-        say(err, QStringLiteral("put back the collection as it was before #%1: %2 now holds %3%4%5")
-                     .arg(plan.of)
-                     .arg(o.files.data, booksText(int(books.size())), kept, idNote(history)));
-        return 0;
-    }
-    }
-    return 1;
+    if (r.error)
+        say(err, r.error->message()); // the change is made all the same
+    if (!r.notice.isEmpty())
+        say(err, r.notice);
+    if (plan.action == RestorePlan::Action::PutBackCollection && plan.later > 0)
+        say(err, QStringLiteral("%1 made after #%2 went with the collection they were made in, which is kept "
+                                "in its turn")
+                     .arg(plan.later == 1 ? QStringLiteral("the change")
+                                          : QStringLiteral("the %1 changes").arg(plan.later))
+                     .arg(plan.of));
+    say(err, doneText(r, o.files));
+    return 0;
 }
 
 } // namespace shelvex::tool

@@ -1,7 +1,7 @@
 #include "ShelvexTool.h"
 
 #include "BookRows.h"
-#include "ChangeHistory.h"
+#include "CollectionSession.h"
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "HistoryCommands.h"
@@ -809,11 +809,11 @@ int Tool::importBooks(const Options &o)
     }
     // The collection is ours from here to the end: no program changes it meanwhile. A dry run
     // only reads, as export does.
-    DataStore store(m_fs, filesOf(o));
-    ChangeHistory history(m_fs, store);
+    CollectionSession session(m_fs, filesOf(o));
+    DataStore &store = session.store();
+    ChangeHistory &history = session.history();
     if (!o.dryRun) {
-        store.setHistory(&history);
-        store.OpenCollection(Program);
+        session.open(Program);
         if (const MaybeError &busy = store.readOnly()) {
             say(busy->message());
             say(store.lock().holder()
@@ -823,7 +823,7 @@ int Tool::importBooks(const Options &o)
             return Failed;
         }
     } else {
-        store.ReadCollection();
+        session.read();
     }
     // Completed; or pending, for a dry run (whose reading of the collection says so, unless
     // --replace leaves the collection unread).
@@ -1114,11 +1114,10 @@ int Tool::importBooks(const Options &o)
     std::thread writing;
     if (added > 0) {
         // The collection before the import stays beside it, to be put back by restore --collection.
-        history.nextReplaceIs(o.replace ? ChangeKind::Replaced : ChangeKind::Imported);
         writing = std::thread([&] {
-            written = store.ReplaceAllRecords(stored, replaced);
-            if (MaybeError settled = history.settleBackup(); settled && !written)
-                written = settled;
+            written = session.writeImport(
+                stored, o.replace ? CollectionSession::Import::Replaces : CollectionSession::Import::Adds,
+                replaced);
             // Giving tens of megabytes back takes a while too: here, not on the way to the end.
             stored = QByteArray();
             bytes = QByteArray();

@@ -367,10 +367,10 @@ void ChangeHistory::setAside(int journalFd, History &history)
 
 MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChange &change)
 {
-    const quint64 undoes = m_undoes;
-    const ChangeKind replaceKind = m_replaceKind;
-    m_undoes = 0;
-    m_replaceKind = ChangeKind::Replaced;
+    // A whole collection written is a new one, unless an import adds its books after those there.
+    const quint64 undoes = change.as.what == WriteAs::What::Restore ? change.as.restores : 0;
+    const ChangeKind replaceKind =
+        change.as.what == WriteAs::What::ImportAdds ? ChangeKind::Imported : ChangeKind::Replaced;
     m_lastId = 0;
     m_tag = 0;
     m_madeBackup = false;

@@ -33,10 +33,6 @@ public:
     // The entry the last change wrote: its id and its slot's checksum (History::holdsTag).
     quint64 tag() const override { return m_tag; }
 
-    // What the store's next change is, for its entry: the kind of a whole-file replace
-    // (Imported: books appended; Replaced: a new collection), and the entry it restores.
-    void nextReplaceIs(ChangeKind kind) { m_replaceKind = kind; }
-    void nextUndoes(quint64 id) { m_undoes = id; }
     // The id the last change was recorded under; 0 when it was not.
     quint64 lastId() const { return m_lastId; }
     // What went wrong with the history since the last call (damaged and set aside, cannot be
@@ -100,8 +96,6 @@ private:
     FileSystem &m_fs;
     DataStore &m_store;
     HistoryLimits m_limits;
-    ChangeKind m_replaceKind = ChangeKind::Replaced;
-    quint64 m_undoes = 0;
     quint64 m_lastId = 0;
     quint64 m_tag = 0;
     bool m_madeBackup = false;

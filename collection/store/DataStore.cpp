@@ -725,7 +725,7 @@ MaybeError DataStore::ReadRecord(int n)
     return {};
 }
 
-MaybeError DataStore::WriteRecord(int n)
+MaybeError DataStore::WriteRecord(int n, WriteAs as)
 {
     if (m_readOnly)
         return m_readOnly;
@@ -770,6 +770,7 @@ MaybeError DataStore::WriteRecord(int n)
     intent.oldBytes = pad > 0 ? QByteArray() : QByteArray(previous, got);
     intent.newBytes = bytes;
     JournalChange change;
+    change.as = as;
     change.record = n;
     change.offset = intent.offset;
     change.oldBytes = intent.oldBytes;
@@ -1054,7 +1055,7 @@ MaybeError DataStore::replaceFile(const Paths &where, qint64 size, const Content
     return {};
 }
 
-MaybeError DataStore::RemoveRecord(int r, int &kept)
+MaybeError DataStore::RemoveRecord(int r, int &kept, WriteAs as)
 {
     kept = -1;
     if (m_readOnly)
@@ -1082,6 +1083,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
 
     JournalChange change;
     change.kind = JournalChange::Kind::Remove;
+    change.as = as;
     change.record = r;
     change.offset = qint64(r - 1) * RecordLength;
     change.oldBytes = bytes.mid(change.offset, RecordLength);
@@ -1108,7 +1110,7 @@ MaybeError DataStore::RemoveRecord(int r, int &kept)
     return err;
 }
 
-MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced)
+MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced, WriteAs as)
 {
     // The records are encoded a chunk at a time, each written while it is still in the cache.
     const auto write = [&](int fd) -> MaybeError {
@@ -1124,19 +1126,19 @@ MaybeError DataStore::ReplaceAllRecords(const std::vector<BookRecord> &records, 
         }
         return {};
     };
-    return replaceAll(qint64(records.size()), write, replaced);
+    return replaceAll(qint64(records.size()), write, replaced, as);
 }
 
-MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced)
+MaybeError DataStore::ReplaceAllRecords(const QByteArray &bytes, bool &replaced, WriteAs as)
 {
     Q_ASSERT(bytes.size() % RecordLength == 0);
     return replaceAll(
         bytes.size() / RecordLength,
         [&](int fd) { return writeNewFile(m_fs, fd, bytes.constData(), bytes.size(), m_files.temp); },
-        replaced);
+        replaced, as);
 }
 
-MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool &replaced)
+MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool &replaced, WriteAs as)
 {
     replaced = false;
     if (m_readOnly)
@@ -1156,6 +1158,7 @@ MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool
         return failure(FileAction::LookUp, m_files.data, -r);
     JournalChange change;
     change.kind = JournalChange::Kind::ReplaceAll;
+    change.as = as;
     return replaceFile(where, count * RecordLength, write, r == 0 ? &old : nullptr, change, replaced);
 }
 

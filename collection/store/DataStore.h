@@ -55,11 +55,26 @@ struct CollectionFiles
     static CollectionFiles forDataFile(const QString &path);
 };
 
+// What a write is, as the history of changes keeps it: a user's edit (a book added, changed or
+// deleted, told by where it goes; a whole collection written is a new one), an import's books
+// added after the ones there or put in their place, or the restore of a change of the history.
+struct WriteAs
+{
+    enum class What { Edit, ImportAdds, ImportReplaces, Restore };
+    What what = What::Edit;
+    quint64 restores = 0; // Restore: the id of the change it undoes
+
+    static WriteAs importAdding() { return {What::ImportAdds, 0}; }
+    static WriteAs importReplacing() { return {What::ImportReplaces, 0}; }
+    static WriteAs restoreOf(quint64 change) { return {What::Restore, change}; }
+};
+
 // A change as the history of changes is told of it, with the journal it goes into.
 struct JournalChange
 {
     enum class Kind { Write, Remove, ReplaceAll };
     Kind kind = Kind::Write;
+    WriteAs as;            // what the caller said the change is
     int record = 0;        // from 1: the record written or removed; 0 for ReplaceAll
     qint64 offset = 0;     // Write: where newBytes go (a part-record's padding first)
     QByteArray oldBytes;   // Write: the bytes replaced; Remove: the record removed
@@ -145,9 +160,9 @@ public:
     // Recounts without creating a file; deletes a file that holds no byte.
     MaybeError RefreshItemCount();
     // While open: record n (from 1) into gCurrentBook / gCurrentBook as record n.
-    // Writing record gItemCount + 1 appends.
+    // Writing record gItemCount + 1 appends. `as`: what the write is, for the history.
     MaybeError ReadRecord(int n);
-    MaybeError WriteRecord(int n);
+    MaybeError WriteRecord(int n, WriteAs as = {});
 
     // Every record in file order, in one pass of large reads, with the effects of
     // OpenDataFile, reading records 1 to gItemCount and CloseDataFile: gItemCount
@@ -172,16 +187,16 @@ public:
     // On an error Shelvex.Dat is as before and `kept` is -1; only when the removal is done
     // but the folder could not be synced afterwards is the error returned with `kept` set.
     // Either way the caller's rebuild shows what the file holds.
-    MaybeError RemoveRecord(int r, int &kept);
+    MaybeError RemoveRecord(int r, int &kept, WriteAs as = {});
 
     // Replaces the whole collection with `records` (none: the data file goes) by the same
     // safe replace as a removal: a crash leaves the old collection or the new one, never a
     // mix. At most MaxItems records. `replaced` says whether the new collection is in place
     // (an error with it set: only the folder could not be synced afterwards).
-    MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced);
+    MaybeError ReplaceAllRecords(const std::vector<BookRecord> &records, bool &replaced, WriteAs as = {});
     // The same for records already as the file holds them (RecordLength bytes each), as a
     // bulk import makes them: no BookRecord is built for them.
-    MaybeError ReplaceAllRecords(const QByteArray &recordBytes, bool &replaced);
+    MaybeError ReplaceAllRecords(const QByteArray &recordBytes, bool &replaced, WriteAs as = {});
 
     // At start-up: a TempFile.Dat beside a missing or empty Shelvex.Dat is a collection
     // interrupted mid-delete by an older version; it becomes Shelvex.Dat again. `restored`
@@ -240,7 +255,7 @@ private:
     // offset 0), so that they need not be made whole in memory first.
     using ContentsWriter = std::function<MaybeError(int fd)>;
     // Both ReplaceAllRecords: `count` records, written by `write`.
-    MaybeError replaceAll(qint64 count, const ContentsWriter &write, bool &replaced);
+    MaybeError replaceAll(qint64 count, const ContentsWriter &write, bool &replaced, WriteAs as);
     MaybeError replaceFile(const Paths &paths, qint64 size, const ContentsWriter &write,
                            const struct stat *old, JournalChange change, bool &replaced);
 

@@ -43,6 +43,8 @@ struct RestorePlan
     QByteArray bytes;
     quint64 of = 0;   // the entry restored
     size_t later = 0; // changes made after it (a collection put back drops theirs)
+
+    bool operator==(const RestorePlan &other) const = default;
 };
 
 // What `restore ID` does for entry `id`; `collection`: what `restore --collection` does (the

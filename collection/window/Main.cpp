@@ -34,7 +34,7 @@ frmTitlePage *Main(basShelvex &program, rt::SingleInstance &instance)
         return nullptr;
 
     const rt::UserAction startUp; // what goes wrong here is told once, like in any action
-    program.store.OpenCollection(program.App.Title);
+    program.collection.open(program.App.Title);
     if (const MaybeError &readOnly = program.store.readOnly())
         rt::MsgBox(readOnly->message() + program.gLineBreak +
                        QStringLiteral("Shelvex shows it as it is: you can list, search and print the books, "

@@ -1,5 +1,6 @@
 #include "Books.h"
 #include "ChangeHistory.h"
+#include "CollectionSession.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 #include "Journal.h"
@@ -116,21 +117,21 @@ struct KnownClub
 // A store with its history, as Shelvex and shelvex-tool open a collection to change it.
 struct Session
 {
-    DataStore store;
-    ChangeHistory history;
-    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs), history(fs, store)
+    CollectionSession collection;
+    DataStore &store = collection.store();
+    ChangeHistory &history = collection.history();
+    explicit Session(FileSystem &fs = FileSystem::real()) : collection(fs)
     {
-        store.setHistory(&history);
-        store.OpenCollection(QStringLiteral("Shelvex"));
+        collection.open(QStringLiteral("Shelvex"));
     }
-    // An import by replace, settled as shelvex-tool settles it: 0, or where it went wrong.
+    // An import by replace, as shelvex-tool makes it: 0, or where it went wrong.
     int replaceWith(int count)
     {
         bool replaced = false;
-        history.nextReplaceIs(ChangeKind::Replaced);
-        if (store.ReplaceAllRecords(numberedBooks(count), replaced) || !replaced)
-            return 10;
-        return history.settleBackup() ? 11 : 0;
+        if (collection.writeImport(bytes(numberedBooks(count)), CollectionSession::Import::Replaces,
+                                   replaced))
+            return replaced ? 11 : 10;
+        return replaced ? 0 : 10;
     }
 };
 

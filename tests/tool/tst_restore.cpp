@@ -4,6 +4,7 @@
 #include "Books.h"
 #include "ChangeHistory.h"
 #include "CollectionLock.h"
+#include "CollectionSession.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 #include "History.h"
@@ -70,12 +71,12 @@ private:
 // every change. The lock goes with it.
 struct Session
 {
-    DataStore store;
-    ChangeHistory history;
-    explicit Session(FileSystem &fs = FileSystem::real()) : store(fs), history(fs, store)
+    CollectionSession collection;
+    DataStore &store = collection.store();
+    ChangeHistory &history = collection.history();
+    explicit Session(FileSystem &fs = FileSystem::real()) : collection(fs)
     {
-        store.setHistory(&history);
-        store.OpenCollection(QStringLiteral("Shelvex"));
+        collection.open(QStringLiteral("Shelvex"));
     }
     void modify(int n, const QString &title)
     {
@@ -135,6 +136,7 @@ private slots:
     void changeAndBack();
     void restoreFollowsTheBookThroughLaterDeletes();
     void restoreRefusedWhenTheBookChangedSince();
+    void aTitleHoldingPercentSignsIsSaidAsItIs();
     void aDamagedHistoryNeverBlocksASave_data();
     void aDamagedHistoryNeverBlocksASave();
     void damageIsSetAsideByTheNextChange_data();
@@ -273,6 +275,22 @@ void RestoreTest::restoreRefusedWhenTheBookChangedSince()
                  back.err.contains(QLatin1String("nothing was changed")),
              qPrintable(back.err));
     QCOMPARE(dataFile(), now);
+}
+
+// What a restore says names the book as it is: a "%2" in its title is no place to fill.
+void RestoreTest::aTitleHoldingPercentSignsIsSaidAsItIs()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes({book(QStringLiteral("Book 1")), book(QStringLiteral("50%2 Off %1"))}));
+    {
+        Session s;
+        s.remove(2);
+    }
+    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("1")});
+    QCOMPARE(back.code, 0);
+    QVERIFY2(
+        back.err.contains(QLatin1String("brought back \"50%2 Off %1\" by Author, deleted by #1, as book 2 ")),
+        qPrintable(back.err));
 }
 
 void RestoreTest::aDamagedHistoryNeverBlocksASave_data()
