@@ -66,12 +66,16 @@ QString cutToWidth(const QString &text, int width)
 
 } // namespace
 
-QString codePointAt(const QString &text, qsizetype at)
+char32_t codePointAt(QStringView text, qsizetype at)
 {
-    char32_t u = text[at].unicode();
     if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        u = QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return QStringLiteral("U+") + QString::number(uint(u), 16).toUpper().rightJustified(4, u'0');
+        return QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return text[at].unicode();
+}
+
+QString codePointText(char32_t codePoint)
+{
+    return QStringLiteral("U+") + QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
 }
 
 QString Row::place() const
@@ -203,9 +207,9 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
 ImportedBook importRow(const Row &row, const RowRules &rules)
 {
     ImportedBook book;
-    QStringList &problems = book.problems;
+    QList<RowProblem> &problems = book.problems;
     if (!row.refused.isEmpty()) {
-        problems << row.refused;
+        problems.push_back({RowProblem::NotRead, -1, row.refused, 0, 0});
         // A row its reader could not take apart (a key given twice, too few cells) holds no
         // field: the reason alone is said, not a missing Title, Author and Category besides.
         if (std::all_of(row.fields.begin(), row.fields.end(), [](const QString &f) { return f.isEmpty(); }))
@@ -215,7 +219,6 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
     // otherwise be raised and lowered by every thread for every field. A field the import changes
     // gets a text of its own.
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
-        const QString &name = columnNames()[f];
         QString &own = book.made[f];
         QStringView text = f < row.fields.size() ? QStringView(row.fields[f]) : QStringView();
         if (f == CommentsField && !rules.asWritten && (text.contains(u'\r') || text.contains(u'\n'))) {
@@ -225,7 +228,7 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
         text = withoutPad(text);
 
         if (f < MandatoryFields && text.isEmpty())
-            problems << QStringLiteral("%1 is missing").arg(name);
+            problems.push_back({RowProblem::Missing, f, {}, 0, 0});
         // Printable ASCII, most of any file, needs none of the checks below.
         if (!std::all_of(text.cbegin(), text.cend(),
                          [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
@@ -255,17 +258,14 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                     continue;
                 }
                 if (isControl(c) && !rules.asWritten) {
-                    problems << QStringLiteral("%1 holds a control character (%2)")
-                                    .arg(name, codePointAt(text.toString(), i));
+                    problems.push_back(
+                        {RowProblem::ControlCharacter, f, QString(c), codePointAt(text, i), 0});
                     break;
                 }
                 if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
-                    problems << QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
-                                    .arg(name,
-                                         c == QChar::ReplacementCharacter ? QStringLiteral("?")
-                                         : c.isHighSurrogate()            ? text.mid(i, 2).toString()
-                                                                          : QString(c),
-                                         codePointAt(text.toString(), i));
+                    problems.push_back({RowProblem::NotStorable, f,
+                                        c.isHighSurrogate() ? text.mid(i, 2).toString() : QString(c),
+                                        codePointAt(text, i), 0});
                     break;
                 }
             }
@@ -279,13 +279,7 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                 own = std::move(shortened);
                 text = own;
             } else {
-                problems << (f == CommentsField
-                                 ? QStringLiteral("%1 is longer than %2 characters (%3, a line break "
-                                                  "counting two)")
-                                 : QStringLiteral("%1 is longer than %2 characters (%3)"))
-                                .arg(name)
-                                .arg(width)
-                                .arg(text.size());
+                problems.push_back({RowProblem::TooLong, f, {}, 0, text.size()});
             }
         }
         book.stored[f] = text;

@@ -68,6 +68,9 @@ struct LineProblem
 {
     int line = 0;
     QString text;
+    // The text names the line itself though `line` is 0 (a parser's own message): it needs no
+    // file's name before it.
+    bool placed = false;
 };
 
 // A file read into rows, and the rows (or the whole file) that could not be.
@@ -114,6 +117,23 @@ struct Change
     QString after;
 };
 
+// Why a row cannot become a book, as data: the tool and a window each word it their own way.
+struct RowProblem
+{
+    enum Kind {
+        NotRead,          // its reader could not take it as a book: `text` says why
+        Missing,          // a mandatory field is empty
+        ControlCharacter, // `text` holds the character, `codePoint` its value
+        NotStorable,      // a character Windows-1252 lacks (a pair of UTF-16 halves where it takes two)
+        TooLong,          // `length` characters, a CR LF counting two
+    };
+    Kind kind = NotRead;
+    int field = -1; // the field it is about; -1 for NotRead
+    QString text;
+    char32_t codePoint = 0;
+    qsizetype length = 0;
+};
+
 // A row made into a record as the window would store it: trailing spaces trimmed, Comments'
 // line breaks stored as CR LF (a file of the tool's own: as written). `problems` lists
 // everything that keeps it out; `changed` the characters made storable, `cut` the fields
@@ -125,14 +145,16 @@ struct ImportedBook
     // changed a field.
     QStringView stored[BookRecord::FieldCount];
     QString made[BookRecord::FieldCount];
-    QStringList problems;
+    QList<RowProblem> problems;
     std::vector<Change> changed;
     std::vector<Change> cut;
     BookRecord record() const;
 };
 ImportedBook importRow(const Row &row, const RowRules &rules);
 
-// "U+1F680": a character by its code point, a pair of UTF-16 halves as the one it makes.
-QString codePointAt(const QString &text, qsizetype at);
+// The character at `at`, a pair of UTF-16 halves as the one it makes.
+char32_t codePointAt(QStringView text, qsizetype at);
+// "U+1F680": a character by its code point.
+QString codePointText(char32_t codePoint);
 
 } // namespace shelvex::tool

@@ -643,12 +643,9 @@ Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
     return Row{e.line, e.where, std::move(fields), {}, {}};
 }
 
-// The source's columns (or names) that hold something and that no field took.
 void noteLeftBehind(SourceFile &file, const QStringList &names)
 {
-    if (!names.isEmpty())
-        file.notes << QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
-                          .arg(names.join(QStringLiteral(", ")));
+    file.leftBehind = names;
 }
 
 void mapEntries(SourceFile &file, std::vector<Entry> &entries, const ReadOptions &o)
@@ -745,7 +742,7 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     file.delimited = true;
     Table table;
     if (auto bad = readTable(utf8, file.delimiter, table)) {
-        file.errors.push_back({0, *bad});
+        file.errors.push_back({0, *bad, true});
         return;
     }
     unwrapRows(table, file.delimiter);
@@ -1015,7 +1012,7 @@ void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const 
     std::vector<Entry> entries;
     const auto bad = tellico ? readTellicoXml(xml, entries) : readGcstar(xml, entries);
     if (bad) {
-        file.errors.push_back({0, *bad});
+        file.errors.push_back({0, *bad, true});
         return;
     }
     file.source = tellico ? Source::Tellico : Source::Gcstar;
@@ -1107,7 +1104,7 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
         o.encoding == Encoding::Auto && (looksLikeXml(bytes, "<tellico") || looksLikeXml(bytes, "GCbooks"));
     QByteArray utf8 = bytes;
     if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &file.notes)) {
-        file.errors.push_back({0, *bad});
+        file.errors.push_back({0, *bad, true});
         return file;
     }
     if ((o.source == Source::Auto && looksLikeXml(utf8, "<tellico")) || o.source == Source::Tellico) {

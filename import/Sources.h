@@ -51,9 +51,11 @@ struct SourceFile : ReadResult
     bool delimited = false;
     char delimiter = ',';
     QStringList header;
-    // What the user should know that refuses nothing: rows that are not books, columns of the
-    // source that no field holds.
+    // What the user should know that refuses nothing: rows that are not books, bytes read
+    // another way.
     QStringList notes;
+    // The source's columns (or names) that hold something and that no field took.
+    QStringList leftBehind;
 };
 
 // The most an import reads of any source: the file or standard input, and what a Tellico

@@ -5,28 +5,21 @@
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "HistoryCommands.h"
+#include "ImportCommand.h"
 #include "OwnerName.h"
-#include "Parallel.h"
-#include "SameBooks.h"
 #include "Sources.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringBuilder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace shelvex::tool {
@@ -249,18 +242,6 @@ private:
 
     // "shelvex-tool: text" on the error stream.
     void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
-    // Each line so, written at once: an import's report can run to a line a book.
-    void sayEach(const std::vector<LineProblem> &lines)
-    {
-        QString all;
-        qsizetype length = 0;
-        for (const LineProblem &line : lines)
-            length += Program.size() + line.text.size() + 3;
-        all.reserve(length);
-        for (const LineProblem &line : lines)
-            all += Program % QLatin1String(": ") % line.text % QLatin1Char('\n');
-        print(m_err, all);
-    }
     static void print(std::FILE *to, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
@@ -283,8 +264,6 @@ private:
     // The collection's books, read by the store; `size` is the file's length (-ENOENT when
     // there is none). False, with the reason said, when they cannot be read.
     bool readCollection(DataStore &store, qint64 &size, std::vector<BookRecord> &books);
-    // The bytes of an import's FILE ("-": standard input), or why they cannot be read.
-    QString readInput(const QString &file, bool fromStdin, QByteArray &bytes);
     // A TempFile.Dat without the data file: an older version's interrupted delete, or a thing
     // of that name that is no file of books (the store moves neither a link nor a directory).
     bool interruptedDelete(const CollectionFiles &files, qint64 dataSize)
@@ -349,6 +328,21 @@ bool isMarked(const BookRecord &book)
     return book.Title.text() == QString::fromLatin1(DeleteMarker).leftJustified(BookRecord::TitleWidth);
 }
 
+ImportRequest importRequestOf(const Options &o)
+{
+    ImportRequest request;
+    request.file = o.file;
+    request.choices.read = o.read;
+    request.choices.read.json = formatOf(o) == Format::Json;
+    request.choices.options = {o.truncate, o.unstorable, o.defaultCategory, o.defaultAuthor};
+    request.choices.skipDuplicates = o.skipDuplicates;
+    request.choices.keepRefused = !o.skipBad.isEmpty();
+    request.choices.replace = o.replace;
+    request.skipBad = o.skipBad;
+    request.dryRun = o.dryRun;
+    return request;
+}
+
 const QStringList ImportValueOptions = {QStringLiteral("--from"),
                                         QStringLiteral("--encoding"),
                                         QStringLiteral("--delimiter"),
@@ -405,20 +399,6 @@ std::optional<QString> importOption(Options &o, const QString &name, const QStri
         o.defaultAuthor = v.trimmed();
     }
     return {};
-}
-
-QString quoted(const QString &text)
-{
-    if (!text.contains(u'\n'))
-        return QLatin1Char('"') % text % QLatin1Char('"');
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
-    return QLatin1Char('"') % shown % QLatin1Char('"');
-}
-
-QString fieldsText(int n)
-{
-    return n == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(n);
 }
 
 // Writes an export to `path` whole or not at all: into a new file beside it, synced, then
@@ -742,76 +722,15 @@ int Tool::exportBooks(const Options &o)
     return Done;
 }
 
-QString Tool::readInput(const QString &file, bool fromStdin, QByteArray &bytes)
-{
-    // A FIFO or a device (a link to /dev/zero, say) planted where the file should be must not
-    // hang the import nor fill the memory: only a regular file is read, and never past the
-    // bound. Standard input is the user's own pipe, read up to the same bound.
-    int fd = STDIN_FILENO;
-    if (!fromStdin) {
-        fd = m_fs.open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        if (fd < 0)
-            return QString::fromLocal8Bit(std::strerror(-fd));
-    }
-    // -errno on failure, as the file-system seam returns it.
-    auto read = [&](char *buffer, size_t count, off_t at) -> ssize_t {
-        if (!fromStdin)
-            return m_fs.pread(fd, buffer, count, at);
-        ssize_t n;
-        while ((n = ::read(fd, buffer, count)) < 0 && errno == EINTR) {
-        }
-        return n < 0 ? -errno : n;
-    };
-    QString why;
-    struct stat info;
-    if (!fromStdin) {
-        if (const int r = m_fs.fstat(fd, &info); r < 0)
-            why = QString::fromLocal8Bit(std::strerror(-r));
-        else if (!S_ISREG(info.st_mode))
-            why = QStringLiteral("it is %1, not a regular file").arg(DataStore::kindOf(info.st_mode));
-    }
-    const QString tooBig =
-        QStringLiteral("it holds more than the %1 bytes an import reads").arg(MaxSourceBytes);
-    if (why.isEmpty() && !fromStdin && info.st_size > MaxSourceBytes)
-        why = tooBig;
-    // The size fstat gave is not trusted: reading stops one byte past the bound whatever it said.
-    for (qint64 at = 0; why.isEmpty();) {
-        if (at > MaxSourceBytes) {
-            why = tooBig;
-            break;
-        }
-        bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(2 * at, 65536), MaxSourceBytes + 1)));
-        const ssize_t n = read(bytes.data() + at, size_t(bytes.size() - at), off_t(at));
-        if (n < 0) {
-            why = QString::fromLocal8Bit(std::strerror(int(-n)));
-            break;
-        }
-        if (n == 0) {
-            bytes.truncate(qsizetype(at));
-            break;
-        }
-        at += n;
-    }
-    if (!fromStdin)
-        m_fs.close(fd);
-    if (!why.isEmpty())
-        bytes.clear();
-    return why;
-}
-
 int Tool::importBooks(const Options &o)
 {
-    // The rows --skip-bad keeps are never written over a file there already: said first.
-    if (!o.skipBad.isEmpty() && (QFileInfo::exists(o.skipBad) || QFileInfo(o.skipBad).isSymLink())) {
-        say(QStringLiteral("%1 is there already, and --skip-bad does not write over it; nothing was written")
-                .arg(o.skipBad));
+    ImportCommand command(m_fs, m_err, importRequestOf(o));
+    if (!command.refusedFileFree())
         return Failed;
-    }
     // The collection is ours from here to the end: no program changes it meanwhile. A dry run
     // only reads, as export does.
     CollectionSession session(m_fs, filesOf(o));
     DataStore &store = session.store();
-    ChangeHistory &history = session.history();
     if (!o.dryRun) {
         session.open(Program);
         if (const MaybeError &busy = store.readOnly()) {
@@ -829,42 +748,9 @@ int Tool::importBooks(const Options &o)
     // --replace leaves the collection unread).
     if (!store.recovery().isEmpty() && (!store.readOnly() || o.replace))
         say(store.recovery());
+    if (!command.read())
+        return Failed;
     const CollectionFiles &files = store.files();
-
-    const bool fromStdin = o.file == QLatin1String("-");
-    QByteArray bytes;
-    if (const QString why = readInput(o.file, fromStdin, bytes); !why.isEmpty()) {
-        say(QStringLiteral("cannot read %1: %2; nothing was written").arg(o.file, why));
-        return Failed;
-    }
-    const QString source = fromStdin ? QStringLiteral("standard input") : o.file;
-
-    ReadOptions readOptions = o.read;
-    readOptions.json = formatOf(o) == Format::Json;
-    readOptions.defaulted = (o.defaultAuthor.isEmpty() ? 0u : 1u << field::Author) |
-                            (o.defaultCategory.isEmpty() ? 0u : 1u << field::Category);
-    readOptions.keepCells = !o.skipBad.isEmpty();
-    SourceFile read = readSource(bytes, readOptions);
-    if (!read.errors.empty()) {
-        for (const LineProblem &p : read.errors)
-            say(p.line > 0 || p.text.startsWith(QLatin1String("line "))
-                    ? p.text
-                    : source + QStringLiteral(": ") + p.text);
-        // A source named wrongly: what the file reads as.
-        if (o.read.source != Source::Auto) {
-            ReadOptions guess = readOptions;
-            guess.source = Source::Auto;
-            const SourceFile other = readSource(bytes, guess);
-            if (other.errors.empty() && other.source != o.read.source)
-                say(QStringLiteral("%1 reads as %2; --from auto takes it so").arg(source, other.shape));
-        }
-        say(QStringLiteral("nothing was written"));
-        return Failed;
-    }
-    say(QStringLiteral("reading %1 as %2").arg(source, read.shape));
-    for (const QString &note : read.notes)
-        say(note);
-
     std::vector<BookRecord> books;
     qint64 size = 0;
     if (!o.replace) {
@@ -873,291 +759,8 @@ int Tool::importBooks(const Options &o)
     } else {
         size = sizeOf(files.data);
     }
-
-    // Every row is checked before anything is written: each on its own, on every core (most of
-    // a large import's time goes there), each checked book straight into its place among the
-    // bytes the collection will hold; and, following the threads as they go, in file order
-    // against the books before it.
-    const RowRules rules{o.truncate, o.unstorable, read.asWritten};
-    const std::pair<int, const QString *> defaults[] = {{field::Author, &o.defaultAuthor},
-                                                        {field::Category, &o.defaultCategory}};
-    struct CheckedRow
-    {
-        QStringList said; // what the report says of it: the defaults, the changes, the cuts
-        QStringList problems;
-        int changed = 0, cut = 0;
-        SameBooks::Keys keys;
-    };
-    std::vector<CheckedRow> checked(read.rows.size());
-    QByteArray stored(qsizetype(books.size() + read.rows.size()) * BookRecord::Size, Qt::Uninitialized);
-    // The books already there, by what makes two the same: a book's number in the collection,
-    // or a row of the file as the index of its place (less than 0).
-    SameBooks known(stored.constData(), qsizetype(books.size() + read.rows.size()));
-    std::vector<SameBooks::Keys> keysThere(books.size());
-    forEachInParallel(books.size(), [&](size_t b) {
-        char *const at = stored.data() + qsizetype(b) * BookRecord::Size;
-        books[b].toBytes(at);
-        keysThere[b] = SameBooks::keysOf(at);
-    });
-    for (size_t b = 0; b < books.size(); ++b) {
-        bool byIsbn = false;
-        known.see(keysThere[b], stored.constData() + qsizetype(b) * BookRecord::Size, qsizetype(b),
-                  qsizetype(b) + 1, false, byIsbn);
-    }
-    char *const incoming = stored.data() + qsizetype(books.size()) * BookRecord::Size;
-    auto check = [&](size_t r) {
-        CheckedRow &c = checked[r];
-        Row row = read.rows[r]; // shares the file's text until a default fills a field
-        for (const auto &[f, text] : defaults) {
-            if (!text->isEmpty() && withoutPad(row.fields[f]).isEmpty() && row.refused.isEmpty()) {
-                row.fields[f] = *text;
-                c.said << QStringLiteral("%1: %2 is missing; stored as %3")
-                              .arg(row.place(), columnNames()[f], quoted(*text));
-            }
-        }
-        ImportedBook book = importRow(row, rules);
-        for (const Change &change : book.changed)
-            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] % QLatin1Char(' ') %
-                          quoted(change.before) % QLatin1String(" stored as ") % quoted(change.after);
-        for (const Change &change : book.cut)
-            c.said << row.place() % QLatin1String(": ") % columnNames()[change.field] %
-                          QLatin1String(" cut from ") % quoted(change.before) % QLatin1String(" to ") %
-                          quoted(change.after);
-        c.problems = std::move(book.problems);
-        c.changed = int(book.changed.size());
-        c.cut = int(book.cut.size());
-        if (c.problems.isEmpty()) {
-            char *const at = incoming + qsizetype(r) * BookRecord::Size;
-            BookRecord::toBytes(book.stored, at);
-            c.keys = SameBooks::keysOf(at);
-        }
-    };
-
-    std::vector<LineProblem> refusals, report;
-    std::vector<const Row *> refusedRows;
-    QStringList refusedReasons;
-    size_t added = 0; // the books kept so far, moved up to their place in `incoming`
-    int cutFields = 0, cutBooks = 0, changedFields = 0, changedBooks = 0, duplicates = 0, leftOut = 0;
-    forEachThenInOrder(read.rows.size(), check, [&](size_t r) {
-        const Row &row = read.rows[r];
-        CheckedRow &book = checked[r];
-        for (QString &line : book.said)
-            report.push_back({row.line, std::move(line)});
-        if (!book.problems.isEmpty()) {
-            const QString reason = book.problems.join(QStringLiteral("; "));
-            refusals.push_back({row.line, row.place() + QStringLiteral(": ") + reason});
-            refusedRows.push_back(&row);
-            refusedReasons << reason;
-            return;
-        }
-        changedFields += book.changed;
-        changedBooks += book.changed == 0 ? 0 : 1;
-        cutFields += book.cut;
-        cutBooks += book.cut == 0 ? 0 : 1;
-
-        const char *const record = incoming + qsizetype(r) * BookRecord::Size;
-        bool sameIsbn = false;
-        const qsizetype same = known.see(book.keys, record, qsizetype(books.size() + added),
-                                         -qsizetype(r) - 1, o.skipDuplicates, sameIsbn);
-        if (same != 0) {
-            ++duplicates;
-            // Found by its ISBN, the other book may bear another title: it is named.
-            QString other;
-            if (sameIsbn && same > 0)
-                other = QStringLiteral("has the same ISBN as book %1, %2 by %3")
-                            .arg(same)
-                            .arg(quoted(withoutPad(books[size_t(same - 1)].Title)),
-                                 withoutPad(books[size_t(same - 1)].Author));
-            else if (sameIsbn)
-                other = QStringLiteral("has the same ISBN as %1 by %2 on %3")
-                            .arg(quoted(withoutPad(read.rows[size_t(-same - 1)].fields[field::Title])),
-                                 withoutPad(read.rows[size_t(-same - 1)].fields[field::Author]),
-                                 read.rows[size_t(-same - 1)].place());
-            else
-                other = same > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same)
-                                 : QStringLiteral("is also on %1").arg(read.rows[size_t(-same - 1)].place());
-            const BookRecord again = BookRecord::fromBytes(record);
-            report.push_back(
-                {row.line,
-                 QStringLiteral("%1: %2 by %3 %4; %5")
-                     .arg(row.place(), quoted(withoutPad(again.Title)), withoutPad(again.Author), other,
-                          o.skipDuplicates
-                              ? QStringLiteral("left out (--skip-duplicates)")
-                              : QStringLiteral("imported again (--skip-duplicates leaves it out)"))});
-            if (o.skipDuplicates) {
-                ++leftOut;
-                return;
-            }
-        }
-        if (added != r)
-            std::memmove(incoming + qsizetype(added) * BookRecord::Size, record, BookRecord::Size);
-        ++added;
-    });
-    stored.truncate(qsizetype(books.size() + added) * BookRecord::Size);
-
-    QStringList problems;
-    const bool skipping = !o.skipBad.isEmpty();
-    if (!skipping) {
-        std::stable_sort(refusals.begin(), refusals.end(),
-                         [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-        for (const LineProblem &p : refusals)
-            problems << p.text;
-    }
-    const int badRows = int(refusals.size());
-    if (problems.isEmpty() && added == 0 && !(skipping && badRows > 0) && leftOut == 0)
-        problems << QStringLiteral("%1 holds no books").arg(source);
-    if (interruptedDelete(files, size))
-        problems << interruptedDeleteText(files);
-    const size_t total = books.size() + added;
-    if (total > size_t(MaxItems))
-        problems << QStringLiteral("the collection would hold %1 books, more than the %2 Shelvex keeps")
-                        .arg(total)
-                        .arg(MaxItems);
-
-    if (!problems.isEmpty()) {
-        if (o.dryRun) {
-            // A dry run shows the rest of what the import would do as well, row by row.
-            std::vector<LineProblem> rows = report;
-            if (!skipping)
-                rows.insert(rows.end(), refusals.begin(), refusals.end());
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-            sayEach(rows);
-            for (qsizetype p = skipping ? 0 : qsizetype(refusals.size()); p < problems.size(); ++p)
-                say(problems[p]);
-        } else {
-            for (const QString &p : problems)
-                say(p);
-        }
-        if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
-                return p.contains(QLatin1String("which Shelvex cannot store"));
-            }))
-            say(QStringLiteral("--unstorable transliterate (or replace) makes such characters storable"));
-        if (badRows > 0 && !skipping)
-            say(QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written%4")
-                    .arg(badRows)
-                    .arg(booksText(qsizetype(read.rows.size())), source,
-                         o.dryRun ? QString() : QStringLiteral(" (--skip-bad FILE imports the others)")));
-        else
-            say(QStringLiteral("nothing was written"));
-        return Failed;
-    }
-
-    // What the import does, row by row.
-    if (skipping) {
-        for (const LineProblem &p : refusals)
-            report.push_back({p.line, p.text +
-                                          (o.dryRun ? QStringLiteral("; refused, would be kept in ")
-                                                    : QStringLiteral("; refused, kept in ")) +
-                                          o.skipBad});
-    }
-    std::stable_sort(report.begin(), report.end(),
-                     [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
-
-    QStringList summary;
-    if (changedFields > 0)
-        summary << QStringLiteral("--unstorable %1 changed %2 of %3")
-                       .arg(o.unstorable == Unstorable::Transliterate ? QStringLiteral("transliterate")
-                                                                      : QStringLiteral("replace"),
-                            fieldsText(changedFields), booksText(changedBooks));
-    if (cutFields > 0)
-        summary << QStringLiteral("--truncate cut %1 of %2 to their width")
-                       .arg(fieldsText(cutFields), booksText(cutBooks));
-    if (duplicates > 0)
-        summary << QStringLiteral("%1 already in the collection or twice in %2%3")
-                       .arg(booksText(duplicates), source,
-                            o.skipDuplicates ? QStringLiteral(", left out")
-                                             : QStringLiteral(", imported all the same"));
-
-    if (o.dryRun) {
-        sayEach(report);
-        for (const QString &line : summary)
-            say(QStringLiteral("dry run: ") + line);
-        say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
-                .arg(booksText(qsizetype(added)), source,
-                     badRows > 0 ? QStringLiteral(" and refuse %1").arg(booksText(badRows)) : QString()));
-        return Done;
-    }
-
-    // The refused rows are kept before the collection changes: a failure here loses nothing.
-    if (skipping && badRows > 0) {
-        QByteArray kept;
-        if (read.delimited) {
-            kept = csvRow(read.header + QStringList{QLatin1String(ReasonColumn)}, read.delimiter);
-            for (size_t r = 0; r < refusedRows.size(); ++r) {
-                QStringList cells = refusedRows[r]->original;
-                while (cells.size() < read.header.size())
-                    cells << QString();
-                kept += csvRow(cells + QStringList{refusedReasons[qsizetype(r)]}, read.delimiter);
-            }
-        } else {
-            kept = csvRow(columnNames() + QStringList{QLatin1String(ReasonColumn)});
-            for (size_t r = 0; r < refusedRows.size(); ++r)
-                kept += csvRow(refusedRows[r]->fields + QStringList{refusedReasons[qsizetype(r)]});
-        }
-        QFile out(o.skipBad);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(kept) != kept.size() ||
-            !out.flush()) {
-            sayEach(report);
-            say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.skipBad, out.errorString()));
-            out.close();
-            return Failed;
-        }
-        out.close();
-    }
-
-    // The collection is written while the report is said and the rows are let go, on a thread
-    // of its own that alone uses the store meanwhile: at the end of a large import the disk's
-    // part takes about as long as the rest.
-    bool replaced = false;
-    MaybeError written;
-    std::thread writing;
-    if (added > 0) {
-        // The collection before the import stays beside it, to be put back by restore --collection.
-        writing = std::thread([&] {
-            written = session.writeImport(
-                stored, o.replace ? CollectionSession::Import::Replaces : CollectionSession::Import::Adds,
-                replaced);
-            // Giving tens of megabytes back takes a while too: here, not on the way to the end.
-            stored = QByteArray();
-            bytes = QByteArray();
-        });
-    }
-    sayEach(report);
-    // What the checks made goes now, on the threads: tens of thousands of strings made on the
-    // threads that checked the rows. The rows' own texts go here: they share the file's text and
-    // a few strings, whose counts of users one thread lowers faster than many.
-    forEachInParallel(checked.size(), [&](size_t r) { checked[r] = CheckedRow(); });
-    forEachInParallel(report.size(), [&](size_t line) { report[line].text = QString(); });
-    read.rows = {};
-    if (writing.joinable())
-        writing.join();
-    if (added > 0) {
-        if (const QString notice = history.takeNotice(); !notice.isEmpty())
-            say(notice);
-        if (auto error = written) {
-            say(error->message());
-            if (!replaced) {
-                say(QStringLiteral("nothing was written: %1 is as it was").arg(files.data));
-                return Failed;
-            }
-            say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(files.data));
-        }
-    }
-    for (const QString &line : summary)
-        say(line);
-    if (skipping && badRows > 0)
-        say(QStringLiteral("%1 refused, written to %2 with the reason for each")
-                .arg(booksText(badRows), o.skipBad));
-    say(QStringLiteral("imported %1 from %2; %3 now holds %4")
-            .arg(booksText(qsizetype(added)), source, files.data,
-                 booksText(qsizetype(books.size() + added))));
-    if (added > 0 && history.madeBackup())
-        say(QStringLiteral(
-                "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
-                "--collection")
-                .arg(history.backupPath()));
-    return Done;
+    const QString interrupted = interruptedDelete(files, size) ? interruptedDeleteText(files) : QString();
+    return command.planAndWrite(session, books, interrupted);
 }
 
 int Tool::historyCommand(const Options &o, const QStringList &arguments)
