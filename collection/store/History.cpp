@@ -241,6 +241,17 @@ int History::load(const Happened &happened)
                         .arg(get<quint32>(h, head::Version));
             return 0;
         }
+        // Its checksum proves only that it was written whole: every later read of the slots
+        // is bounded by what it says, so what no history says is damage.
+        if (get<quint32>(h, head::Capacity) > HistoryCapacityBound || get<quint64>(h, head::Newest) > MaxId) {
+            m_state = State::Damaged;
+            m_why = QStringLiteral("its header is damaged (it names %1 slots and change #%2; a history has "
+                                   "at most %3 slots)")
+                        .arg(get<quint32>(h, head::Capacity))
+                        .arg(get<quint64>(h, head::Newest))
+                        .arg(HistoryCapacityBound);
+            return 0;
+        }
         if (!anyHeader || get<quint64>(h, head::Newest) > newest) {
             newest = get<quint64>(h, head::Newest);
             m_capacity = get<quint32>(h, head::Capacity);
@@ -285,6 +296,16 @@ int History::load(const Happened &happened)
         if (--newest > 0)
             if (const int e = previous(); e || m_state == State::Damaged)
                 return e;
+    }
+    // The newest slot was read whole; once the ring has come round, every slot must be there.
+    struct stat info;
+    if (newest > MaxId || (newest > m_capacity && m_fs.fstat(m_fd, &info) == 0 &&
+                           info.st_size < m_base + HeaderBytes + qint64(m_capacity) * SlotSize)) {
+        m_state = State::Damaged;
+        m_why = QStringLiteral("its header is damaged (it names change #%1, but the file does not hold the "
+                               "changes before it)")
+                    .arg(newest);
+        return 0;
     }
     m_newest = newest;
     m_firstKept = newest == 0 ? 1 : std::clamp<quint64>(kept, 1, newest);

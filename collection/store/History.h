@@ -55,6 +55,10 @@ struct HistoryEntry
     quint64 backupDigest = 0;
 };
 
+// The most slots a history has: with its header, 4 MiB (History::MaxBytes). A header that
+// names more is damage.
+inline constexpr quint32 HistoryCapacityBound = 2730;
+
 // The rules of what is kept: the last `keepCount` changes, and older ones while they are
 // younger than `keepDays`, but never more than `capacity` (the history's size is then at most
 // HeaderBytes + capacity * SlotSize). Entries past them are dropped one write at a time.
@@ -62,7 +66,7 @@ struct HistoryLimits
 {
     int keepCount = 1000;
     int keepDays = 90;
-    quint32 capacity = 2730; // 4 MiB in all
+    quint32 capacity = HistoryCapacityBound;
 };
 
 // The user and the clock a change is recorded with; tests set both.
@@ -88,9 +92,14 @@ public:
     static constexpr int HeaderBytes = 2 * HeaderSector;
     static constexpr int SlotSize = 1536;
     static constexpr quint32 Version = 1;
+    // All a history can hold, from its first byte: nothing reads or keeps more of a file.
+    static constexpr qint64 MaxBytes = HeaderBytes + qint64(HistoryCapacityBound) * SlotSize;
+    // The newest id a history reaches: the journal's intent names an entry by 32 bits of it.
+    static constexpr quint64 MaxId = 0xFFFFFFFFu;
 
-    // What reading found. Damaged: a bad header, an unknown version, or a bad entry that is
-    // not the newest; the bytes are kept as they are (setAside() moves them away).
+    // What reading found. Damaged: a bad header (also one that names more slots or a later
+    // id than a history has, or entries the file is too short to hold), an unknown version,
+    // or a bad entry that is not the newest; the bytes are kept as they are.
     enum class State { Empty, Sound, Damaged };
 
     History(FileSystem &fs, int fd, qint64 base, const HistoryLimits &limits = {});

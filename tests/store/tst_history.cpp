@@ -110,6 +110,8 @@ private slots:
     void aLostHeaderIsFoundFromTheSlot();
     void damage_data();
     void damage();
+    void aForgedHeaderIsDamage_data();
+    void aForgedHeaderIsDamage();
     void aChangeThatNeverHappenedIsLeftOut();
     void bound_data();
     void bound();
@@ -320,6 +322,51 @@ void HistoryTest::damage()
         QCOMPARE(e.id, quint64(1));
         QCOMPARE(file.entries().size(), size_t(1));
     }
+}
+
+// Both header copies forged with their checksums right, and where it helps the forgery, a
+// sound entry in the slot they point to: reading is damage, found within a few reads and
+// megabytes, and nothing is written.
+void HistoryTest::aForgedHeaderIsDamage_data()
+{
+    QTest::addColumn<quint32>("capacity");
+    QTest::addColumn<quint64>("newest");
+    QTest::addColumn<int>("slot"); // where a sound entry #newest is put; -1: none
+    QTest::newRow("4 billion slots, newest 2^32") << 0xFFFFFFFFu << (quint64(1) << 32) << 0;
+    QTest::newRow("one slot past the bound") << HistoryCapacityBound + 1 << quint64(3) << -1;
+    QTest::newRow("an id past any a history reaches") << HistoryCapacityBound << (quint64(1) << 40) << -1;
+    QTest::newRow("more changes than the file holds") << HistoryCapacityBound << quint64(2800) << 69;
+}
+
+void HistoryTest::aForgedHeaderIsDamage()
+{
+    QFETCH(quint32, capacity);
+    QFETCH(quint64, newest);
+    QFETCH(int, slot);
+    testenv::WorkDir dir;
+    HistoryFile file;
+    file.fill(3);
+    file.poke(Base, historyHeaderSaying(capacity, newest) + historyHeaderSaying(capacity, newest));
+    if (slot >= 0) {
+        HistoryEntry e = change(ChangeKind::Changed, 1, QStringLiteral("Old"), QStringLiteral("Forged"));
+        e.id = newest;
+        file.poke(Base + History::HeaderBytes + qint64(slot) * History::SlotSize, History::encode(e, 1));
+    }
+    const QByteArray bytes = file.peek(0, int(file.size()));
+
+    const int result = testenv::inBoundedChild(64 << 20, 20, [&] {
+        History h = file.open();
+        std::vector<HistoryEntry> out;
+        HistoryEntry e = change(ChangeKind::Added, 1, {}, QStringLiteral("New"));
+        if (h.load() != 0 || h.entries(Now, out) != 0 || h.check(Now) != 0 || h.append(e, Now) != 0)
+            return 1;
+        return h.state() == History::State::Damaged && out.empty() &&
+                       h.why().startsWith(QLatin1String("its header is damaged"))
+                   ? 0
+                   : 2;
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(file.peek(0, int(file.size())), bytes);
 }
 
 void HistoryTest::aChangeThatNeverHappenedIsLeftOut()

@@ -1,9 +1,11 @@
 #include "Books.h"
 
 #include "DataStore.h"
+#include "History.h"
 #include "TestEnv.h"
 
 #include <QFile>
+#include <QtEndian>
 
 namespace fixture {
 
@@ -102,6 +104,21 @@ bool dataFileExists()
 bool exists(const QString &name)
 {
     return QFile::exists(name);
+}
+
+QByteArray historyHeaderSaying(quint32 capacity, quint64 newest, quint64 firstKept)
+{
+    using shelvex::History;
+    QByteArray h(History::HeaderSector, '\0');
+    h.replace(0, 8, "SHVXHIST");
+    qToLittleEndian<quint32>(History::Version, h.data() + 8);
+    qToLittleEndian<quint32>(History::SlotSize, h.data() + 12);
+    qToLittleEndian<quint32>(capacity, h.data() + 16);
+    qToLittleEndian<quint64>(newest, h.data() + 24);
+    qToLittleEndian<quint64>(firstKept, h.data() + 32);
+    qToLittleEndian<quint32>(History::crc(h.constData(), History::HeaderSector - 4),
+                             h.data() + History::HeaderSector - 4);
+    return h;
 }
 
 } // namespace fixture

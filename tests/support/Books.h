@@ -55,4 +55,8 @@ QByteArray dataFile(); // Shelvex.Dat as it stands, empty when absent
 bool dataFileExists();
 bool exists(const QString &name); // a file in the working folder
 
+// One header copy of a history as a writer makes it, its checksum right, saying what a test has
+// it say: the forgery a checksum does not catch.
+QByteArray historyHeaderSaying(quint32 capacity, quint64 newest, quint64 firstKept = 1);
+
 } // namespace fixture

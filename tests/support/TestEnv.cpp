@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -146,6 +149,30 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+int inBoundedChild(qint64 moreBytes, int seconds, const std::function<int()> &work)
+{
+    std::fflush(nullptr); // nothing buffered is written twice
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(moreBytes);
+        const struct rlimit bound = {limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+            ::_exit(97);
+        ::alarm(unsigned(seconds));
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 QString runTool(const QString &tool, const QStringList &args)

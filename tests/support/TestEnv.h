@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace testenv {
@@ -47,6 +48,11 @@ template <class T> T *topLevel()
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs `work` in a forked child whose address space may grow by at most `moreBytes` beyond what
+// it is at the fork, and which SIGALRM ends after `seconds`: work's result, or 128 + the signal
+// that ended the child (an uncaught bad_alloc aborts it). For faults whose mark is memory or time.
+int inBoundedChild(qint64 moreBytes, int seconds, const std::function<int()> &work);
 
 // What a tool (pdftotext, pdfinfo) writes to standard output; empty when it does not finish
 // within a minute.

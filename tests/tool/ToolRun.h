@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 namespace toolrun {
 
 struct Run
@@ -20,10 +22,18 @@ struct Run
     QProcess::ExitStatus status = QProcess::NormalExit;
 };
 
+// `addressSpace` (bytes; 0: none): the program's RLIMIT_AS, so that a run that would take more
+// memory fails at the bound instead of taking the machine's.
 inline Run runProgram(const QString &program, const QStringList &arguments,
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                      qint64 addressSpace = 0)
 {
     QProcess p;
+    if (addressSpace > 0)
+        p.setChildProcessModifier([addressSpace] {
+            const struct rlimit bound = {rlim_t(addressSpace), rlim_t(addressSpace)};
+            ::setrlimit(RLIMIT_AS, &bound);
+        });
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::currentPath());
     p.start(program, arguments);
@@ -32,9 +42,10 @@ inline Run runProgram(const QString &program, const QStringList &arguments,
                QString::fromUtf8(p.readAllStandardError()), p.exitStatus()};
 }
 
-inline Run runTool(const QStringList &arguments)
+inline Run runTool(const QStringList &arguments, qint64 addressSpace = 0)
 {
-    return runProgram(QStringLiteral(TOOL_PATH), arguments);
+    return runProgram(QStringLiteral(TOOL_PATH), arguments, QProcessEnvironment::systemEnvironment(),
+                      addressSpace);
 }
 
 inline QStringList args(std::initializer_list<const char *> list)

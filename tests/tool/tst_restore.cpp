@@ -29,6 +29,10 @@ namespace {
 
 using toolrun::Run;
 
+// What a run of history or restore may take (RLIMIT_AS): a few times what it needs, far less
+// than reading a file of gigabytes would.
+constexpr qint64 ToolMemory = qint64(512) << 20;
+
 Run shelvexTool(const QStringList &arguments)
 {
     return toolrun::runTool(arguments);
@@ -388,6 +392,9 @@ void RestoreTest::damageIsSetAsideByTheNextChange_data()
         row("the newest header copy") << "header 0" << writer << 6 << "" << false;
         row("the older header copy") << "header 1" << writer << 6 << "" << false;
         row("both header copies") << "header 0 1" << writer << 0 << "its header is damaged" << true;
+        // Written whole, checksums right, saying 4 billion slots and change #2^32, found in its slot.
+        row("a forged header") << "forged" << writer << 0
+                               << "its header is damaged (it names 4294967295 slots" << true;
         row("a torn newest entry") << "torn" << writer << 5 << "" << false;
     }
 }
@@ -426,6 +433,16 @@ void RestoreTest::damageIsSetAsideByTheNextChange()
         journal.seek(slotAt(6) + 512); // the sector in its middle never reached the disk
         journal.write(QByteArray(512, '\0'));
     }
+    if (damage == QLatin1String("forged")) {
+        constexpr quint64 Newest = quint64(1) << 32;
+        const QByteArray header = historyHeaderSaying(0xFFFFFFFFu, Newest);
+        HistoryEntry forged;
+        forged.id = Newest;
+        forged.kind = ChangeKind::Added;
+        forged.position = 1;
+        journal.seek(JournalHistoryOffset);
+        journal.write(header + header + History::encode(forged, 1)); // in slot (2^32 - 1) % (2^32 - 1)
+    }
     journal.close();
     const QByteArray scribbled = testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset));
     const auto soundLines = [](const Run &listing) {
@@ -433,11 +450,19 @@ void RestoreTest::damageIsSetAsideByTheNextChange()
             QRegularExpression(QStringLiteral("^#\\d+  \\d{4}-"), QRegularExpression::MultilineOption));
     };
 
-    const Run before = shelvexTool({QStringLiteral("history")});
+    const Run before = toolrun::runTool({QStringLiteral("history")}, ToolMemory);
+    QCOMPARE(before.status, QProcess::NormalExit);
     QCOMPARE(soundLines(before), listed);
     QCOMPARE(before.code, named.isEmpty() ? 0 : 1);
-    if (!named.isEmpty())
+    if (!named.isEmpty()) {
         QVERIFY2((before.out + before.err).contains(named), qPrintable(before.out + before.err));
+        // No change of the history can be restored while one after it may be unread.
+        const Run restore = toolrun::runTool(words("restore 1"), ToolMemory);
+        QCOMPARE(restore.status, QProcess::NormalExit);
+        QCOMPARE(restore.code, 1);
+        QVERIFY2(restore.err.contains(QLatin1String("nothing was changed")), qPrintable(restore.err));
+        QCOMPARE(testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset)), scribbled);
+    }
 
     // Two changes: the first sets a damaged history aside and says so, the second says nothing.
     QStringList told;

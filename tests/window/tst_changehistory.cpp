@@ -27,6 +27,8 @@ class ChangeHistoryWindowTest : public QObject
 private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
     void aDamagedHistoryIsToldOnceAndTheBookStillGoes();
+    void aSaveOverAHostileJournalKeepsTheTypedBook_data();
+    void aSaveOverAHostileJournalKeepsTheTypedBook();
 };
 
 void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
@@ -70,6 +72,60 @@ void ChangeHistoryWindowTest::aDamagedHistoryIsToldOnceAndTheBookStillGoes()
     QCOMPARE(reading.entries.back().kind, ChangeKind::Deleted);
     QCOMPARE(fixture::bytes(BookRecord::fromBytes(reading.entries.back().oldRecord.constData())),
              fixture::bytes(fixture::record(C)));
+}
+
+void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("told"); // the box the save shows, as a pattern
+    QTest::newRow("a forged history header")
+        << "forged"
+        << "^The history of changes was damaged \\(its header is damaged \\(it names 4294967295 slots.*\\): "
+           "it is kept as .*Shelvex\\.Jnl\\.damaged-\\d{8}-\\d{6}, and a new one has been begun\\.$";
+}
+
+// A journal that another member (or a careless hand) has made hostile: the Save completes,
+// says what it did with the journal, and the typed book is in the collection.
+void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, told);
+    WindowSession s;
+    fixture::writeDataFile({A, B, C});
+    {
+        // An earlier change began the journal and its history.
+        DataStore store;
+        ChangeHistory history(FileSystem::real(), store);
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("earlier"));
+        int kept = 0;
+        QVERIFY(!store.RemoveRecord(3, kept));
+    }
+    QFile file(JournalFileName);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (journal == QLatin1String("forged")) {
+        // 4 billion slots and change #2^32, whose sound entry lies in the first slot.
+        const QByteArray header = fixture::historyHeaderSaying(0xFFFFFFFFu, quint64(1) << 32);
+        HistoryEntry forged;
+        forged.id = quint64(1) << 32;
+        forged.position = 1;
+        file.seek(JournalHistoryOffset);
+        file.write(header + header + History::encode(forged, 1));
+    }
+    file.close();
+    const QByteArray before = fixture::dataFile();
+
+    s.open();
+    s.click(QStringLiteral("cmdAddItem"));
+    s.typeInto(s.field(1), C.title);
+    s.typeInto(s.field(2), C.author);
+    s.typeInto(s.category(), C.category);
+    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(told), rt::vbExclamation,
+                              rt::vbOK);
+    s.click(QStringLiteral("cmdAddSave"));
+    VERIFY_SCRIPT(s.boxes);
+    QCOMPARE(fixture::dataFile(), before + fixture::bytes(fixture::record(C)));
+    QCOMPARE(s.lines().size(), 3);
 }
 
 RT_TEST_MAIN(ChangeHistoryWindowTest)
