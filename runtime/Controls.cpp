@@ -212,7 +212,21 @@ void Frame::paintEvent(QPaintEvent *)
         // Fusion draws the caption in the palette's WindowText, not in textColor.
         opt.palette.setColor(QPalette::WindowText, m_foreColor);
     }
-    p.drawComplexControl(QStyle::CC_GroupBox, opt);
+    // The old frame's etched edge, a grey line and a white one, through the middle of its
+    // caption; inside it the frame shows its window's colour. (Fusion's frame would shade the
+    // inside a little darker, and every label on it with it.)
+    const QRect caption = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+    const int top = opt.text.isEmpty() ? 0 : caption.center().y();
+    const QRect edge = rect().adjusted(0, top, -1, -1);
+    p.setPen(bgr(colour::Grey));
+    p.drawRect(edge.adjusted(0, 0, -1, -1));
+    p.setPen(bgr(colour::White));
+    p.drawRect(edge.adjusted(1, 1, 0, 0));
+    if (!opt.text.isEmpty()) {
+        p.fillRect(caption.adjusted(-2, 0, 2, 0), palette().brush(QPalette::Window));
+        opt.subControls = QStyle::SC_GroupBoxLabel;
+        p.drawComplexControl(QStyle::CC_GroupBox, opt);
+    }
 }
 
 void ListBoxRows::install(QListView *view)

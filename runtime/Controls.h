@@ -76,7 +76,8 @@ private:
     QPixmap m_picture;
 };
 
-// A frame (group box) whose ForeColor colours its caption only, not the controls inside.
+// A frame (group box) whose ForeColor colours its caption only, not the controls inside. It is
+// drawn as the old frames were: an etched edge, and inside it its window's colour unshaded.
 // Its caption is shown as written, every "&" included, and takes no access key: the find
 // results show the user's phrase there, whose "&" must neither vanish nor take a button's key.
 class Frame : public QGroupBox, public ViewTarget

@@ -3,8 +3,11 @@
 // The skeleton every window of both programs is built on: a form (a window of its own) or a
 // dialog (shown modally through execModal). Both are activated when shown: under a bare X
 // server there is no window manager to give a new window the keyboard. Both can paint a
-// picture behind their controls. A form is also told before it unloads (Form_QueryUnload),
+// picture behind their controls, and both give their controls the old system colours
+// (setSystemColours), whatever the desktop's theme. A form is also told before it unloads (Form_QueryUnload),
 // and knows whether the user or the program's code is closing it.
+
+#include "Units.h"
 
 #include <QDialog>
 #include <QPainter>
@@ -27,7 +30,10 @@ enum UnloadMode : int {
 template <class Window> class WindowSkeleton : public Window
 {
 public:
-    using Window::Window;
+    explicit WindowSkeleton(QWidget *parent = nullptr, Qt::WindowFlags flags = {}) : Window(parent, flags)
+    {
+        setSystemColours(this);
+    }
 
 protected:
     // The picture painted behind the controls, from the top left corner; none by default.

@@ -1,8 +1,11 @@
 #include "Units.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -38,13 +41,27 @@ void centreOnScreen(QWidget *window)
     window->move(frame.topLeft());
 }
 
+namespace {
+
+// The controls whose entry area Qt fills with the palette's Base.
+bool isBox(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractScrollArea *>(w) ||
+           qobject_cast<const QComboBox *>(w);
+}
+
+} // namespace
+
 void setBackColor(QWidget *w, quint32 bgrValue)
 {
     QPalette p = w->palette();
     const QColor c = bgr(bgrValue);
     p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Button, c);
+    // Base is inherited by every child that sets none: a window's or frame's would colour the
+    // boxes inside it (and the square of each check box), which the old controls drew white.
+    if (isBox(w))
+        p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -57,6 +74,19 @@ void setForeColor(QWidget *w, quint32 bgrValue)
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);
     w->setPalette(p);
+}
+
+void setSystemColours(QWidget *window)
+{
+    QPalette p = window->palette();
+    // Set in every colour group, so that a disabled box stays white too (Fusion's own palette
+    // greys it) and a dark desktop theme changes none of them.
+    p.setColor(QPalette::Base, bgr(colour::White));
+    for (const QPalette::ColorRole text : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        p.setColor(text, bgr(colour::Black));
+        p.setColor(QPalette::Disabled, text, bgr(colour::Grey));
+    }
+    window->setPalette(p);
 }
 
 void setUpLook()

@@ -39,8 +39,15 @@ inline QColor bgr(quint32 value)
 {
     return QColor(bgrToRgb(value));
 }
+// A control's BackColor: a box's (text, list or combo box) entry area, any other control's or
+// window's background. A window's or frame's colour reaches the frames, labels, check boxes and
+// buttons inside it, never a box's entry area: boxes are white unless they have a colour of their own.
 void setBackColor(QWidget *w, quint32 bgrValue);
 void setForeColor(QWidget *w, quint32 bgrValue);
+// The colours the old controls of a window had where they set none, whatever the desktop's
+// theme: boxes white (the old system window colour) with black text, captions black, and every
+// text of a disabled control grey. Every window of the programs starts with them.
+void setSystemColours(QWidget *window);
 
 // The colours the windows use, by name (0x00BBGGRR).
 namespace colour {

@@ -4,6 +4,7 @@
 #include "Printer.h"
 #include "Printouts.h"
 #include "Surface.h"
+#include "TestControls.h"
 #include "TestEnv.h"
 #include "Units.h"
 #include "Vendor.h"
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <optional>
 
 using namespace catalog;
 
@@ -102,6 +104,8 @@ private slots:
     void layout_data();
     void layout();
     void looks();
+    void coloursAsDrawn_data();
+    void coloursAsDrawn();
     void caption_data();
     void caption();
 
@@ -319,6 +323,41 @@ void CatalogTest::layout()
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(control->parentWidget()->objectName(), parent);
     QCOMPARE(control->geometry(), rt::twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+}
+
+void CatalogTest::coloursAsDrawn_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("desktop's light theme") << false;
+    QTest::newRow("dark theme") << true;
+}
+
+// The window's colours in a grab of it, whatever the desktop's theme: the page's yellow box,
+// the banner's black and the frames' light grey.
+void CatalogTest::coloursAsDrawn()
+{
+    QFETCH(bool, dark);
+    std::optional<testenv::DarkTheme> theme;
+    if (dark)
+        theme.emplace();
+    basCatalog m;
+    frmMainPage w(m);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const std::pair<const char *, quint32> faces[] = {
+        {"txtInfo", 0x00FFFF}, {"picVarrowInfo", 0x000000}, {"Frame1", 0xC0C0C0}, {"frmChoice(1)", 0xC0C0C0}};
+    for (const auto &[name, colour] : faces) {
+        QWidget *control = w.findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY2(control, name);
+        for (const bool enabled : {false, true}) {
+            control->setEnabled(enabled);
+            QCOMPARE(testenv::drawnFace(control).name(), rt::bgr(colour).name());
+        }
+    }
+    // The welcome page's text is black on its yellow box.
+    auto *txtInfo = w.findChild<QPlainTextEdit *>(QStringLiteral("txtInfo"));
+    QTRY_VERIFY(!txtInfo->toPlainText().isEmpty());
+    QVERIFY(qGray(testenv::darkestInk(txtInfo).rgb()) < 64);
 }
 
 void CatalogTest::looks()
