@@ -59,25 +59,25 @@ ChangeHistory::ChangeHistory(FileSystem &fs, DataStore &store, const HistoryLimi
 
 QByteArray ChangeHistory::path(const QString &name) const
 {
-    return QFile::encodeName(DataStore::collectionFolder(m_store.files().data) + QLatin1Char('/') + name);
+    // From the folder's own bytes: a folder whose name is not UTF-8 keeps its files in it.
+    return m_store.folderPath() + '/' + QFile::encodeName(name);
+}
+
+QString ChangeHistory::shown(const QByteArray &path) const
+{
+    return m_store.shownFolder() + QLatin1Char('/') + QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
 }
 
 QByteArray ChangeHistory::dataPath() const
 {
-    // The file itself: a link that the store follows leads to it, and a backup is a second
-    // name of that file, not of the link.
-    if (m_dataPath.isEmpty()) {
-        const QFileInfo link(m_store.files().data);
-        m_dataPath = QFile::encodeName(link.isSymLink() && !link.canonicalFilePath().isEmpty()
-                                           ? link.canonicalFilePath()
-                                           : m_store.files().data);
-    }
-    return m_dataPath;
+    // The file itself, as the store found it: a link that the store follows leads to it, and a
+    // backup is a second name of that file, not of the link.
+    return m_store.resolvedDataPath();
 }
 
 QString ChangeHistory::backupPath() const
 {
-    return QFile::decodeName(path(BackupFileName));
+    return shown(path(BackupFileName));
 }
 
 void ChangeHistory::tell(const QString &text)
@@ -217,7 +217,7 @@ MaybeError ChangeHistory::settleBackup()
         if (!err)
             tell(QStringLiteral("The collection the import replaced is not kept: %1 was removed or replaced "
                                 "by another file before it could be named %2.")
-                     .arg(QFile::decodeName(path(QString::fromLatin1(BackupLink))), BackupFileName));
+                     .arg(shown(path(QString::fromLatin1(BackupLink))), BackupFileName));
     }
     return err;
 }
@@ -230,7 +230,7 @@ MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool linked, b
     if (l == -ENOENT)
         return {};
     if (l < 0)
-        return failure(FileAction::LookUp, QFile::decodeName(link), -l);
+        return failure(FileAction::LookUp, shown(link), -l);
     const int d = m_fs.stat(dataPath().constData(), &data);
     // The one this program made a moment ago is known by its inode, whoever owns it now (the
     // data file's owner may be another member); one left by an import cut short only when it
@@ -250,15 +250,14 @@ MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool linked, b
     if (same) {
         m_madeBackup = false; // the import did not happen
         if (const int u = m_fs.unlink(link.constData()); u < 0)
-            return failure(FileAction::Delete, QFile::decodeName(link), -u);
+            return failure(FileAction::Delete, shown(link), -u);
     } else if (const int r = m_fs.rename(link.constData(), path(BackupFileName).constData()); r < 0) {
-        return failure(FileAction::Rename, QFile::decodeName(link), -r);
+        return failure(FileAction::Rename, shown(link), -r);
     } else {
         kept = true;
     }
-    const QByteArray folder = QFile::encodeName(DataStore::collectionFolder(m_store.files().data));
-    if (const int s = m_fs.syncFolder(folder.constData()); s < 0)
-        return failure(FileAction::Sync, QFile::decodeName(folder), -s);
+    if (const int s = m_fs.syncFolder(m_store.folderPath().constData()); s < 0)
+        return failure(FileAction::Sync, m_store.shownFolder(), -s);
     return {};
 }
 
@@ -295,7 +294,7 @@ MaybeError ChangeHistory::makeBackup(HistoryEntry &entry)
         }
     }
     if (k < 0)
-        return FileError{FileAction::Write, QFile::decodeName(link), -k,
+        return FileError{FileAction::Write, shown(link), -k,
                          QStringLiteral("the collection it replaces could not be kept as %1 (%2); nothing "
                                         "was changed")
                              .arg(BackupFileName, reasonOf(-k))};
@@ -349,8 +348,8 @@ void ChangeHistory::setAside(int journalFd, History &history)
             m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
         bytes.resize(got < 0 ? 0 : got);
     }
-    const QByteArray folder = QFile::encodeName(DataStore::collectionFolder(m_store.files().data));
-    const bool kept = copyOf(bytes, journal, aside) == 0 && m_fs.syncFolder(folder.constData()) == 0;
+    const bool kept =
+        copyOf(bytes, journal, aside) == 0 && m_fs.syncFolder(m_store.folderPath().constData()) == 0;
     if (history.reset() != 0) {
         tell(QStringLiteral("The history of changes is damaged (%1) and cannot be begun anew; changes are "
                             "saved without it.")
@@ -359,7 +358,7 @@ void ChangeHistory::setAside(int journalFd, History &history)
     }
     tell(kept ? QStringLiteral("The history of changes was damaged (%1): it is kept as %2, and a new one "
                                "has been begun.")
-                    .arg(why, QFile::decodeName(aside))
+                    .arg(why, shown(aside))
               : QStringLiteral("The history of changes was damaged (%1) and could not be kept; a new one "
                                "has been begun.")
                     .arg(why));
@@ -397,8 +396,6 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
         break;
     case JournalChange::Kind::Remove:
     case JournalChange::Kind::ReplaceAll: {
-        if (!change.dataPath.isEmpty())
-            m_dataPath = change.dataPath; // the file the store replaces, a followed link's
         entry.before = DataStore::countOf(change.sizeBefore);
         // The file the rename will make the collection, as written and synced (none: the data
         // file goes). Its size is looked up now: the store's fstat of it came before its bytes.
@@ -502,11 +499,11 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
         reading.problem =
             QStringLiteral("%1 is not a file of its own (something else has that name); nothing "
                            "is read from it")
-                .arg(QFile::decodeName(file));
+                .arg(shown(file));
         return reading;
     }
     if (r < 0) {
-        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(-r));
+        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(shown(file), reasonOf(-r));
         return reading;
     }
     struct stat data;
@@ -518,12 +515,12 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
     if (!e)
         e = history.entries(now, reading.entries);
     if (e)
-        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(file), reasonOf(e));
+        reading.problem = QStringLiteral("%1 cannot be read: %2").arg(shown(file), reasonOf(e));
     else if (history.state() == History::State::Damaged) {
         reading.problem =
             QStringLiteral("the history of changes in %1 is damaged (%2); the next change sets it "
                            "aside and begins a new one")
-                .arg(QFile::decodeName(file), history.why());
+                .arg(shown(file), history.why());
         reading.damaged = history.damaged();
     }
     return reading;
@@ -532,7 +529,7 @@ ChangeHistory::Reading ChangeHistory::read(qint64 now)
 MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
 {
     const QByteArray file = path(BackupFileName);
-    const QString name = QFile::decodeName(file);
+    const QString name = shown(file);
     struct stat info, data;
     const int r = readAll(file, bytes, &info);
     if (r == ENOENT)

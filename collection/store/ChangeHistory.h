@@ -67,6 +67,8 @@ public:
 
 private:
     QByteArray path(const QString &name) const;
+    // A file of the collection's folder (made by path()) as messages show it.
+    QString shown(const QByteArray &path) const;
     QByteArray dataPath() const;
     void tell(const QString &text);
     MaybeError makeBackup(HistoryEntry &entry);
@@ -106,7 +108,6 @@ private:
     HistoryUser m_user = HistoryUser::current(); // looked up once, not at every change
     QStringList m_notices;
     QStringList m_told;
-    mutable QByteArray m_dataPath; // looked up once
     qsizetype m_noticesBefore = 0; // of the change being recorded
     // The data file's CRC-32 as the replace being recorded found it (read for its backup).
     std::optional<quint32> m_replacedDigest;

@@ -94,7 +94,8 @@ CollectionLock::~CollectionLock()
     release();
 }
 
-bool CollectionLock::acquire(const QString &folder, const QString &program, const struct stat *like)
+bool CollectionLock::acquire(const QByteArray &folder, const QString &shownFolder, const QString &program,
+                             const struct stat *like)
 {
     release();
     m_holder.reset();
@@ -102,8 +103,9 @@ bool CollectionLock::acquire(const QString &folder, const QString &program, cons
     m_lockRefused = false;
     m_refusal.clear();
     m_folderUnwritable = false;
-    m_path = folder + QLatin1Char('/') + LockFileName;
-    const QByteArray path = QFile::encodeName(m_path);
+    m_path = shownFolder + QLatin1Char('/') + LockFileName;
+    m_at = folder + '/' + LockFile;
+    const QByteArray &path = m_at;
     // Never through a link, never waiting on a FIFO: in a folder others may write to, the
     // name may have been planted to make us write into another file.
     constexpr int Safe = O_NOFOLLOW | O_NONBLOCK;
@@ -124,7 +126,7 @@ bool CollectionLock::acquire(const QString &folder, const QString &program, cons
                 if (like) {
                     m_fs.fchown(fd, uid_t(-1), like->st_gid);
                     m_fs.fchmod(fd, like->st_mode & 0666);
-                } else if (m_fs.stat(QFile::encodeName(folder).constData(), &folderInfo) == 0) {
+                } else if (m_fs.stat(folder.constData(), &folderInfo) == 0) {
                     m_fs.fchown(fd, uid_t(-1), folderInfo.st_gid);
                 }
             } else if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
@@ -230,7 +232,7 @@ void CollectionLock::release()
     if (m_fd < 0)
         return;
     // Removed while still held, so that nobody takes a lock on a file about to go.
-    m_fs.unlink(QFile::encodeName(m_path).constData());
+    m_fs.unlink(m_at.constData());
     m_fs.close(m_fd);
     m_fd = -1;
 }

@@ -7,6 +7,7 @@
 
 #include "FileSystem.h"
 
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -43,7 +44,14 @@ public:
     // The lock file is never followed as a link and used only when it is a regular file with
     // one name; one made here gets the permission bits and group of `like` (the data file),
     // or with none the folder's group, so that any member may lock it after a kill.
-    bool acquire(const QString &folder, const QString &program, const struct stat *like = nullptr);
+    // `folder` as the system takes it (its own bytes), and as messages show it.
+    bool acquire(const QByteArray &folder, const QString &shownFolder, const QString &program,
+                 const struct stat *like = nullptr);
+    // A folder named in text (one whose name is UTF-8).
+    bool acquire(const QString &folder, const QString &program, const struct stat *like = nullptr)
+    {
+        return acquire(QFile::encodeName(folder), folder, program, like);
+    }
     bool isHeld() const { return m_fd >= 0; }
     // Another program holds the lock (after a failed acquire).
     const std::optional<LockHolder> &holder() const { return m_holder; }
@@ -62,7 +70,8 @@ public:
 
 private:
     FileSystem &m_fs;
-    QString m_path;
+    QString m_path;  // as messages show it
+    QByteArray m_at; // as the system takes it
     int m_fd = -1;
     int m_error = 0;
     bool m_lockRefused = false; // m_error came from the lock itself, not from opening its file

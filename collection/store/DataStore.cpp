@@ -179,19 +179,17 @@ QString userCalled(uid_t uid)
     return QStringLiteral("user %1").arg(uid);
 }
 
-// A link is followed only when it is the user's own or the folder owner's: the rule the
-// kernel applies to links in sticky folders. Another member's link may lead anywhere the
-// user can write.
-bool mayFollow(const struct stat &link, const struct stat &folder)
+// The folder a path names its file in ("." for a bare name), from the path's own bytes: a name
+// that is not UTF-8 stays the name it is.
+QByteArray folderOf(const QByteArray &path)
 {
-    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// What a link says, as a path from `folder` when it is relative.
-QString linkTarget(const QByteArray &said, const QString &folder)
+bool sameFile(const struct stat &a, const struct stat &b)
 {
-    const QString target = QFile::decodeName(said);
-    return QDir::cleanPath(QDir::isAbsolutePath(target) ? target : folder + QLatin1Char('/') + target);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -211,7 +209,7 @@ const DataStore::Paths &DataStore::resolvePaths()
 
 DataStore::Paths DataStore::lookAtPaths() const
 {
-    Paths here{m_dataPath, m_tempPath, m_folderPath, m_folderPath + '/' + JournalFile, {}, 0};
+    Paths here{m_dataPath, m_tempPath, m_folderPath, m_folderPath + '/' + JournalFile, {}, 0, {}};
     // The name is looked at once, as itself: a link is decided on and read through the same
     // descriptor, and only what it names is opened afterwards.
     const int fd = m_fs.openPath(m_dataPath.constData());
@@ -239,23 +237,82 @@ DataStore::Paths DataStore::lookAtPaths() const
         here.error = -c;
     if (here.error || !S_ISLNK(link.st_mode))
         return here;
-    const QString target = linkTarget(QByteArray(said, qsizetype(length)), absoluteFolder(m_files.folder));
-    if (!mayFollow(link, folder)) {
+    // Where it leads, from the bytes it holds and the folder's own.
+    const QByteArray leads(said, qsizetype(length));
+    const QByteArray target = leads.startsWith('/') ? leads : m_folderPath + '/' + leads;
+    if (link.st_uid == ::geteuid()) {
+        // The user's own: the collection is where it leads, with its journal, lock and copies.
+        const QByteArray targetFolder = folderOf(target);
+        return {target, targetFolder + '/' + TempFile, targetFolder, targetFolder + '/' + JournalFile, {}, 0,
+                {}};
+    }
+    if (const QString why = whyNotFollowed(link, folder, target); !why.isEmpty()) {
         here.foreignLink =
-            QStringLiteral("it is a symbolic link of %1 leading to %2, and Shelvex follows only "
-                           "your own links and those of the folder's owner, so nothing is read "
-                           "or written through it. Remove it (or ask its owner to), and start "
+            QStringLiteral("it is a symbolic link of %1 leading to %2, %3, so nothing is read or "
+                           "written through it. Remove it (or ask its owner to), and start "
                            "Shelvex again")
-                .arg(userCalled(link.st_uid), target);
+                .arg(userCalled(link.st_uid), shownPath(target), why);
         return here;
     }
-    const QString targetFolder = QFileInfo(target).path();
-    return {QFile::encodeName(target),
-            QFile::encodeName(targetFolder + QLatin1Char('/') + TempFileName),
-            QFile::encodeName(targetFolder),
-            QFile::encodeName(targetFolder + QLatin1Char('/') + JournalFileName),
-            {},
-            0};
+    // Another's link to a file of their own beside it: the file is named from this folder, so
+    // that no folder on the way can be swapped, and must still be theirs once opened.
+    here.data = m_folderPath + '/' + target.mid(target.lastIndexOf('/') + 1);
+    here.linkOwner = link.st_uid;
+    return here;
+}
+
+QString DataStore::whyNotFollowed(const struct stat &link, const struct stat &folder,
+                                  const QByteArray &target) const
+{
+    // The rule the kernel applies to links in sticky folders (only the folder owner's are
+    // followed), and more: a link leads only to a file of its maker's, so that it lets nobody
+    // write what its maker could not; and not out of the folder, so that no journal, lock or
+    // copy is made in a folder of someone else's choosing.
+    if (link.st_uid != folder.st_uid)
+        return QStringLiteral("and Shelvex follows only your own links and those of the folder's owner");
+    struct stat leads, leadsFolder;
+    if (const int r = m_fs.stat(target.constData(), &leads); r < 0)
+        return QStringLiteral("which cannot be looked up (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(-r)));
+    if (leads.st_uid != link.st_uid)
+        return QStringLiteral("a file of %1, and Shelvex follows another user's link only to a file of "
+                              "their own")
+            .arg(userCalled(leads.st_uid));
+    if (m_fs.stat(folderOf(target).constData(), &leadsFolder) < 0 || !sameFile(leadsFolder, folder))
+        return QStringLiteral("out of the collection's folder, and Shelvex follows another user's link only "
+                              "to a file beside it");
+    return {};
+}
+
+QString DataStore::shownPath(const QByteArray &path) const
+{
+    const QString name = QFile::decodeName(path);
+    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::current().absoluteFilePath(name));
+}
+
+QByteArray DataStore::folderPath() const
+{
+    return paths().folder;
+}
+
+QString DataStore::shownFolder() const
+{
+    return shownPath(paths().folder);
+}
+
+QByteArray DataStore::resolvedDataPath() const
+{
+    return paths().data;
+}
+
+MaybeError DataStore::ownedAsFollowed(const Paths &where, const struct stat &opened) const
+{
+    if (where.linkOwner && opened.st_uid != *where.linkOwner)
+        return refusal(FileAction::Open, m_files.data,
+                       QStringLiteral("the file its link leads to was replaced by a file of %1 while it was "
+                                      "opened, so nothing is read or written there")
+                           .arg(userCalled(opened.st_uid)));
+    return {};
 }
 
 MaybeError DataStore::refusedPaths(const Paths &where) const
@@ -269,17 +326,7 @@ MaybeError DataStore::refusedPaths(const Paths &where) const
 
 QString DataStore::collectionFolder(const QString &dataFile)
 {
-    const QString folder = absoluteFolder(QFileInfo(dataFile).path());
-    const QByteArray name = QFile::encodeName(dataFile);
-    struct stat link, folderInfo;
-    char said[4096];
-    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode) ||
-        ::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0 || !mayFollow(link, folderInfo))
-        return folder; // another user's link is not followed: nothing is kept where it leads
-    const ssize_t length = ::readlink(name.constData(), said, sizeof said);
-    if (length <= 0 || length == qsizetype(sizeof said))
-        return folder;
-    return QFileInfo(linkTarget(QByteArray(said, qsizetype(length)), folder)).path();
+    return DataStore(FileSystem::real(), CollectionFiles::forDataFile(dataFile)).shownFolder();
 }
 
 void DataStore::OpenCollection(const QString &program)
@@ -290,7 +337,7 @@ void DataStore::OpenCollection(const QString &program)
         if (auto err = recoverWrite()) {
             m_readOnly = err->action == FileAction::Change
                              ? *err // it says why itself
-                             : refusal(FileAction::Change, collectionFolder(m_files.data),
+                             : refusal(FileAction::Change, shownFolder(),
                                        QStringLiteral("a write cut short could not be completed (%1)")
                                            .arg(err->message()));
             m_lock.release();
@@ -304,7 +351,7 @@ void DataStore::OpenCollection(const QString &program)
 void DataStore::takeLock(const QString &program)
 {
     m_readOnly.reset();
-    const QString folder = collectionFolder(m_files.data);
+    const QString folder = shownFolder();
     const auto cannotChange = [&](const QString &why) {
         m_readOnly = refusal(FileAction::Change, folder, why);
         // A program that only reads does not keep one that could write from the collection.
@@ -320,7 +367,7 @@ void DataStore::takeLock(const QString &program)
     }
     struct stat data;
     const bool haveData = m_fs.stat(where.data.constData(), &data) == 0 && S_ISREG(data.st_mode);
-    if (!m_lock.acquire(folder, program, haveData ? &data : nullptr)) {
+    if (!m_lock.acquire(where.folder, folder, program, haveData ? &data : nullptr)) {
         const int error = m_lock.error();
         if (m_lock.folderUnwritable())
             cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(error)));
@@ -329,7 +376,7 @@ void DataStore::takeLock(const QString &program)
         return;
     }
     // Held: whether this program may write there (read-only media, folders and files).
-    if (const int r = m_fs.access(QFile::encodeName(folder).constData(), W_OK); r < 0)
+    if (const int r = m_fs.access(where.folder.constData(), W_OK); r < 0)
         cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
     else if (const int f = m_fs.access(where.data.constData(), W_OK); f < 0 && f != -ENOENT)
         cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(m_files.data, reason(-f)));
@@ -337,8 +384,7 @@ void DataStore::takeLock(const QString &program)
 
 void DataStore::ReadCollection()
 {
-    m_readOnly = refusal(FileAction::Change, collectionFolder(m_files.data),
-                         QStringLiteral("it is opened for reading only"));
+    m_readOnly = refusal(FileAction::Change, shownFolder(), QStringLiteral("it is opened for reading only"));
     m_opened = false;
     recoverWrite();
 }
@@ -501,7 +547,7 @@ MaybeError DataStore::recoverWrite()
         struct stat journal;
         if (m_fs.lstat(where.journal.constData(), &journal) < 0 || !mayTrust(journal, &data))
             return {};
-        return refusal(FileAction::Change, collectionFolder(m_files.data),
+        return refusal(FileAction::Change, shownFolder(),
                        QStringLiteral("its journal %1 cannot be opened (%2); it belongs to %3. Ask them to "
                                       "start Shelvex once (it then gives the journal the permissions of %4), "
                                       "or to make it as writable as %4 is (chmod g+rw %1)")
@@ -520,7 +566,11 @@ MaybeError DataStore::recoverWrite()
         return failure(FileAction::Open, m_files.data, -fd);
     std::optional<JournalIntent> intent;
     MaybeError err;
-    const Pending found = judgePending(m_journal, fd, data, intent, err);
+    if (const int f = m_fs.fstat(fd, &data); f < 0)
+        err = failure(FileAction::LookUp, m_files.data, -f);
+    else
+        err = ownedAsFollowed(where, data);
+    const Pending found = err ? Pending::None : judgePending(m_journal, fd, data, intent, err);
     if (!err && found == Pending::Complete) {
         err = writeAll(m_fs, fd, intent->newBytes.constData(), intent->newBytes.size(), intent->offset,
                        m_files.data);
@@ -600,6 +650,8 @@ MaybeError DataStore::openFile(int flags, bool resolve)
             lookForPendingWrite(info, fd);
     }
     MaybeError err = recount();
+    if (!err)
+        err = ownedAsFollowed(where, m_info);
     if (!err && !S_ISREG(m_info.st_mode))
         err = notACollectionFile(m_files.data, m_info);
     else if (!err && m_count == 0 && m_size > 0)
@@ -918,7 +970,7 @@ MaybeError DataStore::removeLeftoverTemp(const Paths &where)
     // and for good, before a new one is written.
     if (const int u = m_fs.unlink(where.temp.constData()); u == 0) {
         if (const int s = m_fs.syncFolder(where.folder.constData()); s < 0)
-            return failure(FileAction::Sync, collectionFolder(m_files.data), -s);
+            return failure(FileAction::Sync, shownFolder(), -s);
     } else if (u != -ENOENT) {
         return failure(FileAction::Delete, m_files.temp, -u);
     }
@@ -964,7 +1016,7 @@ MaybeError DataStore::replaceFile(const Paths &where, qint64 size, const Content
     change.sizeBefore = old ? old->st_size : 0;
     change.dataPath = where.data;
     change.folderPath = where.folder;
-    const QString folder = collectionFolder(m_files.data);
+    const QString folder = shownFolder();
     if (size == 0) {
         // No book left: the file goes. A link to it stays, so the next book is saved where
         // the link leads.

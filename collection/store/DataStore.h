@@ -136,6 +136,12 @@ public:
     // The folder the collection lives in: the working folder (the data file's folder), or
     // the folder of the file a linked Shelvex.Dat leads to.
     static QString collectionFolder(const QString &dataFile = DataFileName);
+    // The same for this store, as the operation in progress found it: as shown to the user, and
+    // as the system takes it (the folder's own bytes, whatever their encoding), to build the paths
+    // of the collection's other files from. And the data file itself, a followed link's file.
+    QString shownFolder() const;
+    QByteArray folderPath() const;
+    QByteArray resolvedDataPath() const;
     // What the journal told about a write cut short (a crash, a power cut), in one line:
     // that it has been completed (by OpenCollection), or, where nothing may be written, that
     // the collection is read as its completion will leave it and the completion is pending.
@@ -238,6 +244,8 @@ private:
         QByteArray journal;  // Shelvex.Jnl in it
         QString foreignLink; // why the data file, another user's link, is not followed
         int error = 0;       // errno of looking at the name
+        // Another user's link is followed: the file opened must be theirs.
+        std::optional<uid_t> linkOwner;
     };
     // As looked at by the operation in progress (resolvePaths(); once, so that the name is not
     // looked up twice).
@@ -246,6 +254,13 @@ private:
     Paths lookAtPaths() const;
     // The error of using `where` (it could not be looked up, or is a link not followed).
     MaybeError refusedPaths(const Paths &where) const;
+    // Why another user's link in `folder`, leading to `target`, is not followed; empty: it is.
+    QString whyNotFollowed(const struct stat &link, const struct stat &folder,
+                           const QByteArray &target) const;
+    // The error of a file opened through another user's link that is not theirs (swapped since).
+    MaybeError ownedAsFollowed(const Paths &where, const struct stat &opened) const;
+    // A path as messages show it: absolute, from the working folder.
+    QString shownPath(const QByteArray &path) const;
     // The two halves of every whole-file write: a leftover TempFile.Dat goes first; then the
     // new contents go to TempFile.Dat, onto the disk and over the data file by a rename (no
     // bytes: the data file is deleted), with the mode, owner and group of `old` (none: a new

@@ -2,6 +2,7 @@
 // folders and media, damaged files, private and shared modes, links.
 #include "Books.h"
 #include "CollectionLock.h"
+#include "CollectionSession.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 #include "TestEnv.h"
@@ -10,8 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,7 @@ private slots:
     void removalKeepsModeAndOwner();
     void removalKeepsALink();
     void firstBookSyncsTheFolder();
+    void folderNamedInAnotherEncodingKeepsItsFiles();
 };
 
 // One holder at a time, who is named to the others; released, the lock leaves no file. A
@@ -415,6 +419,51 @@ void CollectionTest::firstBookSyncsTheFolder()
     QCOMPARE(err->action, FileAction::Sync);
     QVERIFY(!store.CloseDataFile());
     QVERIFY(!exists(DataFileName));
+}
+
+// A folder whose name is Latin-1, not UTF-8 ("Caf\xE9"): its lock, journal and backup go into
+// it, as its name's own bytes say, not into a folder of a name Qt's decoding made of them.
+void CollectionTest::folderNamedInAnotherEncodingKeepsItsFiles()
+{
+    testenv::WorkDir dir;
+    const QByteArray parent = QFile::encodeName(dir.path());
+    const QByteArray folder = parent + "/Caf\xE9";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QCOMPARE(::chdir(folder.constData()), 0);
+    // Qt cannot name the folder to remove it: it goes by its bytes.
+    const auto removeFolder = qScopeGuard([&] {
+        if (DIR *d = ::opendir(folder.constData())) {
+            while (const dirent *e = ::readdir(d))
+                ::unlink((folder + '/' + e->d_name).constData());
+            ::closedir(d);
+        }
+        if (::chdir(parent.constData()) == 0)
+            ::rmdir(folder.constData());
+    });
+    writeDataFile(bytes(numberedBooks(2)));
+    {
+        CollectionSession session;
+        session.open(QStringLiteral("test"));
+        QVERIFY2(!session.readOnly(), session.readOnly() ? qPrintable(session.readOnly()->message()) : "");
+        struct stat lock;
+        QCOMPARE(::lstat(LockFile, &lock), 0);
+        bool replaced = false;
+        QVERIFY(!session.writeImport(bytes(numberedBooks(3)), CollectionSession::Import::Replaces, replaced));
+        QVERIFY(replaced);
+        QVERIFY(session.history().madeBackup());
+    }
+    QCOMPARE(dataFile(), bytes(numberedBooks(3)));
+    QCOMPARE(testenv::readFile(BackupFileName), bytes(numberedBooks(2)));
+    QVERIFY(exists(JournalFileName));
+    QVERIFY(!exists(LockFileName)); // released where it was taken
+    QStringList beside;
+    if (DIR *d = ::opendir(parent.constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                beside << QString::fromLatin1(e->d_name);
+        ::closedir(d);
+    }
+    QCOMPARE(beside, QStringList{QString::fromLatin1("Caf\xE9")});
 }
 
 RT_TEST_MAIN(CollectionTest)

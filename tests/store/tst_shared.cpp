@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <fcntl.h>
@@ -153,6 +154,8 @@ private slots:
     void anotherUsersDataLinkIsNotFollowed();
     void memberPlantsALockLink();
     void memberPlantsADataLink();
+    void folderOwnersLinkLeadsOnlyToHerOwnFileBesideIt_data();
+    void folderOwnersLinkLeadsOnlyToHerOwnFileBesideIt();
     void memberKilledHoldingTheLockLocksNobodyOut();
     void whoseFilesAreTrusted_data();
     void whoseFilesAreTrusted();
@@ -379,6 +382,93 @@ void SharedTest::memberPlantsADataLink()
     });
     QCOMPARE(said, 0);
     QCOMPARE(testenv::readFile(club.file("anns-own.dat")), bytes(numberedBooks(1)));
+}
+
+void SharedTest::folderOwnersLinkLeadsOnlyToHerOwnFileBesideIt_data()
+{
+    QTest::addColumn<QString>("leadsTo"); // from the club's folder
+    QTest::addColumn<bool>("bobs");       // the file it leads to is Bob's (else Ann's)
+    QTest::addColumn<QString>("told");    // why it is not followed ("": it is)
+    QTest::newRow("Ann's own file, beside it") << "anns.cfg" << false << "a file of user";
+    QTest::newRow("Ann's own file, in her folder") << "ann/important.cfg" << false << "a file of user";
+    QTest::newRow("a file of Bob's, beside it") << "books.dat" << true << "";
+    QTest::newRow("a file of Bob's, in his folder")
+        << "bob/books.dat" << true << "out of the collection's folder";
+    QTest::newRow("nothing") << "missing.dat" << true << "cannot be looked up";
+}
+
+// Bob owns the club's folder and makes its Shelvex.Dat a link. Ann follows it only to a file of
+// Bob's beside it: through it she writes nothing Bob could not, and no journal, lock or copy
+// is made in another folder. Otherwise nothing is read or written, nor made where it leads.
+void SharedTest::folderOwnersLinkLeadsOnlyToHerOwnFileBesideIt()
+{
+    QFETCH(QString, leadsTo);
+    QFETCH(bool, bobs);
+    QFETCH(QString, told);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as two users sharing a group folder");
+    SharedFolder club;
+    if (club.path.isEmpty() || as(Ann, 022, club.path, [] { return 0; }) != 0)
+        QSKIP("cannot make a group folder in /var/tmp, or act as another user, here (a user namespace?)");
+    const QByteArray folder = QFile::encodeName(club.path);
+    QCOMPARE(::chown(folder.constData(), Bob, Club), 0);
+    const QByteArray one = bytes(numberedBooks(1));
+    const QString target = club.path + QLatin1Char('/') + leadsTo;
+    const QString targetFolder = QFileInfo(target).path();
+    QCOMPARE(as(Ann, 002, club.path,
+                [&] {
+                    if (!bobs && leadsTo.contains(u'/') && !QDir().mkdir(QStringLiteral("ann")))
+                        return 1;
+                    if (!bobs)
+                        testenv::writeFile(leadsTo, one);
+                    return 0;
+                }),
+             0);
+    QCOMPARE(as(Bob, 002, club.path,
+                [&] {
+                    if (bobs && leadsTo.contains(u'/') && !QDir().mkdir(QStringLiteral("bob")))
+                        return 1;
+                    if (bobs && leadsTo != QLatin1String("missing.dat"))
+                        testenv::writeFile(leadsTo, one);
+                    return ::symlink(QFile::encodeName(leadsTo).constData(), DataFile) == 0 ? 0 : 2;
+                }),
+             0);
+    const int said = as(Ann, 002, club.path, [&] {
+        DataStore store;
+        ChangeHistory history(FileSystem::real(), store);
+        store.setHistory(&history);
+        store.OpenCollection(QStringLiteral("Shelvex"));
+        const QString why = store.readOnly() ? store.readOnly()->message() : QString();
+        if (told.isEmpty() != why.isEmpty() || !why.contains(told))
+            return 1;
+        std::vector<BookRecord> books;
+        const bool read = !store.ReadAllRecords(books);
+        if (read != told.isEmpty())
+            return 2;
+        if (!store.OpenDataFile()) {
+            store.gCurrentBook = book(QStringLiteral("Ann's book"));
+            store.WriteRecord(store.gItemCount + 1);
+        }
+        store.CloseDataFile();
+        int kept = 0;
+        store.RemoveRecord(1, kept);
+        return 0;
+    });
+    QCOMPARE(said, 0);
+    if (told.isEmpty()) {
+        QCOMPARE(testenv::readFile(target), bytes({book(QStringLiteral("Ann's book"))}));
+        QVERIFY(QFileInfo(club.file(DataFile)).isSymLink());
+        QVERIFY(QFile::exists(club.file(JournalFile)));
+        return;
+    }
+    if (leadsTo != QLatin1String("missing.dat"))
+        QCOMPARE(testenv::readFile(target), one);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    for (const char *made : {JournalFile, LockFile, TempFile}) {
+        QVERIFY2(!QFileInfo::exists(targetFolder + QLatin1Char('/') + QLatin1String(made)), made);
+        QVERIFY2(!QFileInfo::exists(club.file(made)), made);
+    }
 }
 
 // Ann (umask 077) is killed while she holds the club's collection; Bob can still open its
