@@ -53,7 +53,8 @@ struct CheckedRow
     SameBooks::Keys keys;
 };
 
-CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bool asWritten, char *record)
+CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bool asWritten,
+                    const std::array<int, BookRecord::FieldCount> &columnOf, char *record)
 {
     CheckedRow c;
     Row row = source; // shares the file's text until a default fills a field
@@ -67,6 +68,8 @@ CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bo
     for (RowProblem &problem : book.problems)
         c.items.push_back(
             {PlanItem::Kind::Refused, row.line, r, problem.field, {}, {}, -1, std::move(problem), {}});
+    for (PlanItem &item : c.items)
+        item.sourceColumn = item.field >= 0 ? columnOf[size_t(item.field)] : -1;
     if (!c.refused) {
         BookRecord::toBytes(book.stored, record);
         c.keys = SameBooks::keysOf(record);
@@ -207,6 +210,10 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
                       const ImportChoices &choices, ImportControl *control)
 {
     ImportPlan plan;
+    if (read.cancelled || (control && control->cancelled())) {
+        plan.state = ImportPlan::State::Cancelled;
+        return plan;
+    }
     plan.file = std::move(read.file);
     addFileItems(plan);
     const std::vector<Row> &rows = plan.file.rows;
@@ -229,7 +236,7 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
     auto check = [&](size_t r) {
         if (!cancelled())
             checked[r] = checkRow(rows[r], qsizetype(r), choices.options, plan.file.asWritten,
-                                  incoming + qsizetype(r) * BookRecord::Size);
+                                  plan.file.columnOf, incoming + qsizetype(r) * BookRecord::Size);
     };
     bool stopped = false;
     forEachThenInOrder(n, check, [&](size_t r) {

@@ -697,6 +697,10 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
             {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
         return;
     }
+    for (size_t c = 0; c < fieldOf.size(); ++c) {
+        if (fieldOf[c] >= 0)
+            file.columnOf[size_t(fieldOf[c])] = int(c);
+    }
     // The mark stays when --skip-bad adds its Reason after it.
     file.asWritten = table.header.contains(QLatin1String(ExportMark));
     const qsizetype columns = table.header.size();
@@ -856,8 +860,10 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
     });
     std::vector<char> used(size_t(table.header.size()), 0);
     QSet<QString> usedKeys;
-    for (const ColumnFor &m : o.map)
+    for (const ColumnFor &m : o.map) {
         used[size_t(columns.value(m.column))] = 1;
+        file.columnOf[size_t(m.field)] = columns.value(m.column);
+    }
     if (std::find(noBook.cbegin(), noBook.cend(), 1) != noBook.cend()) {
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -56,6 +57,13 @@ struct SourceFile : ReadResult
     QStringList notes;
     // The source's columns (or names) that hold something and that no field took.
     QStringList leftBehind;
+    // The header's column each field is read from, where one column alone gives it (a file of
+    // the ten columns, --map); -1 where a source makes the field from several, or none has it.
+    std::array<int, BookRecord::FieldCount> columnOf = [] {
+        std::array<int, BookRecord::FieldCount> none;
+        none.fill(-1);
+        return none;
+    }();
 };
 
 // The most an import reads of any source: the file or standard input, and what a Tellico

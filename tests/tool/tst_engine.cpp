@@ -1,0 +1,417 @@
+// The import engine in-process, as a window would drive it: the plan's items for rows of each
+// kind, the options it proposes, its commit, and cancelling and following it from another thread.
+
+#include "CollectionSession.h"
+#include "FileFormats.h"
+#include "ImportEngine.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace shelvex;
+using namespace shelvex::tool;
+
+namespace {
+
+using Books = QList<QStringList>;
+
+// A CSV of the ten columns (the first fields of each book given, the rest empty).
+QByteArray csvOf(const Books &books)
+{
+    QByteArray file = csvRow(columnNames());
+    for (QStringList book : books) {
+        while (book.size() < BookRecord::FieldCount)
+            book << QString();
+        file += csvRow(book);
+    }
+    return file;
+}
+
+BookRecord recordOf(const QStringList &fields)
+{
+    BookRecord r;
+    for (int f = 0; f < fields.size(); ++f)
+        r.setField(f, fields[f]);
+    return r;
+}
+
+QByteArray sourceFile(const char *name)
+{
+    QFile f(QStringLiteral(SOURCE_DIR "/sources/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ImportPlan planOf(const QByteArray &file, const ImportChoices &choices,
+                  const std::vector<BookRecord> &collection = {}, ImportControl *control = nullptr)
+{
+    ImportRead read = readImport(file, choices, control);
+    if (!read.file.errors.empty())
+        qWarning("not read: %s", qPrintable(read.file.errors.front().text));
+    return planImport(std::move(read), collection, choices, control);
+}
+
+const PlanItem *firstOf(const ImportPlan &plan, PlanItem::Kind kind)
+{
+    for (const PlanItem &item : plan.items)
+        if (item.kind == kind)
+            return &item;
+    return nullptr;
+}
+
+const QStringList Dune = {"Dune", "Frank Herbert", "SF", "", "", "", "", "0441013597"};
+
+} // namespace
+
+class EngineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void planItems_data();
+    void planItems();
+    void unusedColumn();
+    void optionSet_data();
+    void optionSet();
+    void commitWritesThePlannedRecords();
+    void cancelledFromAnotherThread();
+    void cancelledBeforeReading();
+    void progress();
+};
+
+void EngineTest::planItems_data()
+{
+    QTest::addColumn<Books>("rows");
+    QTest::addColumn<bool>("truncate");
+    QTest::addColumn<int>("unstorable");
+    QTest::addColumn<QString>("defaultCategory");
+    QTest::addColumn<bool>("duneThere"); // the collection holds Dune
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("added");
+
+    const QString longTitle = QStringLiteral("The Long Earth and the Long War and the Long Mars Together");
+    const auto refuse = int(Unstorable::Refuse), transliterate = int(Unstorable::Transliterate);
+    using K = PlanItem::Kind;
+    QTest::newRow("a Title cut to width at a word")
+        << Books{{longTitle, "Terry Pratchett", "SF"}} << true << refuse << QString() << false
+        << int(K::CutToWidth) << 0 << int(field::Title) << longTitle
+        << QStringLiteral("The Long Earth and the Long War and the Long Mars") << 1;
+    QTest::newRow("a Title too long refused")
+        << Books{{"Dune", "Frank Herbert", "SF"}, {longTitle, "Terry Pratchett", "SF"}} << false << refuse
+        << QString() << false << int(K::Refused) << 1 << int(field::Title) << QString() << QString() << 1;
+    QTest::newRow("Cyrillic transliterated")
+        << Books{{"Доктор Живаго", "Boris Pasternak", "Novel"}} << false << transliterate << QString()
+        << false << int(K::MadeStorable) << 0 << int(field::Title) << QStringLiteral("Доктор Живаго")
+        << QStringLiteral("Doktor Zivago") << 1;
+    QTest::newRow("Cyrillic refused")
+        << Books{{"Доктор Живаго", "Boris Pasternak", "Novel"}} << false << refuse << QString() << false
+        << int(K::Refused) << 0 << int(field::Title) << QString() << QString() << 0;
+    QTest::newRow("a missing Category defaulted")
+        << Books{{"Dune", "Frank Herbert", ""}} << false << refuse << QStringLiteral("Other") << false
+        << int(K::Defaulted) << 0 << int(field::Category) << QString() << QStringLiteral("Other") << 1;
+    QTest::newRow("a missing Category refused")
+        << Books{{"Dune", "Frank Herbert", ""}} << false << refuse << QString() << false << int(K::Refused)
+        << 0 << int(field::Category) << QString() << QString() << 0;
+    QTest::newRow("a duplicate of the collection's book")
+        << Books{{"Emma", "Jane Austen", "Novel"}, {"dune", "Frank  Herbert", "SF"}} << false << refuse
+        << QString() << true << int(K::Duplicate) << 1 << -1 << QString() << QString() << 2;
+    QTest::newRow("a duplicate within the file, by its ISBN")
+        << Books{Dune, {"Dune Messiah", "Frank Herbert", "SF", "", "", "", "", "0-441-01359-7"}} << false
+        << refuse << QString() << false << int(K::Duplicate) << 1 << -1 << QString() << QString() << 2;
+}
+
+// Each kind of row gives its item, naming its row, line, field and column, and the records
+// hold exactly the books that are taken.
+void EngineTest::planItems()
+{
+    QFETCH(Books, rows);
+    QFETCH(bool, truncate);
+    QFETCH(int, unstorable);
+    QFETCH(QString, defaultCategory);
+    QFETCH(bool, duneThere);
+    QFETCH(int, kind);
+    QFETCH(int, row);
+    QFETCH(int, field);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, added);
+
+    ImportChoices choices;
+    choices.options = {truncate, Unstorable(unstorable), defaultCategory, {}};
+    std::vector<BookRecord> collection;
+    if (duneThere)
+        collection.push_back(recordOf(Dune));
+    const ImportPlan plan = planOf(csvOf(rows), choices, collection);
+    QCOMPARE(plan.state, ImportPlan::State::Planned);
+
+    const PlanItem *item = firstOf(plan, PlanItem::Kind(kind));
+    QVERIFY2(item, "no item of the kind");
+    QCOMPARE(item->row, qsizetype(row));
+    QCOMPARE(item->line, row + 2); // the header is line 1
+    QCOMPARE(item->field, field);
+    QCOMPARE(item->sourceColumn, field); // the ten columns in record order
+    QCOMPARE(item->before, before);
+    QCOMPARE(item->after, after);
+    if (item->kind == PlanItem::Kind::Refused) {
+        QCOMPARE(plan.refused, std::vector<qsizetype>{qsizetype(row)});
+        const RowProblem::Kind expected = field == field::Category ? RowProblem::Missing
+                                          : rows[row][0].size() > BookRecord::TitleWidth
+                                              ? RowProblem::TooLong
+                                              : RowProblem::NotStorable;
+        QCOMPARE(item->problem.kind, expected);
+        if (expected == RowProblem::NotStorable)
+            QCOMPARE(item->problem.codePoint, char32_t(0x414)); // Д, the first it cannot store
+        if (expected == RowProblem::TooLong)
+            QCOMPARE(item->problem.length, rows[row][0].size());
+    }
+    if (item->kind == PlanItem::Kind::Duplicate) {
+        QCOMPARE(plan.duplicates, 1);
+        QCOMPARE(item->same.book, duneThere ? qsizetype(1) : qsizetype(0));
+        QCOMPARE(item->same.row, duneThere ? qsizetype(-1) : qsizetype(0));
+        QCOMPARE(item->same.byIsbn, !duneThere);
+        QCOMPARE(item->same.otherTitle, QStringLiteral("Dune"));
+        QVERIFY(!item->same.leftOut);
+    }
+
+    QCOMPARE(plan.kept, qsizetype(collection.size()));
+    QCOMPARE(plan.added, qsizetype(added));
+    QCOMPARE(plan.records.size(), (plan.kept + plan.added) * BookRecord::Size);
+    // The stored book carries the item's result.
+    if (item->kind != PlanItem::Kind::Refused && item->field >= 0) {
+        const BookRecord stored =
+            BookRecord::fromBytes(plan.records.constData() + (plan.kept + row) * BookRecord::Size);
+        QCOMPARE(withoutPad(stored.field(field)), after);
+    }
+}
+
+// A column of another program's export that no field takes is an item naming that column.
+void EngineTest::unusedColumn()
+{
+    const ImportPlan plan = planOf(sourceFile("goodreads.csv"), ImportChoices());
+    QCOMPARE(plan.file.source, Source::Goodreads);
+    std::vector<const PlanItem *> unused;
+    for (const PlanItem &item : plan.items)
+        if (item.kind == PlanItem::Kind::UnusedColumn)
+            unused.push_back(&item);
+    const auto rating = std::find_if(unused.cbegin(), unused.cend(), [](const PlanItem *i) {
+        return i->before == QLatin1String("My Rating");
+    });
+    QVERIFY2(rating != unused.cend(), "My Rating is not named as left behind");
+    QCOMPARE((*rating)->sourceColumn, int(plan.file.header.indexOf(QStringLiteral("My Rating"))));
+    QCOMPARE((*rating)->row, qsizetype(-1));
+    // Title is taken: it is never named.
+    QVERIFY(std::none_of(unused.cbegin(), unused.cend(),
+                         [](const PlanItem *i) { return i->before == QLatin1String("Title"); }));
+}
+
+void EngineTest::optionSet_data()
+{
+    QTest::addColumn<Books>("rows");
+    QTest::addColumn<bool>("truncate");
+    QTest::addColumn<int>("unstorable");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<std::vector<qsizetype>>("unfixable");
+
+    const QString longTitle = QStringLiteral("The Long Earth and the Long War and the Long Mars Together");
+    QTest::newRow("cutting and transliterating, and a row without a Title")
+        << Books{{"Dune", "Frank Herbert", "SF"},
+                 {longTitle, "Terry Pratchett", "SF"},
+                 {"", "Nobody", "SF"},
+                 {"Доктор Живаго", "Boris Pasternak", "Novel"}}
+        << true << int(Unstorable::Transliterate) << QString() << QString() << std::vector<qsizetype>{2};
+    QTest::newRow("defaults for a Category and an Author")
+        << Books{{"Dune", "", "SF"}, {"Emma", "Jane Austen", ""}} << false << int(Unstorable::Refuse)
+        << QString::fromLatin1(ProposedCategory) << QString::fromLatin1(ProposedAuthor)
+        << std::vector<qsizetype>{};
+    QTest::newRow("a control character no option takes")
+        << Books{{"Du\x01ne", "Frank Herbert", "SF"}, {"Emma", "Jane Austen", "Novel"}} << false
+        << int(Unstorable::Refuse) << QString() << QString() << std::vector<qsizetype>{0};
+    QTest::newRow("nothing refused: the options as given")
+        << Books{{"Dune", "Frank Herbert", "SF"}} << false << int(Unstorable::Refuse) << QString()
+        << QString() << std::vector<qsizetype>{};
+}
+
+// The options proposed are what the refused rows need, no more; planned with them, the file
+// refuses only the rows no option takes.
+void EngineTest::optionSet()
+{
+    QFETCH(Books, rows);
+    QFETCH(bool, truncate);
+    QFETCH(int, unstorable);
+    QFETCH(QString, category);
+    QFETCH(QString, author);
+    QFETCH(std::vector<qsizetype>, unfixable);
+
+    const QByteArray file = csvOf(rows);
+    ImportChoices choices;
+    const ImportPlan plan = planOf(file, choices);
+    QCOMPARE(plan.proposed.truncate, truncate);
+    QCOMPARE(plan.proposed.unstorable, Unstorable(unstorable));
+    QCOMPARE(plan.proposed.defaultCategory, category);
+    QCOMPARE(plan.proposed.defaultAuthor, author);
+    QCOMPARE(plan.unfixable, unfixable);
+
+    choices.options = plan.proposed;
+    const ImportPlan again = planOf(file, choices);
+    QCOMPARE(again.refused, unfixable);
+    QCOMPARE(again.unfixable, unfixable);
+    QCOMPARE(again.proposed, plan.proposed);
+    QCOMPARE(again.added, qsizetype(rows.size() - qsizetype(unfixable.size())));
+}
+
+// The commit stores the plan's records as they are, after the collection's books; a plan
+// with refused rows is not committed unless they are kept elsewhere.
+void EngineTest::commitWritesThePlannedRecords()
+{
+    QTemporaryDir dir;
+    const CollectionFiles files = CollectionFiles::forDataFile(dir.filePath(QStringLiteral("Shelvex.Dat")));
+    CollectionSession session(FileSystem::real(), files);
+    session.open(QStringLiteral("tst_engine"));
+    QVERIFY(!session.readOnly());
+
+    ImportChoices choices;
+    ImportPlan refusing = planOf(csvOf({{"Dune", "Frank Herbert", "SF"}, {"", "Nobody", "SF"}}), choices);
+    QCOMPARE(refusing.refused.size(), size_t(1));
+    const Committed none = commitImport(refusing, choices, session);
+    QVERIFY(!none.wrote);
+    QVERIFY(!QFile::exists(files.data));
+
+    choices.keepRefused = true;
+    ImportPlan plan = planOf(csvOf({{"Dune", "Frank Herbert", "SF"}, {"", "Nobody", "SF"}}), choices,
+                             {recordOf({"Emma", "Jane Austen", "Novel"})});
+    const QByteArray planned = plan.records;
+    QCOMPARE(planned.size(), 2 * BookRecord::Size);
+    const Committed done = commitImport(plan, choices, session);
+    QVERIFY(done.wrote);
+    QVERIFY2(!done.error, done.error ? qPrintable(done.error->message()) : "");
+    QVERIFY(done.replaced);
+    QFile data(files.data);
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), planned);
+}
+
+// Cancelled from another thread while it plans: the plan says so and holds nothing, and
+// committing it writes nothing.
+void EngineTest::cancelledFromAnotherThread()
+{
+    Books rows;
+    for (int i = 0; i < 5000; ++i)
+        rows << QStringList{QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i), "SF"};
+    const QByteArray file = csvOf(rows);
+
+    // Planning waits at its first report past the start until the other thread has cancelled.
+    std::mutex m;
+    std::condition_variable changed;
+    bool reached = false, cancelled = false;
+    size_t lastDone = 0;
+    ImportControl *controlOf = nullptr;
+    ImportControl control([&](ImportStage stage, size_t done, size_t) {
+        if (stage != ImportStage::Planning)
+            return;
+        std::unique_lock lock(m);
+        lastDone = done;
+        if (done == 0 || reached)
+            return;
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return cancelled; });
+    });
+    controlOf = &control;
+    std::thread canceller([&] {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return reached; });
+        controlOf->cancel();
+        cancelled = true;
+        changed.notify_all();
+    });
+    ImportChoices choices;
+    ImportPlan plan = planOf(file, choices, {}, &control);
+    canceller.join();
+
+    QCOMPARE(plan.state, ImportPlan::State::Cancelled);
+    QVERIFY(lastDone < size_t(rows.size())); // it stopped before the end
+    QVERIFY(plan.records.isEmpty());
+    QVERIFY(plan.items.empty());
+    QCOMPARE(plan.added, qsizetype(0));
+
+    QTemporaryDir dir;
+    const CollectionFiles files = CollectionFiles::forDataFile(dir.filePath(QStringLiteral("Shelvex.Dat")));
+    CollectionSession session(FileSystem::real(), files);
+    session.open(QStringLiteral("tst_engine"));
+    QVERIFY(!commitImport(plan, choices, session).wrote);
+    QVERIFY(!QFile::exists(files.data));
+}
+
+void EngineTest::cancelledBeforeReading()
+{
+    ImportControl control;
+    control.cancel();
+    ImportRead read = readImport(csvOf({{"Dune", "Frank Herbert", "SF"}}), ImportChoices(), &control);
+    QVERIFY(read.cancelled);
+    const ImportPlan plan = planImport(std::move(read), {}, ImportChoices(), &control);
+    QCOMPARE(plan.state, ImportPlan::State::Cancelled);
+}
+
+// Each stage's progress rises, never falls, and reaches its total.
+void EngineTest::progress()
+{
+    Books rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << QStringList{QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i), "SF"};
+    const QByteArray file = csvOf(rows);
+    struct Report
+    {
+        ImportStage stage;
+        size_t done, total;
+    };
+    std::vector<Report> reports;
+    const std::thread::id planner = std::this_thread::get_id();
+    bool onOneThread = true;
+    ImportControl control([&](ImportStage stage, size_t done, size_t total) {
+        onOneThread &= std::this_thread::get_id() == planner;
+        reports.push_back({stage, done, total});
+    });
+    const ImportPlan plan = planOf(file, ImportChoices(), {}, &control);
+    QCOMPARE(plan.added, qsizetype(rows.size()));
+    QVERIFY(onOneThread);
+
+    for (const ImportStage stage : {ImportStage::Reading, ImportStage::Planning}) {
+        std::vector<Report> of;
+        std::copy_if(reports.cbegin(), reports.cend(), std::back_inserter(of),
+                     [&](const Report &r) { return r.stage == stage; });
+        QVERIFY(of.size() >= 2);
+        const size_t total = stage == ImportStage::Reading ? size_t(file.size()) : size_t(rows.size());
+        QCOMPARE(of.front().done, size_t(0));
+        for (size_t i = 1; i < of.size(); ++i) {
+            QVERIFY(of[i].done >= of[i - 1].done);
+            QCOMPARE(of[i].total, total);
+        }
+        QCOMPARE(of.back().done, total);
+    }
+    // The reading is done before the planning starts.
+    QCOMPARE(reports.front().stage, ImportStage::Reading);
+    QCOMPARE(reports.back().stage, ImportStage::Planning);
+}
+
+int main(int argc, char **argv)
+{
+    testenv::prepareProcess("EngineTest");
+    QCoreApplication app(argc, argv);
+    EngineTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    testenv::removeProcessFolders();
+    return failed;
+}
+#include "tst_engine.moc"
