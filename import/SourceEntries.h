@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <array>
+#include <span>
 
 namespace shelvex::tool {
 
@@ -70,12 +71,158 @@ struct Entry
     QStringView value(const QString &key) const;
 };
 
-// The books of a Tellico or GCstar XML file, or why it cannot be read. Both keep a book's
-// single values under their element or attribute names and a list's values under the
-// list's name ("authors", "genres").
-std::optional<QString> readTellicoXml(const QByteArray &xml, std::vector<Entry> &entries);
-std::optional<QString> readGcstar(const QByteArray &xml, std::vector<Entry> &entries);
-// The tellico.xml of a Tellico .tc archive, read within a bound on its size.
+// --- The table of sources -----------------------------------------------------------------
+
+// A source's mapping: the ten fields of one of its books.
+using Fields = QStringList;
+using FieldsOf = Fields (*)(const Entry &);
+// The tool's own files, and any file whose columns are named as the fields: mapped by the
+// names (ignoring case) and --map, each a whole file's header or a JSON book's keys at once.
+struct ByColumnNames
+{
+};
+struct Mapping
+{
+    constexpr Mapping(FieldsOf of) : fields(of) {}
+    constexpr Mapping(ByColumnNames) : byNames(true) {}
+    FieldsOf fields = nullptr;
+    bool byNames = false;
+};
+
+// The readers of the files the sources write; a source may have several (Tellico's CSV, XML
+// and .tc archive).
+enum class Reader : unsigned { Delimited = 1, Json = 2, Xml = 4, Zip = 8 };
+
+// Some names of columns or keys, the unused ones null.
+using Names = std::array<const char *, 3>;
+// A source's delimited export is known by its header: it holds every column of one of these.
+using HeaderMarks = std::array<Names, 2>;
+
+// A column of a delimited export that the mapping knows under another name: Tellico's CSV
+// titles ("ISBN#") and the names its XML gives the same values ("isbn"). A list's cell holds
+// its values joined with "; ".
+struct ColumnRename
+{
+    const char *title;
+    const char *name;
+    bool list;
+};
+
+// Of a delimited export's rows, those that are books: a row whose `column` holds something
+// other than `value` (ignoring case) is left out, and said so (Libib's other media).
+struct RowFilter
+{
+    const char *column = nullptr;
+    const char *value = nullptr;
+};
+
+// An XML file of the source: known by `marker` among its first bytes; its books are the
+// `book` elements inside the root element `root`. `shape` is what the import says it read.
+struct XmlForm
+{
+    const char *marker = nullptr;
+    const char *root = nullptr;
+    const char *book = nullptr;
+    const char *shape = nullptr;
+};
+
+// A zip archive of the source holding its XML file `member`.
+struct ZipForm
+{
+    const char *member = nullptr;
+    const char *shape = nullptr;
+};
+
+// What reads a source's files and how each reader knows them, as a table entry spells it:
+// Reads().delimited(header(...)).xml(...).
+struct Reads
+{
+    unsigned readers = 0;
+    HeaderMarks header{};
+    RowFilter filter;
+    std::span<const ColumnRename> renames;
+    Names jsonKeys{}; // a JSON list of books whose first holds one of these keys
+    XmlForm xmlForm;
+    ZipForm zipForm;
+
+    constexpr bool has(Reader r) const { return (readers & unsigned(r)) != 0; }
+    constexpr Reads delimited(HeaderMarks marks = {}) const
+    {
+        Reads r = *this;
+        r.readers |= unsigned(Reader::Delimited);
+        r.header = marks;
+        return r;
+    }
+    constexpr Reads keeping(RowFilter books) const
+    {
+        Reads r = *this;
+        r.filter = books;
+        return r;
+    }
+    constexpr Reads renaming(std::span<const ColumnRename> columns) const
+    {
+        Reads r = *this;
+        r.renames = columns;
+        return r;
+    }
+    constexpr Reads json(Names keys = {}) const
+    {
+        Reads r = *this;
+        r.readers |= unsigned(Reader::Json);
+        r.jsonKeys = keys;
+        return r;
+    }
+    constexpr Reads xml(XmlForm form) const
+    {
+        Reads r = *this;
+        r.readers |= unsigned(Reader::Xml);
+        r.xmlForm = form;
+        return r;
+    }
+    constexpr Reads zip(ZipForm form) const
+    {
+        Reads r = *this;
+        r.readers |= unsigned(Reader::Zip);
+        r.zipForm = form;
+        return r;
+    }
+};
+
+// The header marks of a source: the columns of one alternative, or of the other.
+constexpr HeaderMarks header(Names all, Names orAll = {})
+{
+    return {all, orAll};
+}
+
+// One source: all the import knows about it. Every part is given; an entry lacking one does
+// not compile.
+struct SourceEntry
+{
+    constexpr SourceEntry(Source source, const char *name, const char *title, Reads reads, Mapping mapping)
+        : source(source), name(name), title(title), reads(reads), mapping(mapping)
+    {
+    }
+    Source source;
+    const char *name;  // --from's
+    const char *title; // as the user knows it
+    Reads reads;
+    Mapping mapping;
+};
+
+// Every source, in the order the help and the messages name them and recognition tries them.
+std::span<const SourceEntry> sourceTable();
+const SourceEntry &entryOf(Source source);
+// Whether a delimited file's header holds the columns by which the source's export is known.
+bool markedAs(const SourceEntry &source, const QStringList &header);
+
+// The books of an XML file read as `form` says, or why it cannot be read. A book's single
+// values go under their element or attribute names and a list's values under the list's name
+// ("authors", "genres").
+std::optional<QString> readXmlEntries(const QByteArray &xml, const XmlForm &form,
+                                      std::vector<Entry> &entries);
+// The file `member` of a zip archive, read within a bound on its size; Tellico's tellico.xml.
 std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit = MaxSourceBytes);
+std::optional<QString> unzipMember(const QByteArray &zip, const char *member, QByteArray &xml,
+                                   qint64 limit = MaxSourceBytes);
 
 } // namespace shelvex::tool

@@ -13,30 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace shelvex::tool {
 
 namespace {
 
 using namespace field;
-
-struct SourceName
-{
-    Source source;
-    const char *name;
-    const char *title;
-};
-constexpr SourceName Sources[] = {
-    {Source::Goodreads, "goodreads", "Goodreads"},
-    {Source::LibraryThing, "librarything", "LibraryThing"},
-    {Source::StoryGraph, "storygraph", "StoryGraph"},
-    {Source::Calibre, "calibre", "calibre"},
-    {Source::Libib, "libib", "Libib"},
-    {Source::Tellico, "tellico", "Tellico"},
-    {Source::Gcstar, "gcstar", "GCstar"},
-    {Source::Shelvex, "shelvex", "Shelvex"},
-};
 
 // --- Values as the sources write them ------------------------------------------------------
 
@@ -376,8 +358,6 @@ QString volumeOf(QStringView series, QStringView number)
 
 // --- The mapping of each source ------------------------------------------------------------
 
-using Fields = QStringList;
-
 Fields emptyFields()
 {
     return Fields(BookRecord::FieldCount);
@@ -553,13 +533,7 @@ Fields fromGcstar(const Entry &e)
 }
 
 // Tellico's CSV titles and the XML names they stand for; lists are joined with "; ".
-struct TellicoColumn
-{
-    const char *title;
-    const char *name;
-    bool list;
-};
-constexpr TellicoColumn TellicoColumns[] = {
+constexpr ColumnRename TellicoColumns[] = {
     {"Title", "title", false},
     {"Subtitle", "subtitle", false},
     {"Author", "authors", true},
@@ -577,64 +551,67 @@ constexpr TellicoColumn TellicoColumns[] = {
     {"Comments", "comments", false},
 };
 
-using Mapping = std::function<Fields(const Entry &)>;
+// --- The table of sources ------------------------------------------------------------------
 
-Mapping mappingOf(Source source)
-{
-    switch (source) {
-    case Source::Goodreads:
-        return fromGoodreads;
-    case Source::StoryGraph:
-        return fromStoryGraph;
-    case Source::LibraryThing:
-        return fromLibraryThing;
-    case Source::Calibre:
-        return fromCalibre;
-    case Source::Libib:
-        return fromLibib;
-    case Source::Tellico:
-        return fromTellico;
-    case Source::Gcstar:
-        return fromGcstar;
-    default:
-        return {};
-    }
-}
+// Every source the import reads: an eighth is one more entry, its mapping and a fixture.
+constexpr SourceEntry Sources[] = {
+    {Source::Goodreads, "goodreads", "Goodreads",
+     Reads().delimited(header({"Book Id", "Exclusive Shelf"}, {"Book Id", "Bookshelves"})), fromGoodreads},
+    {Source::LibraryThing, "librarything", "LibraryThing",
+     Reads().delimited(header({"Primary Author", "Publication"})), fromLibraryThing},
+    {Source::StoryGraph, "storygraph", "StoryGraph",
+     Reads().delimited(header({"ISBN/UID"}, {"Read Status", "Moods"})), fromStoryGraph},
+    {Source::Calibre, "calibre", "calibre",
+     Reads().delimited(header({"author_sort"}, {"title_sort"})).json({"authors", "uuid"}), fromCalibre},
+    {Source::Libib, "libib", "Libib",
+     Reads().delimited(header({"item_type", "ean_isbn13"})).keeping({"item_type", "book"}), fromLibib},
+    {Source::Tellico, "tellico", "Tellico",
+     Reads()
+         .delimited(header({"ISBN#"}, {"Plot Summary", "Copyright Year"}))
+         .renaming(TellicoColumns)
+         .xml({"<tellico", "tellico", "entry", "a Tellico XML file"})
+         .zip({"tellico.xml", "a Tellico file (.tc)"}),
+     fromTellico},
+    {Source::Gcstar, "gcstar", "GCstar",
+     Reads().xml({"GCbooks", "collection", "item", "a GCstar collection (.gcs)"}), fromGcstar},
+    {Source::Shelvex, "shelvex", "Shelvex", Reads().delimited().json(), ByColumnNames()},
+};
 
-// Whether a delimited file's header holds the columns by which a source's export is known.
-bool markedAs(Source source, const QStringList &header)
+constexpr bool everySourceOnce()
 {
-    auto has = [&](const char *name) { return header.contains(QLatin1String(name)); };
-    switch (source) {
-    case Source::Goodreads:
-        return has("Book Id") && (has("Exclusive Shelf") || has("Bookshelves"));
-    case Source::StoryGraph:
-        return has("ISBN/UID") || (has("Read Status") && has("Moods"));
-    case Source::LibraryThing:
-        return has("Primary Author") && has("Publication");
-    case Source::Calibre:
-        return has("author_sort") || has("title_sort");
-    case Source::Libib:
-        return has("item_type") && has("ean_isbn13");
-    case Source::Tellico:
-        return has("ISBN#") || (has("Plot Summary") && has("Copyright Year"));
-    default:
-        return false;
+    for (int s = int(Source::Auto) + 1; s < int(Source::End); ++s) {
+        if (std::count_if(std::begin(Sources), std::end(Sources),
+                          [s](const SourceEntry &e) { return e.source == Source(s); }) != 1)
+            return false;
     }
+    return std::size(Sources) == size_t(Source::End) - 1;
 }
+static_assert(everySourceOnce(), "one entry for every source");
 
-// A delimited file's source, from the names in its header.
-Source recogniseHeader(const QStringList &header)
+constexpr bool complete(const SourceEntry &e)
 {
-    for (Source s : {Source::Goodreads, Source::StoryGraph, Source::LibraryThing, Source::Calibre,
-                     Source::Libib, Source::Tellico}) {
-        if (markedAs(s, header))
-            return s;
-    }
-    return Source::Shelvex;
+    const Reads &r = e.reads;
+    const bool byNames = e.mapping.byNames && e.source == Source::Shelvex; // the tool's own files alone
+    return e.name && e.title && (e.mapping.fields || byNames) && r.readers != 0 &&
+           (!r.has(Reader::Xml) ||
+            (r.xmlForm.marker && r.xmlForm.root && r.xmlForm.book && r.xmlForm.shape)) &&
+           (!r.has(Reader::Zip) || (r.has(Reader::Xml) && r.zipForm.member && r.zipForm.shape)) &&
+           (!r.filter.column || (r.filter.value && r.has(Reader::Delimited)));
 }
+static_assert(std::all_of(std::begin(Sources), std::end(Sources), complete),
+              "every source has its readers, each with what it needs, and a mapping");
 
 // --- Reading -------------------------------------------------------------------------------
+
+// A delimited file's source, from the names in its header: the first whose marks it holds.
+const SourceEntry &recogniseHeader(const QStringList &header)
+{
+    for (const SourceEntry &e : Sources) {
+        if (e.reads.has(Reader::Delimited) && markedAs(e, header))
+            return e;
+    }
+    return entryOf(Source::Shelvex);
+}
 
 Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
 {
@@ -648,16 +625,16 @@ void noteLeftBehind(SourceFile &file, const QStringList &names)
     file.leftBehind = names;
 }
 
-void mapEntries(SourceFile &file, std::vector<Entry> &entries, const ReadOptions &o)
+void mapEntries(SourceFile &file, std::vector<Entry> &entries, const SourceEntry &source,
+                const ReadOptions &o)
 {
-    const Mapping map = mappingOf(file.source);
     QSet<QString> used;
     for (const ColumnFor &m : o.map)
         used.insert(m.column);
     QStringList seen;
     for (Entry &e : entries) {
         e.usedKeys = &used;
-        file.rows.push_back(rowOf(e, map(e), o.map));
+        file.rows.push_back(rowOf(e, source.mapping.fields(e), o.map));
         for (auto it = e.lists.cbegin(); it != e.lists.cend(); ++it) {
             if (!seen.contains(it.key()) && !firstOf(it.value()).isEmpty())
                 seen << it.key();
@@ -740,45 +717,27 @@ void unwrapRows(Table &table, char delimiter)
     table = std::move(rows);
 }
 
-void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
+// A source named wrongly would map the wrong columns, and leave the right ones out without a
+// word. Another program's export is refused (the tool then says what it reads as); a file that
+// is no program's known export is read as named, with a warning. False where it is refused.
+bool headerFitsSource(SourceFile &file, const Table &table, const SourceEntry &source)
 {
-    file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
-    file.delimited = true;
-    Table table;
-    if (auto bad = readTable(utf8, file.delimiter, table)) {
-        file.errors.push_back({0, *bad, true});
-        return;
+    if (markedAs(source, table.header))
+        return true;
+    const QString lacks = QStringLiteral("the header holds none of the columns a %1 export is known by")
+                              .arg(sourceTitle(source.source));
+    if (!recogniseHeader(table.header).mapping.byNames) {
+        file.errors.push_back(
+            {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(lacks)});
+        return false;
     }
-    unwrapRows(table, file.delimiter);
-    for (QString &name : table.header)
-        name = name.trimmed();
-    file.header = table.header;
-    file.source = o.source == Source::Auto ? recogniseHeader(table.header) : o.source;
-    const QString separated =
-        QStringLiteral(" (%1-separated)")
-            .arg(file.delimiter == '\t' ? QStringLiteral("tab") : delimiterName(file.delimiter));
-    if (file.source == Source::Shelvex) {
-        readShelvexTable(file, table, o);
-        file.shape =
-            (file.asWritten ? QStringLiteral("the tool's own export") : QStringLiteral("a CSV file")) +
-            separated;
-        return;
-    }
-    file.shape = QStringLiteral("a %1 export").arg(sourceTitle(file.source)) + separated;
-    // A source named wrongly would map the wrong columns, and leave the right ones out without
-    // a word. Another program's export is refused (the tool then says what it reads as); a
-    // file that is no program's known export is read as named, with a warning.
-    if (!markedAs(file.source, table.header)) {
-        const QString lacks = QStringLiteral("the header holds none of the columns a %1 export is known by")
-                                  .arg(sourceTitle(file.source));
-        if (recogniseHeader(table.header) != Source::Shelvex) {
-            file.errors.push_back(
-                {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(lacks)});
-            return;
-        }
-        file.notes << lacks + QStringLiteral("; it is read as one all the same");
-    }
-    // The source's own names for the fields --map names must be in its header.
+    file.notes << lacks + QStringLiteral("; it is read as one all the same");
+    return true;
+}
+
+// The source's own names for the fields --map names must be in its header.
+bool mapFitsHeader(SourceFile &file, const Table &table, const ReadOptions &o)
+{
     for (const ColumnFor &m : o.map) {
         if (!table.header.contains(m.column))
             file.errors.push_back(
@@ -787,22 +746,89 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
                                        .arg(table.headerLine)
                                        .arg(m.column, columnNames()[m.field])});
     }
-    if (!file.errors.empty())
+    return file.errors.empty();
+}
+
+// What the rows of one run, a core's, asked for of the table and noted.
+struct Run
+{
+    QStringList notes;
+    std::vector<char> used;
+    QSet<QString> usedKeys;
+};
+
+// Whether the source's filter leaves the row out as no book (noted so), by its cell in `column`.
+bool leftOut(const RowFilter &filter, int column, const Table &table, const Table::Record &record, Run &run)
+{
+    if (!filter.column || column < 0)
+        return false;
+    run.used[size_t(column)] = 1; // what tells the books from the rest
+    const QStringView kind = table.cell(record, column).trimmed();
+    if (kind.isEmpty() || kind.compare(QLatin1String(filter.value), Qt::CaseInsensitive) == 0)
+        return false;
+    run.notes << QStringLiteral("line %1: left out, a %2 and not a %3")
+                     .arg(QString::number(record.line), kind.toString(), QLatin1String(filter.value));
+    return true;
+}
+
+// A row of a source whose mapping knows its columns by other names, as lists under those
+// names; the columns --map names under their own.
+void renamedEntry(Entry &e, std::span<const ColumnRename> renames, const QHash<QString, int> &columns,
+                  const Table &table, const Table::Record &record, const std::vector<ColumnFor> &map)
+{
+    for (const ColumnRename &t : renames) {
+        const int c = columns.value(QLatin1String(t.title), -1);
+        if (c >= 0)
+            e.lists[QLatin1String(t.name)] = t.list ? listOf(splitList(table.cell(record, c), u";"))
+                                                    : QStringList{table.cell(record, c).toString()};
+    }
+    for (const ColumnFor &m : map)
+        e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
+}
+
+// The columns that hold something in some row and that no field took, for the note.
+QStringList columnsLeft(const Table &table, const std::vector<char> &used)
+{
+    QStringList left;
+    for (qsizetype c = 0; c < table.header.size(); ++c) {
+        if (used[size_t(c)] || table.header[c] == QLatin1String(ReasonColumn))
+            continue;
+        const bool held = std::any_of(table.rows.cbegin(), table.rows.cend(), [&](const Table::Record &r) {
+            return c < r.size && !table.cell(r, c).trimmed().isEmpty();
+        });
+        if (held)
+            left << table.header[c];
+    }
+    return left;
+}
+
+// Takes out the rows marked as no books, keeping the others' order.
+void dropMarked(std::vector<Row> &rows, const std::vector<char> &marked)
+{
+    if (std::find(marked.cbegin(), marked.cend(), 1) == marked.cend())
         return;
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (marked[i])
+            continue;
+        if (kept != i)
+            rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
+// The rows of a program's delimited export through its mapping. They are mapped in runs of
+// neighbours, a run a core, each into the rows' own places and with what it asked for and
+// noted of its own; the notes then follow each other in order, and the records that are no
+// books leave their places.
+void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, const ReadOptions &o)
+{
     QHash<QString, int> columns;
     for (qsizetype c = table.header.size() - 1; c >= 0; --c)
         columns.insert(table.header[c], int(c));
-    const bool tellico = file.source == Source::Tellico;
-    const Mapping map = mappingOf(file.source);
-    // The rows are mapped in runs of neighbours, a run a core, each into the rows' own places
-    // and with what it asked for and noted of its own; the notes then follow each other in
-    // order, and the records that are no books leave their places.
-    struct Run
-    {
-        QStringList notes;
-        std::vector<char> used;
-        QSet<QString> usedKeys;
-    };
+    const RowFilter &filter = source.reads.filter;
+    const int filterColumn = filter.column ? columns.value(QLatin1String(filter.column), -1) : -1;
     const size_t n = table.rows.size();
     const size_t parts = partsFor(n);
     std::vector<Run> runs(parts);
@@ -816,35 +842,18 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
         const Span rows = runOf(n, p, parts);
         for (size_t i = rows.begin; i < rows.end; ++i) {
             const Table::Record &record = table.rows[i];
-            Entry e;
-            e.line = record.line;
             if (record.size != table.header.size()) {
                 file.rows[i] = refusedRow(table, record);
                 continue;
             }
-            if (file.source == Source::Libib) {
-                const int type = columns.value(QStringLiteral("item_type"), -1);
-                if (type >= 0)
-                    run.used[size_t(type)] = 1; // what tells the books from the rest
-                const QStringView kind = type >= 0 ? table.cell(record, type).trimmed() : QStringView();
-                if (!kind.isEmpty() && kind.compare(QLatin1String("book"), Qt::CaseInsensitive) != 0) {
-                    run.notes << QStringLiteral("line %1: left out, a %2 and not a book")
-                                     .arg(record.line)
-                                     .arg(kind);
-                    noBook[i] = 1;
-                    continue;
-                }
+            if (leftOut(filter, filterColumn, table, record, run)) {
+                noBook[i] = 1;
+                continue;
             }
-            if (tellico) {
-                for (const TellicoColumn &t : TellicoColumns) {
-                    const int c = columns.value(QLatin1String(t.title), -1);
-                    if (c >= 0)
-                        e.lists[QLatin1String(t.name)] = t.list
-                                                             ? listOf(splitList(table.cell(record, c), u";"))
-                                                             : QStringList{table.cell(record, c).toString()};
-                }
-                for (const ColumnFor &m : o.map)
-                    e.lists[m.column] = QStringList{table.cell(record, columns.value(m.column)).toString()};
+            Entry e;
+            e.line = record.line;
+            if (!source.reads.renames.empty()) {
+                renamedEntry(e, source.reads.renames, columns, table, record, o.map);
             } else {
                 e.columns = &index;
                 e.table = &table;
@@ -853,27 +862,17 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             }
             e.usedColumns = &run.used;
             e.usedKeys = &run.usedKeys;
-            file.rows[i] = rowOf(e, map(e), o.map);
+            file.rows[i] = rowOf(e, source.mapping.fields(e), o.map);
             if (o.keepCells)
                 file.rows[i].original = table.cells(record);
         }
     });
+    dropMarked(file.rows, noBook);
     std::vector<char> used(size_t(table.header.size()), 0);
     QSet<QString> usedKeys;
     for (const ColumnFor &m : o.map) {
         used[size_t(columns.value(m.column))] = 1;
         file.columnOf[size_t(m.field)] = columns.value(m.column);
-    }
-    if (std::find(noBook.cbegin(), noBook.cend(), 1) != noBook.cend()) {
-        size_t kept = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (noBook[i])
-                continue;
-            if (kept != i)
-                file.rows[kept] = std::move(file.rows[i]);
-            ++kept;
-        }
-        file.rows.resize(kept);
     }
     for (Run &run : runs) {
         file.notes += run.notes;
@@ -881,22 +880,43 @@ void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &
             used[c] |= run.used[c];
         usedKeys.unite(run.usedKeys);
     }
-    // Tellico's CSV goes through its XML names, which its table ties to the titles.
-    for (const TellicoColumn &t : TellicoColumns) {
+    // A renamed column is taken where its name is.
+    for (const ColumnRename &t : source.reads.renames) {
         if (usedKeys.contains(QLatin1String(t.name)) && columns.contains(QLatin1String(t.title)))
             used[size_t(columns.value(QLatin1String(t.title)))] = 1;
     }
-    QStringList left;
-    for (qsizetype c = 0; c < table.header.size(); ++c) {
-        if (used[size_t(c)] || table.header[c] == QLatin1String(ReasonColumn))
-            continue;
-        const bool held = std::any_of(table.rows.cbegin(), table.rows.cend(), [&](const Table::Record &r) {
-            return c < r.size && !table.cell(r, c).trimmed().isEmpty();
-        });
-        if (held)
-            left << table.header[c];
+    noteLeftBehind(file, columnsLeft(table, used));
+}
+
+void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
+{
+    file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
+    file.delimited = true;
+    Table table;
+    if (auto bad = readTable(utf8, file.delimiter, table)) {
+        file.errors.push_back({0, *bad, true});
+        return;
     }
-    noteLeftBehind(file, left);
+    unwrapRows(table, file.delimiter);
+    for (QString &name : table.header)
+        name = name.trimmed();
+    file.header = table.header;
+    const SourceEntry &source = o.source == Source::Auto ? recogniseHeader(table.header) : entryOf(o.source);
+    file.source = source.source;
+    const QString separated =
+        QStringLiteral(" (%1-separated)")
+            .arg(file.delimiter == '\t' ? QStringLiteral("tab") : delimiterName(file.delimiter));
+    if (source.mapping.byNames) {
+        readShelvexTable(file, table, o);
+        file.shape =
+            (file.asWritten ? QStringLiteral("the tool's own export") : QStringLiteral("a CSV file")) +
+            separated;
+        return;
+    }
+    file.shape = QStringLiteral("a %1 export").arg(QLatin1String(source.title)) + separated;
+    if (!headerFitsSource(file, table, source) || !mapFitsHeader(file, table, o))
+        return;
+    mapTable(file, table, source, o);
 }
 
 QString jsonText(const QJsonValue &v)
@@ -910,6 +930,87 @@ QString jsonText(const QJsonValue &v)
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return {};
+}
+
+// A book of a program's JSON export: each key's values (an array's each, an object's as
+// "key:value").
+Entry jsonEntry(const QJsonObject &object, int line, const QString &where)
+{
+    Entry e;
+    e.line = line;
+    e.where = where;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QStringList &values = e.lists[it.key()];
+        if (it.value().isArray()) {
+            for (const QJsonValue &v : it.value().toArray())
+                values << jsonText(v);
+        } else if (it.value().isObject()) {
+            const QJsonObject inner = it.value().toObject();
+            for (auto i = inner.begin(); i != inner.end(); ++i)
+                values << i.key() + u':' + jsonText(i.value());
+        } else {
+            values << jsonText(it.value());
+        }
+    }
+    return e;
+}
+
+// A book of a JSON file with the tool's column names: an object of its own, so one without a
+// key lacks that field, as a row would.
+void readNamedObject(Row &row, const QJsonObject &object, const ReadOptions &o)
+{
+    const QStringList keys = object.keys();
+    std::vector<int> fieldOf;
+    if (auto bad = mapHeader(keys, fieldOf, o.map, o.ignoreUnknown, ~0u)) {
+        row.refused = *bad;
+        return;
+    }
+    QStringList notText;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const int field = fieldOf[size_t(k)];
+        if (field < 0)
+            continue;
+        const QJsonValue value = object.value(keys[k]);
+        // Numbers are what other programs write for a year or a count of pages.
+        if (value.isString() || (value.isDouble() && (field == Pages || field == CopyrightDate)))
+            row.fields[field] = jsonText(value);
+        else if (!value.isNull())
+            notText << keys[k];
+    }
+    if (!notText.isEmpty())
+        row.refused =
+            QStringLiteral("%1 must be text in double quotes").arg(notText.join(QStringLiteral(", ")));
+}
+
+// A JSON list of books' source, from the keys of the first: the first whose keys it holds.
+const SourceEntry &recogniseJson(const QJsonObject &first)
+{
+    for (const SourceEntry &e : Sources) {
+        if (e.reads.has(Reader::Json) &&
+            std::any_of(e.reads.jsonKeys.cbegin(), e.reads.jsonKeys.cend(),
+                        [&](const char *key) { return key && first.contains(QLatin1String(key)); }))
+            return e;
+    }
+    return entryOf(Source::Shelvex);
+}
+
+// A JSON book that cannot be a book as it stands, refused: not an object, or a key given twice.
+bool refusedElement(Row &row, const QJsonValue &book, const ElementText *text)
+{
+    if (!book.isObject()) {
+        row.refused = QStringLiteral("not an object of the book's fields");
+        return true;
+    }
+    if (text && !text->twice.isEmpty()) {
+        row.line = text->secondLine;
+        row.refused =
+            QStringLiteral("key \"%1\" appears twice, on line %2 and on line %3; give each field once")
+                .arg(text->twice)
+                .arg(text->firstLine)
+                .arg(text->secondLine);
+        return true;
+    }
+    return false;
 }
 
 void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions &o)
@@ -931,106 +1032,86 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
     const QJsonArray books =
         wrapped ? document.object().value(QLatin1String("books")).toArray() : document.array();
     const QJsonObject first = books.isEmpty() ? QJsonObject() : books.first().toObject();
-    if (o.source == Source::Calibre ||
-        (o.source == Source::Auto && !wrapped &&
-         (first.contains(QLatin1String("authors")) || first.contains(QLatin1String("uuid")))))
-        file.source = Source::Calibre;
+    const SourceEntry &source = o.source != Source::Auto ? entryOf(o.source)
+                                : wrapped                ? entryOf(Source::Shelvex)
+                                                         : recogniseJson(first);
+    file.source = source.source;
     file.asWritten = wrapped;
-    file.shape = wrapped                          ? QStringLiteral("the tool's own export (JSON)")
-                 : file.source == Source::Calibre ? QStringLiteral("a calibre export (JSON)")
-                                                  : QStringLiteral("a JSON file");
+    file.shape = wrapped ? QStringLiteral("the tool's own export (JSON)")
+                 : source.mapping.byNames
+                     ? QStringLiteral("a JSON file")
+                     : QStringLiteral("a %1 export (JSON)").arg(QLatin1String(source.title));
     const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
-    std::vector<Entry> calibre;
+    std::vector<Entry> entries;
     const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size(); ++b) {
         const int line = linesKnown ? texts[size_t(b)].line : 0;
         const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
                                          : QStringLiteral("book %1").arg(b + 1);
         Row row{line, where, emptyFields(), {}, {}};
-        if (!books[b].isObject()) {
-            row.refused = QStringLiteral("not an object of the book's fields");
+        if (refusedElement(row, books[b], linesKnown ? &texts[size_t(b)] : nullptr)) {
             file.rows.push_back(std::move(row));
-            continue;
-        }
-        if (linesKnown && !texts[size_t(b)].twice.isEmpty()) {
-            const ElementText &text = texts[size_t(b)];
-            row.line = text.secondLine;
-            row.refused =
-                QStringLiteral("key \"%1\" appears twice, on line %2 and on line %3; give each field once")
-                    .arg(text.twice)
-                    .arg(text.firstLine)
-                    .arg(text.secondLine);
+        } else if (!source.mapping.byNames) {
+            entries.push_back(jsonEntry(books[b].toObject(), line, where));
+        } else {
+            readNamedObject(row, books[b].toObject(), o);
             file.rows.push_back(std::move(row));
-            continue;
         }
-        const QJsonObject object = books[b].toObject();
-        if (file.source == Source::Calibre) {
-            Entry e;
-            e.line = line;
-            e.where = where;
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                QStringList &values = e.lists[it.key()];
-                if (it.value().isArray()) {
-                    for (const QJsonValue &v : it.value().toArray())
-                        values << jsonText(v);
-                } else if (it.value().isObject()) {
-                    const QJsonObject inner = it.value().toObject();
-                    for (auto i = inner.begin(); i != inner.end(); ++i)
-                        values << i.key() + u':' + jsonText(i.value());
-                } else {
-                    values << jsonText(it.value());
-                }
-            }
-            calibre.push_back(std::move(e));
-            continue;
-        }
-        const QStringList keys = object.keys();
-        std::vector<int> fieldOf;
-        // A book is an object of its own: one without a key lacks that field, as a row would.
-        if (auto bad = mapHeader(keys, fieldOf, o.map, o.ignoreUnknown, ~0u)) {
-            row.refused = *bad;
-            file.rows.push_back(std::move(row));
-            continue;
-        }
-        QStringList notText;
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            const int field = fieldOf[size_t(k)];
-            if (field < 0)
-                continue;
-            const QJsonValue value = object.value(keys[k]);
-            // Numbers are what other programs write for a year or a count of pages.
-            if (value.isString() || (value.isDouble() && (field == Pages || field == CopyrightDate)))
-                row.fields[field] = jsonText(value);
-            else if (!value.isNull())
-                notText << keys[k];
-        }
-        if (!notText.isEmpty())
-            row.refused =
-                QStringLiteral("%1 must be text in double quotes").arg(notText.join(QStringLiteral(", ")));
-        file.rows.push_back(std::move(row));
     }
-    if (!calibre.empty())
-        mapEntries(file, calibre, o);
+    if (!entries.empty())
+        mapEntries(file, entries, source, o);
 }
 
-void readXmlSource(SourceFile &file, const QByteArray &xml, bool tellico, const ReadOptions &o)
+void readXmlSource(SourceFile &file, const QByteArray &xml, const SourceEntry &source, const ReadOptions &o)
 {
     std::vector<Entry> entries;
-    const auto bad = tellico ? readTellicoXml(xml, entries) : readGcstar(xml, entries);
-    if (bad) {
+    if (auto bad = readXmlEntries(xml, source.reads.xmlForm, entries)) {
         file.errors.push_back({0, *bad, true});
         return;
     }
-    file.source = tellico ? Source::Tellico : Source::Gcstar;
-    mapEntries(file, entries, o);
+    file.source = source.source;
+    mapEntries(file, entries, source, o);
 }
 
-bool looksLikeXml(const QByteArray &bytes, const char *root)
+// Whether the bytes start as XML (a byte order mark aside), and hold `marker` near the start.
+bool looksLikeXml(const QByteArray &bytes, const char *marker = nullptr)
 {
     QByteArray start = bytes.left(4096);
     if (start.startsWith("\xEF\xBB\xBF"))
         start.remove(0, 3);
-    return start.trimmed().startsWith('<') && start.contains(root);
+    return start.trimmed().startsWith('<') && (!marker || start.contains(marker));
+}
+
+// The source whose XML the bytes are: the first whose marker they hold.
+const SourceEntry *markedXml(const QByteArray &bytes)
+{
+    for (const SourceEntry &e : Sources) {
+        if (e.reads.has(Reader::Xml) && looksLikeXml(bytes, e.reads.xmlForm.marker))
+            return &e;
+    }
+    return nullptr;
+}
+
+// The source a reader reads the file as: the one named, where it has that reader; else the
+// first that has it.
+const SourceEntry *readerFor(Reader reader, const SourceEntry *named)
+{
+    if (named)
+        return named->reads.has(reader) ? named : nullptr;
+    const auto e = std::find_if(std::begin(Sources), std::end(Sources),
+                                [&](const SourceEntry &s) { return s.reads.has(reader); });
+    return e == std::end(Sources) ? nullptr : e;
+}
+
+// The source of an XML file: the one named where it reads XML (a source with other readers
+// too only where the text is XML), else the one whose marker it holds.
+const SourceEntry *xmlSource(const QByteArray &utf8, const SourceEntry *named)
+{
+    if (!named)
+        return markedXml(utf8);
+    const Reads &r = named->reads;
+    const bool xmlOnly = !r.has(Reader::Delimited) && !r.has(Reader::Json);
+    return r.has(Reader::Xml) && (xmlOnly || looksLikeXml(utf8)) ? named : nullptr;
 }
 
 } // namespace
@@ -1062,11 +1143,34 @@ QStringView Entry::value(const QString &key) const
     return v == lists.cend() || v->isEmpty() ? QStringView() : QStringView(v->front()).trimmed();
 }
 
+std::span<const SourceEntry> sourceTable()
+{
+    return Sources;
+}
+
+const SourceEntry &entryOf(Source source)
+{
+    // Every source has its entry (see everySourceOnce); Auto is no source, and reads as the
+    // tool's own files where a reader needs one.
+    const auto e = std::find_if(std::begin(Sources), std::end(Sources),
+                                [&](const SourceEntry &s) { return s.source == source; });
+    return e == std::end(Sources) ? entryOf(Source::Shelvex) : *e;
+}
+
+bool markedAs(const SourceEntry &source, const QStringList &header)
+{
+    return std::any_of(source.reads.header.cbegin(), source.reads.header.cend(), [&](const Names &all) {
+        return all[0] && std::all_of(all.cbegin(), all.cend(), [&](const char *name) {
+                   return !name || header.contains(QLatin1String(name));
+               });
+    });
+}
+
 std::optional<Source> sourceNamed(const QString &name)
 {
     if (name == QLatin1String("auto"))
         return Source::Auto;
-    for (const SourceName &s : Sources) {
+    for (const SourceEntry &s : Sources) {
         if (name == QLatin1String(s.name))
             return s.source;
     }
@@ -1075,60 +1179,75 @@ std::optional<Source> sourceNamed(const QString &name)
 
 QString sourceTitle(Source source)
 {
-    for (const SourceName &s : Sources) {
-        if (s.source == source)
-            return QLatin1String(s.title);
-    }
-    return QStringLiteral("any");
+    if (source == Source::Auto)
+        return QStringLiteral("any");
+    return QLatin1String(entryOf(source).title);
 }
 
 QStringList sourceNames()
 {
     QStringList names;
-    for (const SourceName &s : Sources)
+    for (const SourceEntry &s : Sources)
         names << QLatin1String(s.name);
     return names;
+}
+
+QStringList sourceChoices()
+{
+    QStringList choices{QStringLiteral("auto (recognised from the file)"), QStringLiteral("shelvex")};
+    for (const SourceEntry &s : Sources) {
+        if (!s.mapping.byNames)
+            choices << QLatin1String(s.name);
+    }
+    return choices;
+}
+
+QStringList programsRead()
+{
+    QStringList programs;
+    for (const SourceEntry &s : Sources) {
+        const QString title = QLatin1String(s.title);
+        if (!s.mapping.byNames)
+            programs << title + QLatin1String(title.endsWith(u's') ? "'" : "'s");
+    }
+    return programs;
 }
 
 SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
 {
     SourceFile file;
     file.source = o.source == Source::Auto ? Source::Shelvex : o.source;
-    const bool zip = bytes.startsWith("PK\x03\x04");
-    if (zip && (o.source == Source::Auto || o.source == Source::Tellico)) {
+    const SourceEntry *named = o.source == Source::Auto ? nullptr : &entryOf(o.source);
+    const SourceEntry *archive = bytes.startsWith("PK\x03\x04") ? readerFor(Reader::Zip, named) : nullptr;
+    if (archive) {
         QByteArray xml;
-        if (auto bad = unzipTellico(bytes, xml)) {
+        if (auto bad = unzipMember(bytes, archive->reads.zipForm.member, xml)) {
             file.errors.push_back({0, *bad});
             return file;
         }
-        file.shape = QStringLiteral("a Tellico file (.tc)");
-        readXmlSource(file, xml, true, o);
+        file.shape = QLatin1String(archive->reads.zipForm.shape);
+        readXmlSource(file, xml, *archive, o);
         return file;
     }
     // XML says its own encoding, and Qt's reader follows it: such a file goes to it as it is.
-    const bool xml =
-        o.encoding == Encoding::Auto && (looksLikeXml(bytes, "<tellico") || looksLikeXml(bytes, "GCbooks"));
+    const bool xml = o.encoding == Encoding::Auto && markedXml(bytes);
     QByteArray utf8 = bytes;
     if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &file.notes)) {
         file.errors.push_back({0, *bad, true});
         return file;
     }
-    if ((o.source == Source::Auto && looksLikeXml(utf8, "<tellico")) || o.source == Source::Tellico) {
-        if (utf8.trimmed().startsWith('<')) {
-            file.shape = QStringLiteral("a Tellico XML file");
-            readXmlSource(file, utf8, true, o);
-            return file;
-        }
-    }
-    if ((o.source == Source::Auto && looksLikeXml(utf8, "GCbooks")) || o.source == Source::Gcstar) {
-        file.shape = QStringLiteral("a GCstar collection (.gcs)");
-        readXmlSource(file, utf8, false, o);
+    if (const SourceEntry *x = xmlSource(utf8, named)) {
+        file.shape = QLatin1String(x->reads.xmlForm.shape);
+        readXmlSource(file, utf8, *x, o);
         return file;
     }
     const QByteArray start = utf8.left(64).trimmed();
-    const bool json = (o.source == Source::Auto && (start.startsWith('[') || start.startsWith('{'))) ||
-                      (o.source == Source::Shelvex && o.json) ||
-                      (o.source == Source::Calibre && (start.startsWith('[') || start.startsWith('{')));
+    const bool startsJson = start.startsWith('[') || start.startsWith('{');
+    // The tool's own files are told apart by --format or the file's name, the others by their
+    // first bytes.
+    const bool json = !named                   ? startsJson
+                      : named->mapping.byNames ? o.json
+                                               : named->reads.has(Reader::Json) && startsJson;
     if (json)
         readJsonSource(file, utf8, o);
     else

@@ -18,12 +18,28 @@
 
 namespace shelvex::tool {
 
-enum class Source { Auto, Shelvex, Goodreads, LibraryThing, StoryGraph, Calibre, Libib, Tellico, Gcstar };
+// Each source has its entry in the table of sources (SourceEntries.h), which says all else of it.
+enum class Source {
+    Auto, // recognised from the file
+    Shelvex,
+    Goodreads,
+    LibraryThing,
+    StoryGraph,
+    Calibre,
+    Libib,
+    Tellico,
+    Gcstar,
+    End // no source: one past the last, for the table's check that each has its entry
+};
 
 // --from's names ("goodreads"), and a source's name as the user knows it ("Goodreads").
 std::optional<Source> sourceNamed(const QString &name);
 QString sourceTitle(Source source);
 QStringList sourceNames();
+// For the help: --from's choices ("auto (recognised from the file)", "shelvex", "goodreads",
+// ...), and the programs whose exports an import reads ("Goodreads'", "LibraryThing's", ...).
+QStringList sourceChoices();
+QStringList programsRead();
 
 // A file written in a shape the tool reads: how to read it.
 struct ReadOptions

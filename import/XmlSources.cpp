@@ -48,9 +48,12 @@ Entry readEntry(QXmlStreamReader &xml, int number)
     return entry;
 }
 
-std::optional<QString> readEntries(const QByteArray &bytes, const QString &root, const QString &book,
-                                   std::vector<Entry> &entries)
+} // namespace
+
+std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &form,
+                                      std::vector<Entry> &entries)
 {
+    const QLatin1String root(form.root), book(form.book);
     QXmlStreamReader xml(bytes);
     bool rootSeen = false;
     while (!xml.atEnd()) {
@@ -61,7 +64,7 @@ std::optional<QString> readEntries(const QByteArray &bytes, const QString &root,
             if (xml.name() != root)
                 return QStringLiteral("line %1: the file's root element is <%2>, not <%3>")
                     .arg(xml.lineNumber())
-                    .arg(xml.name().toString(), root);
+                    .arg(xml.name().toString(), QString(root));
             rootSeen = true;
         } else if (xml.name() == book) {
             entries.push_back(readEntry(xml, int(entries.size()) + 1));
@@ -74,19 +77,12 @@ std::optional<QString> readEntries(const QByteArray &bytes, const QString &root,
     return {};
 }
 
-} // namespace
-
-std::optional<QString> readTellicoXml(const QByteArray &xml, std::vector<Entry> &entries)
+std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit)
 {
-    return readEntries(xml, QStringLiteral("tellico"), QStringLiteral("entry"), entries);
+    return unzipMember(zip, entryOf(Source::Tellico).reads.zipForm.member, xml, limit);
 }
 
-std::optional<QString> readGcstar(const QByteArray &xml, std::vector<Entry> &entries)
-{
-    return readEntries(xml, QStringLiteral("collection"), QStringLiteral("item"), entries);
-}
-
-std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml, qint64 limit)
+std::optional<QString> unzipMember(const QByteArray &bytes, const char *member, QByteArray &xml, qint64 limit)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -101,20 +97,22 @@ std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml, qi
     }
     zip_error_fini(&error);
     std::unique_ptr<zip_t, int (*)(zip_t *)> closer(archive, zip_close);
-    const zip_int64_t index = zip_name_locate(archive, "tellico.xml", 0);
+    const QLatin1String name(member);
+    const zip_int64_t index = zip_name_locate(archive, member, 0);
     if (index < 0)
-        return QStringLiteral("the archive holds no tellico.xml");
+        return QStringLiteral("the archive holds no %1").arg(name);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
         stat.size > zip_uint64_t(limit))
-        return QStringLiteral("tellico.xml would expand to %1 bytes, more than the %2 an import reads")
+        return QStringLiteral("%1 would expand to %2 bytes, more than the %3 an import reads")
+            .arg(name)
             .arg(stat.size)
             .arg(limit);
     zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file)
-        return QStringLiteral("cannot read tellico.xml in the archive: %1")
-            .arg(QString::fromUtf8(zip_strerror(archive)));
+        return QStringLiteral("cannot read %1 in the archive: %2")
+            .arg(name, QString::fromUtf8(zip_strerror(archive)));
     // The size the archive states is not trusted: reading stops at the bound whatever it says.
     QByteArray out;
     char buffer[65536];
@@ -130,9 +128,9 @@ std::optional<QString> unzipTellico(const QByteArray &bytes, QByteArray &xml, qi
     const QString readError = n < 0 ? QString::fromUtf8(zip_file_strerror(file)) : QString();
     zip_fclose(file);
     if (tooBig)
-        return QStringLiteral("tellico.xml expands to more than the %1 bytes an import reads").arg(limit);
+        return QStringLiteral("%1 expands to more than the %2 bytes an import reads").arg(name).arg(limit);
     if (n < 0)
-        return QStringLiteral("cannot read tellico.xml in the archive: %1").arg(readError);
+        return QStringLiteral("cannot read %1 in the archive: %2").arg(name, readError);
     xml = std::move(out);
     return {};
 }

@@ -35,6 +35,34 @@ const QString Program = QStringLiteral("shelvex-tool");
 // The program whose settings hold the owner's name.
 const QString Shelvex = QStringLiteral("Shelvex");
 
+// The words of `text` after `lead` as lines of the help, each further line indented as far as
+// the lead is long.
+QString helpLines(const QString &lead, const QString &text)
+{
+    constexpr qsizetype HelpWidth = 81;
+    const QString indent(lead.size(), u' ');
+    QString lines, line = lead;
+    bool empty = true; // of words
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!empty && line.size() + 1 + word.size() > HelpWidth) {
+            lines += line + u'\n';
+            line = indent;
+            empty = true;
+        }
+        line += empty ? word : u' ' + word;
+        empty = false;
+    }
+    return lines + line + u'\n';
+}
+
+// "a, b or c".
+QString listed(const QStringList &items)
+{
+    return items.size() < 2 ? items.join(QString())
+                            : items.mid(0, items.size() - 1).join(QStringLiteral(", ")) +
+                                  QStringLiteral(" or ") + items.back();
+}
+
 QString exportHelp()
 {
     return QStringLiteral(
@@ -76,8 +104,7 @@ QString importHelp()
                "by line and field. The collection is replaced safely: a crash leaves the old\n"
                "collection or the new one. Nobody else may have the collection open meanwhile.\n"
                "\n"
-               "  --from SOURCE         auto (recognised from the file), shelvex, goodreads,\n"
-               "                        librarything, storygraph, calibre, libib, tellico, gcstar\n"
+               "%2"
                "  --format csv|json     the tool's own format, when FILE's name does not say\n"
                "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
                "                        windows-1252, or mixed (UTF-8, a byte that is not read as\n"
@@ -106,7 +133,8 @@ QString importHelp()
                "\n"
                "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
                "printed), 2 a wrong command line.\n")
-        .arg(countText(MaxItems));
+        .arg(countText(MaxItems), helpLines(QStringLiteral("  --from SOURCE         "),
+                                            sourceChoices().join(QStringLiteral(", "))));
 }
 
 QString checkHelp()
@@ -441,37 +469,41 @@ std::optional<QString> writeWhole(FileSystem &fs, const QString &path, const QBy
 
 QString generalHelp()
 {
-    return QStringLiteral(
-        "Usage: shelvex-tool [--data PATH] COMMAND [OPTIONS] [FILE]\n"
-        "\n"
-        "Exports, imports and checks a Shelvex collection, and gets back a book changed or\n"
-        "deleted by mistake: Shelvex.Dat in the current folder, or the data file PATH (its\n"
-        "temporary file TempFile.Dat is then made beside it).\n"
-        "\n"
-        "Commands:\n"
-        "  export [--format csv|json] [--to goodreads] [--bom] [FILE]\n"
-        "      Writes every book to FILE, or to standard output.\n"
-        "      Example: shelvex-tool export books.csv\n"
-        "  import [--from SOURCE] [--dry-run] [--replace] [OPTIONS] FILE\n"
-        "      Adds the books of FILE (this tool's export, or Goodreads', LibraryThing's,\n"
-        "      StoryGraph's, calibre's, Libib's, Tellico's or GCstar's) to the collection,\n"
-        "      or with --replace replaces it with them; all or nothing.\n"
-        "      Example: shelvex-tool import --replace books.csv\n"
-        "  check\n"
-        "      Says whether the data file is sound, and how many books each category holds.\n"
-        "      Example: shelvex-tool check\n"
-        "  history [--since DATE] [--book TEXT]\n"
-        "      Lists the changes kept in the collection's history, newest first.\n"
-        "      Example: shelvex-tool history --since 2026-12-24\n"
-        "  restore ID | restore --collection\n"
-        "      Brings back a deleted or changed book, or the collection an import replaced.\n"
-        "      Example: shelvex-tool restore 12\n"
-        "  owner [NAME]\n"
-        "      Shows your name as labels and lists print it, or changes it to NAME.\n"
-        "      Example: shelvex-tool owner \"Ada Reader\"\n"
-        "\n"
-        "The format is CSV unless FILE ends in .json or --format says otherwise.\n"
-        "shelvex-tool COMMAND --help tells more about a command and its exit codes.\n");
+    const QString help =
+        QStringLiteral("Usage: shelvex-tool [--data PATH] COMMAND [OPTIONS] [FILE]\n"
+                       "\n"
+                       "Exports, imports and checks a Shelvex collection, and gets back a book changed or\n"
+                       "deleted by mistake: Shelvex.Dat in the current folder, or the data file PATH (its\n"
+                       "temporary file TempFile.Dat is then made beside it).\n"
+                       "\n"
+                       "Commands:\n"
+                       "  export [--format csv|json] [--to goodreads] [--bom] [FILE]\n"
+                       "      Writes every book to FILE, or to standard output.\n"
+                       "      Example: shelvex-tool export books.csv\n"
+                       "  import [--from SOURCE] [--dry-run] [--replace] [OPTIONS] FILE\n"
+                       "%1"
+                       "      Example: shelvex-tool import --replace books.csv\n"
+                       "  check\n"
+                       "      Says whether the data file is sound, and how many books each category holds.\n"
+                       "      Example: shelvex-tool check\n"
+                       "  history [--since DATE] [--book TEXT]\n"
+                       "      Lists the changes kept in the collection's history, newest first.\n"
+                       "      Example: shelvex-tool history --since 2026-12-24\n"
+                       "  restore ID | restore --collection\n"
+                       "      Brings back a deleted or changed book, or the collection an import replaced.\n"
+                       "      Example: shelvex-tool restore 12\n"
+                       "  owner [NAME]\n"
+                       "      Shows your name as labels and lists print it, or changes it to NAME.\n"
+                       "      Example: shelvex-tool owner \"Ada Reader\"\n"
+                       "\n"
+                       "The format is CSV unless FILE ends in .json or --format says otherwise.\n"
+                       "shelvex-tool COMMAND --help tells more about a command and its exit codes.\n");
+    const QString import =
+        QStringLiteral(
+            "Adds the books of FILE (this tool's export, or %1) to the collection, or with --replace "
+            "replaces it with them; all or nothing.")
+            .arg(listed(programsRead()));
+    return help.arg(helpLines(QStringLiteral("      "), import));
 }
 
 int run(const QStringList &arguments, FileSystem &fs, std::FILE *out, std::FILE *err)
