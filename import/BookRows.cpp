@@ -78,6 +78,32 @@ QString codePointText(char32_t codePoint)
     return QStringLiteral("U+") + QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
 }
 
+namespace {
+
+// The first character of field `f` that keeps it out: a control character (a line break in
+// Comments excepted; in a file of the tool's own, stored as written), or one Windows-1252 lacks.
+std::optional<RowProblem> firstUnstorable(QStringView text, int f, bool asWritten)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            continue;
+        if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
+        if (isControl(c) && !asWritten)
+            return RowProblem{RowProblem::ControlCharacter, f, QString(c), codePointAt(text, i), 0};
+        if (!rt::cp1252CanEncode(c) || c.isSurrogate())
+            return RowProblem{RowProblem::NotStorable, f,
+                              c.isHighSurrogate() ? text.mid(i, 2).toString() : QString(c),
+                              codePointAt(text, i), 0};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString Row::place() const
 {
     return where.isEmpty() ? QStringLiteral("line ") + QString::number(line) : where;
@@ -249,26 +275,8 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                     text = own;
                 }
             }
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const QChar c = text[i];
-                if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
-                    continue;
-                if (f == CommentsField && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-                    ++i;
-                    continue;
-                }
-                if (isControl(c) && !rules.asWritten) {
-                    problems.push_back(
-                        {RowProblem::ControlCharacter, f, QString(c), codePointAt(text, i), 0});
-                    break;
-                }
-                if (!rt::cp1252CanEncode(c) || c.isSurrogate()) {
-                    problems.push_back({RowProblem::NotStorable, f,
-                                        c.isHighSurrogate() ? text.mid(i, 2).toString() : QString(c),
-                                        codePointAt(text, i), 0});
-                    break;
-                }
-            }
+            if (auto problem = firstUnstorable(text, f, rules.asWritten))
+                problems.push_back(std::move(*problem));
         }
         const int width = BookRecord::Widths[size_t(f)];
         if (text.size() > width) {

@@ -131,6 +131,42 @@ SameBook sameBook(const ImportPlan &plan, qsizetype same, bool byIsbn, bool left
     return s;
 }
 
+// A checked row into the plan, in the file's order: refused, or compared with the books before
+// it and, unless it is a duplicate left out, moved up to its place among the records.
+void takeInOrder(ImportPlan &plan, SameBooks &known, const CheckedRow &row, size_t r, bool skipDuplicates)
+{
+    if (row.refused) {
+        plan.refused.push_back(qsizetype(r));
+        return;
+    }
+    plan.changedFields += row.changed;
+    plan.changedBooks += row.changed == 0 ? 0 : 1;
+    plan.cutFields += row.cut;
+    plan.cutBooks += row.cut == 0 ? 0 : 1;
+
+    char *const incoming = plan.records.data() + plan.kept * BookRecord::Size;
+    const char *const record = incoming + qsizetype(r) * BookRecord::Size;
+    bool byIsbn = false;
+    const qsizetype same =
+        known.see(row.keys, record, plan.kept + plan.added, -qsizetype(r) - 1, skipDuplicates, byIsbn);
+    if (same != 0) {
+        ++plan.duplicates;
+        PlanItem item;
+        item.kind = PlanItem::Kind::Duplicate;
+        item.line = plan.file.rows[r].line;
+        item.row = qsizetype(r);
+        item.same = sameBook(plan, same, byIsbn, skipDuplicates, record);
+        plan.items.push_back(std::move(item));
+        if (skipDuplicates) {
+            ++plan.leftOut;
+            return;
+        }
+    }
+    if (plan.added != qsizetype(r))
+        std::memmove(incoming + plan.added * BookRecord::Size, record, BookRecord::Size);
+    ++plan.added;
+}
+
 // The options that would take every refused row some option can take, and the rows none can:
 // each refused row checked again with every option that makes a row storable.
 void proposeOptions(ImportPlan &plan, const ImportChoices &choices)
@@ -247,38 +283,7 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
         row.items = {};
         if (control && ((r + 1) % ProgressStep == 0 || r + 1 == n))
             control->report(ImportStage::Planning, r + 1, n);
-        if (row.refused) {
-            plan.refused.push_back(qsizetype(r));
-            return;
-        }
-        plan.changedFields += row.changed;
-        plan.changedBooks += row.changed == 0 ? 0 : 1;
-        plan.cutFields += row.cut;
-        plan.cutBooks += row.cut == 0 ? 0 : 1;
-
-        const char *const record = incoming + qsizetype(r) * BookRecord::Size;
-        bool byIsbn = false;
-        const qsizetype same = known.see(row.keys, record, plan.kept + plan.added, -qsizetype(r) - 1,
-                                         choices.skipDuplicates, byIsbn);
-        if (same != 0) {
-            ++plan.duplicates;
-            plan.items.push_back({PlanItem::Kind::Duplicate,
-                                  rows[r].line,
-                                  qsizetype(r),
-                                  -1,
-                                  {},
-                                  {},
-                                  -1,
-                                  {},
-                                  sameBook(plan, same, byIsbn, choices.skipDuplicates, record)});
-            if (choices.skipDuplicates) {
-                ++plan.leftOut;
-                return;
-            }
-        }
-        if (plan.added != qsizetype(r))
-            std::memmove(incoming + plan.added * BookRecord::Size, record, BookRecord::Size);
-        ++plan.added;
+        takeInOrder(plan, known, row, r, choices.skipDuplicates);
     });
     if (stopped || cancelled()) {
         plan = ImportPlan();
