@@ -133,7 +133,8 @@ SameBook sameBook(const ImportPlan &plan, qsizetype same, bool byIsbn, bool left
 
 // A checked row into the plan, in the file's order: refused, or compared with the books before
 // it and, unless it is a duplicate left out, moved up to its place among the records.
-void takeInOrder(ImportPlan &plan, SameBooks &known, const CheckedRow &row, size_t r, bool skipDuplicates)
+void takeInOrder(ImportPlan &plan, SameBooks &known, const CheckedRow &row, size_t r,
+                 const ImportChoices &choices)
 {
     if (row.refused) {
         plan.refused.push_back(qsizetype(r));
@@ -147,17 +148,18 @@ void takeInOrder(ImportPlan &plan, SameBooks &known, const CheckedRow &row, size
     char *const incoming = plan.records.data() + plan.kept * BookRecord::Size;
     const char *const record = incoming + qsizetype(r) * BookRecord::Size;
     bool byIsbn = false;
-    const qsizetype same =
-        known.see(row.keys, record, plan.kept + plan.added, -qsizetype(r) - 1, skipDuplicates, byIsbn);
+    const qsizetype same = known.see(row.keys, record, plan.kept + plan.added, -qsizetype(r) - 1,
+                                     choices.skipDuplicates, byIsbn);
     if (same != 0) {
+        const bool leftOut = choices.skipDuplicates && (same > 0 || choices.skipRepeats);
         ++plan.duplicates;
         PlanItem item;
         item.kind = PlanItem::Kind::Duplicate;
         item.line = plan.file.rows[r].line;
         item.row = qsizetype(r);
-        item.same = sameBook(plan, same, byIsbn, skipDuplicates, record);
+        item.same = sameBook(plan, same, byIsbn, leftOut, record);
         plan.items.push_back(std::move(item));
-        if (skipDuplicates) {
+        if (leftOut) {
             ++plan.leftOut;
             return;
         }
@@ -283,7 +285,7 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
         row.items = {};
         if (control && ((r + 1) % ProgressStep == 0 || r + 1 == n))
             control->report(ImportStage::Planning, r + 1, n);
-        takeInOrder(plan, known, row, r, choices.skipDuplicates);
+        takeInOrder(plan, known, row, r, choices);
     });
     if (stopped || cancelled()) {
         plan = ImportPlan();

@@ -25,6 +25,9 @@ struct ImportChoices
     ReadOptions read;
     OptionSet options; // --truncate, --unstorable, --default-category, --default-author
     bool skipDuplicates = false;
+    // With skipDuplicates, also a book the file holds twice is left out after its first; without,
+    // only one the collection has already (a school may well own two copies).
+    bool skipRepeats = true;
     bool keepRefused = false; // --skip-bad: refused rows keep their cells, and refuse nothing else
     bool replace = false;     // the books replace the collection's
 };

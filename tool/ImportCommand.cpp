@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include "FileFormats.h"
+#include "ImportFiles.h"
 #include "Parallel.h"
 
 #include <QFile>
@@ -169,68 +170,10 @@ bool ImportCommand::refusedFileFree()
     return false;
 }
 
-QString ImportCommand::readInput(QByteArray &bytes)
-{
-    // A FIFO or a device (a link to /dev/zero, say) planted where the file should be must not
-    // hang the import nor fill the memory: only a regular file is read, and never past the
-    // bound. Standard input is the user's own pipe, read up to the same bound.
-    const bool fromStdin = m_request.file == QLatin1String("-");
-    int fd = STDIN_FILENO;
-    if (!fromStdin) {
-        fd = m_fs.open(QFile::encodeName(m_request.file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        if (fd < 0)
-            return QString::fromLocal8Bit(std::strerror(-fd));
-    }
-    // -errno on failure, as the file-system seam returns it.
-    auto read = [&](char *buffer, size_t count, off_t at) -> ssize_t {
-        if (!fromStdin)
-            return m_fs.pread(fd, buffer, count, at);
-        ssize_t n;
-        while ((n = ::read(fd, buffer, count)) < 0 && errno == EINTR) {
-        }
-        return n < 0 ? -errno : n;
-    };
-    QString why;
-    struct stat info;
-    if (!fromStdin) {
-        if (const int r = m_fs.fstat(fd, &info); r < 0)
-            why = QString::fromLocal8Bit(std::strerror(-r));
-        else if (!S_ISREG(info.st_mode))
-            why = QStringLiteral("it is %1, not a regular file").arg(DataStore::kindOf(info.st_mode));
-    }
-    const QString tooBig =
-        QStringLiteral("it holds more than the %1 bytes an import reads").arg(MaxSourceBytes);
-    if (why.isEmpty() && !fromStdin && info.st_size > MaxSourceBytes)
-        why = tooBig;
-    // The size fstat gave is not trusted: reading stops one byte past the bound whatever it said.
-    for (qint64 at = 0; why.isEmpty();) {
-        if (at > MaxSourceBytes) {
-            why = tooBig;
-            break;
-        }
-        bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(2 * at, 65536), MaxSourceBytes + 1)));
-        const ssize_t n = read(bytes.data() + at, size_t(bytes.size() - at), off_t(at));
-        if (n < 0) {
-            why = QString::fromLocal8Bit(std::strerror(int(-n)));
-            break;
-        }
-        if (n == 0) {
-            bytes.truncate(qsizetype(at));
-            break;
-        }
-        at += n;
-    }
-    if (!fromStdin)
-        m_fs.close(fd);
-    if (!why.isEmpty())
-        bytes.clear();
-    return why;
-}
-
 bool ImportCommand::read()
 {
     QByteArray bytes;
-    if (const QString why = readInput(bytes); !why.isEmpty()) {
+    if (const QString why = readImportFile(m_fs, m_request.file, bytes); !why.isEmpty()) {
         say(QStringLiteral("cannot read %1: %2; nothing was written").arg(m_request.file, why));
         return false;
     }
@@ -387,22 +330,7 @@ bool ImportCommand::keepRefused(const ImportPlan &plan, const Worded &worded)
 {
     if (!m_request.choices.keepRefused || plan.refused.empty())
         return true;
-    const SourceFile &file = plan.file;
-    QByteArray kept;
-    if (file.delimited) {
-        kept = csvRow(file.header + QStringList{QLatin1String(ReasonColumn)}, file.delimiter);
-        for (size_t r = 0; r < plan.refused.size(); ++r) {
-            QStringList cells = file.rows[size_t(plan.refused[r])].original;
-            while (cells.size() < file.header.size())
-                cells << QString();
-            kept += csvRow(cells + QStringList{worded.reasons[qsizetype(r)]}, file.delimiter);
-        }
-    } else {
-        kept = csvRow(columnNames() + QStringList{QLatin1String(ReasonColumn)});
-        for (size_t r = 0; r < plan.refused.size(); ++r)
-            kept +=
-                csvRow(file.rows[size_t(plan.refused[r])].fields + QStringList{worded.reasons[qsizetype(r)]});
-    }
+    const QByteArray kept = refusedRowsFile(plan, worded.reasons);
     QFile out(m_request.skipBad);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(kept) != kept.size() ||
         !out.flush()) {

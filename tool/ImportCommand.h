@@ -45,7 +45,6 @@ private:
     QStringList summary(const ImportPlan &plan) const;
     bool keepRefused(const ImportPlan &plan, const Worded &worded);
     int write(ImportPlan &plan, Worded &worded, CollectionSession &session);
-    QString readInput(QByteArray &bytes);
 
     void say(const QString &text);
     void sayEach(const std::vector<LineProblem> &lines);
