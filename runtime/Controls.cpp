@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QShortcutEvent>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -294,6 +296,55 @@ void ListBoxRows::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->drawText(QPointF(opt.rect.left() + margin, opt.rect.top() + metricsFor(opt.font).baseline),
                       text);
     painter->restore();
+}
+
+namespace {
+
+class OldMenuMarks : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element != CE_MenuItem || !item || item->checkType != QStyleOptionMenuItem::NonExclusive) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The item as one that takes no mark (its caption keeps its place: the menu still has
+        // checkable items), then the mark alone where the box would have been.
+        QStyleOptionMenuItem plain = *item;
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        plain.checked = false;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        if (!item->checked)
+            return;
+        // The old menus' mark: seven columns of three pixels, down to the fourth and up again,
+        // centred in a square as tall as the item at the item's left.
+        const int side = item->rect.height();
+        const int left = item->rect.left() + side / 4 + (side - 7) / 2;
+        const int top = item->rect.top() + (side - 7) / 2;
+        const bool selected = item->state & State_Selected;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(item->palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        for (int i = 0; i < 7; ++i) {
+            const int y = top + (i < 3 ? 2 + i : 6 - i);
+            painter->drawLine(left + i, y, left + i, y + 2);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void showOldMenuMarks(QMenu *menu)
+{
+    auto *style = new OldMenuMarks(QApplication::style()->name());
+    style->setParent(menu); // a widget does not own the style it is given
+    menu->setStyle(style);
 }
 
 FormKeys::FormKeys(QWidget *window, KeyDown keyDown)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QListView;
+class QMenu;
 
 namespace rt {
 
@@ -127,6 +128,10 @@ private:
     mutable QString m_fontKey;
     mutable Metrics m_metrics;
 };
+
+// Draws a menu's checkable items as the old menus did: a check mark beside a checked item and
+// nothing beside the others (Fusion draws a box beside each, empty when unchecked).
+void showOldMenuMarks(QMenu *menu);
 
 // The keys a window sees before its controls: KeyPreview (a KeyDown handler that runs
 // first), Esc for the Cancel button, and Enter for the button that has the focus or, from any

@@ -254,6 +254,7 @@ void frmMainPage::buildControls()
 
     menuSortOptions = new QMenu(QStringLiteral("Sort Options"), this);
     menuSortOptions->setObjectName(QStringLiteral("menuSortOptions"));
+    rt::showOldMenuMarks(menuSortOptions); // a mark beside the order in force, nothing beside the others
     const char *sortCaptions[] = {nullptr, "by Title", "by Author", "by Category"};
     for (qint16 i = 1; i <= 3; ++i) {
         QAction *a = menuSortOptions->addAction(QString::fromLatin1(sortCaptions[i]));

@@ -16,10 +16,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStyleOptionMenuItem>
+
+#include <algorithm>
+#include <numeric>
 
 using fixture::Book;
 using fixture::Dune;
@@ -38,21 +39,34 @@ QString col(const QString &text, int width)
     return text.leftJustified(width, u' ', true);
 }
 
-// Records the mark each menu item is drawn with.
-class MenuMarkSpy : public QProxyStyle
+// The ink of a menu's items in a grab of it: for each item, column by column from its left
+// edge, the pixels that stand out from the item's background.
+QList<QList<int>> menuInk(QMenu *menu)
 {
-public:
-    MenuMarkSpy() : QProxyStyle(QStringLiteral("Fusion")) {}
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override
-    {
-        if (auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-            item && element == CE_MenuItem && item->menuItemType == QStyleOptionMenuItem::Normal)
-            marks << item->checkType;
-        QProxyStyle::drawControl(element, option, painter, widget);
+    const QImage image = menu->grab().toImage();
+    QList<QList<int>> items;
+    for (QAction *a : menu->actions()) {
+        const QRect r = menu->actionGeometry(a).adjusted(2, 1, -2, -1); // inside the menu's edge
+        const int background = qGray(image.pixel(r.right() - 2, r.center().y()));
+        QList<int> columns;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                ink += qAbs(qGray(image.pixel(x, y)) - background) > 48 ? 1 : 0;
+            columns << ink;
+        }
+        items << columns;
     }
-    mutable QList<QStyleOptionMenuItem::CheckType> marks;
-};
+    return items;
+}
+
+int firstInk(const QList<int> &columns, int from = 0)
+{
+    for (int x = qMax(0, from); x < columns.size(); ++x)
+        if (columns[x] > 0)
+            return x;
+    return -1;
+}
 
 QSettings ownerSettings()
 {
@@ -271,14 +285,28 @@ void MainWindowTest::sortOrders()
     auto *menu = s.main->findChild<QMenu *>(QStringLiteral("menuSortOptions"));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(menu->actions().at(i)->isChecked(), i == menuItem - 1);
-    // The order in force carries a check mark, not the dot of a choice among options.
-    MenuMarkSpy spy;
-    menu->setStyle(&spy);
-    menu->grab();
-    menu->setStyle(nullptr);
-    QCOMPARE(spy.marks.size(), 3);
-    for (QStyleOptionMenuItem::CheckType mark : spy.marks)
-        QCOMPARE(mark, QStyleOptionMenuItem::NonExclusive);
+    // Nothing stands beside an order not in force: its caption is its first ink, and the
+    // captions stand one under another.
+    const QList<QList<int>> ink = menuInk(menu);
+    QCOMPARE(ink.size(), 3);
+    int caption = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (i == menuItem - 1)
+            continue;
+        if (caption < 0)
+            caption = firstInk(ink[i]);
+        QCOMPARE(firstInk(ink[i]), caption);
+    }
+    QVERIFY(caption > 2);
+    // The order in force has a check mark beside its caption: a few pixels a column, neither
+    // a box nor the dot of a choice among options.
+    const QList<int> &chosen = ink[menuItem - 1];
+    QCOMPARE(firstInk(chosen, caption - 2), caption);
+    const QList<int> beside = chosen.mid(0, caption - 2);
+    QVERIFY2(std::accumulate(beside.begin(), beside.end(), 0) >= 7,
+             "no check mark beside the order in force");
+    QVERIFY2(*std::max_element(beside.begin(), beside.end()) <= 4,
+             "a box or a dot beside the order in force");
 }
 
 void MainWindowTest::listNeverScrollsSideways_data()
