@@ -63,6 +63,15 @@ QString ownerOf(const QByteArray &path)
     return QStringLiteral("user %1").arg(info.st_uid);
 }
 
+// How a user sees that no program holds a lock file any more, before removing it: a program
+// holding it would write into a file that no longer has a name.
+QString holderGoneHint(const QString &lockFile)
+{
+    return QStringLiteral("\"flock -n %1 true\" succeeds only then; run by its owner, it fails while a "
+                          "program holds the lock")
+        .arg(lockFile);
+}
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -146,8 +155,10 @@ bool CollectionLock::acquire(const QByteArray &folder, const QString &shownFolde
                 m_error = -cannotWrite;
                 m_refusal =
                     QStringLiteral("its lock file %1 cannot be opened (%2); it belongs to %3. "
-                                   "Ask them, or the folder's owner, to remove it")
-                        .arg(m_path, QString::fromLocal8Bit(std::strerror(-cannotWrite)), ownerOf(path));
+                                   "Ask them, or the folder's owner, to remove it once no program holds it "
+                                   "(%4)")
+                        .arg(m_path, QString::fromLocal8Bit(std::strerror(-cannotWrite)), ownerOf(path),
+                             holderGoneHint(m_path));
                 return false;
             }
         }
@@ -170,13 +181,14 @@ bool CollectionLock::acquire(const QByteArray &folder, const QString &shownFolde
             m_error = r < 0 ? -r : EINVAL;
             m_refusal =
                 QStringLiteral("its lock file %1 is not a plain file of its own (%2), so Shelvex does "
-                               "not use it; it belongs to %3. Remove it, and start Shelvex again")
+                               "not use it; it belongs to %3. Remove it once no program holds it (%4), and "
+                               "start Shelvex again")
                     .arg(m_path,
                          r < 0 ? QString::fromLocal8Bit(std::strerror(-r))
                          : !S_ISREG(opened.st_mode)
                              ? QStringLiteral("not a regular file")
                              : QStringLiteral("%1 names lead to it").arg(opened.st_nlink),
-                         ownerOf(path));
+                         ownerOf(path), holderGoneHint(m_path));
             return false;
         }
         if (const int r = m_fs.flock(fd, LOCK_EX | LOCK_NB); r < 0) {
@@ -225,6 +237,21 @@ QString CollectionLock::whyNot() const
             .arg(m_path, m_lockRefused ? QStringLiteral("locked") : QStringLiteral("opened"),
                  QString::fromLocal8Bit(std::strerror(m_error)));
     return QStringLiteral("it is not locked");
+}
+
+bool CollectionLock::stillNamed() const
+{
+    struct stat locked, named;
+    return m_fd >= 0 && m_fs.fstat(m_fd, &locked) == 0 && m_fs.lstat(m_at.constData(), &named) == 0 &&
+           sameFile(locked, named);
+}
+
+void CollectionLock::forsake()
+{
+    if (m_fd < 0)
+        return;
+    m_fs.close(m_fd);
+    m_fd = -1;
 }
 
 void CollectionLock::release()

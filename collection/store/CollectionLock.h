@@ -67,6 +67,11 @@ public:
 
     // Gives the lock up and removes the lock file. Nothing when not held.
     void release();
+    // Whether the lock file's name still leads to the file locked: someone may have removed it
+    // (as a lock file left behind is removed) and another program locked a new one. Held only.
+    bool stillNamed() const;
+    // Gives up a lock whose name no longer leads to it, leaving the name to whoever has it now.
+    void forsake();
 
 private:
     FileSystem &m_fs;

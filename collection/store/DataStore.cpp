@@ -331,6 +331,7 @@ QString DataStore::collectionFolder(const QString &dataFile)
 
 void DataStore::OpenCollection(const QString &program)
 {
+    m_program = program;
     takeLock(program);
     m_opened = !m_readOnly;
     if (m_opened) {
@@ -380,6 +381,23 @@ void DataStore::takeLock(const QString &program)
         cannotChange(QStringLiteral("its folder cannot be written (%1)").arg(reason(-r)));
     else if (const int f = m_fs.access(where.data.constData(), W_OK); f < 0 && f != -ENOENT)
         cannotChange(QStringLiteral("%1 cannot be written (%2)").arg(m_files.data, reason(-f)));
+}
+
+MaybeError DataStore::keepLock()
+{
+    if (!m_opened || !m_lock.isHeld() || m_lock.stillNamed())
+        return {};
+    const QString lockFile = m_lock.path();
+    m_lock.forsake();
+    OpenCollection(m_program);
+    const QString now =
+        m_readOnly
+            ? QStringLiteral("and the collection cannot be changed here now: %1").arg(m_readOnly->reason)
+            : QStringLiteral("the lock has been taken again: save again");
+    return refusal(FileAction::Change, shownFolder(),
+                   QStringLiteral("its lock file %1 was removed or replaced while %2 held it, so another "
+                                  "program may have changed the collection since; nothing was written, %3")
+                       .arg(lockFile, m_program, now));
 }
 
 void DataStore::ReadCollection()
@@ -781,6 +799,8 @@ MaybeError DataStore::WriteRecord(int n, WriteAs as)
 {
     if (m_readOnly)
         return m_readOnly;
+    if (auto lost = keepLock())
+        return lost;
     if (m_fd < 0)
         return refusal(FileAction::Write, m_files.data, QStringLiteral("the file is not open"));
     if (n < 1 || n > m_count + 1)
@@ -1112,6 +1132,8 @@ MaybeError DataStore::RemoveRecord(int r, int &kept, WriteAs as)
     kept = -1;
     if (m_readOnly)
         return m_readOnly;
+    if (auto lost = keepLock())
+        return lost;
     if (m_fd >= 0)
         closeFile();
     const Paths where = resolvePaths();
@@ -1195,6 +1217,8 @@ MaybeError DataStore::replaceAll(qint64 count, const ContentsWriter &write, bool
     replaced = false;
     if (m_readOnly)
         return m_readOnly;
+    if (auto lost = keepLock())
+        return lost;
     if (m_fd >= 0)
         closeFile();
     if (count > MaxItems)

@@ -226,6 +226,10 @@ public:
 
 private:
     void takeLock(const QString &program);
+    // Before each write: the lock is still this program's. When its name leads to another file
+    // now (removed while held, another program's lock since), nothing may be written: the
+    // error says so, and the lock is taken again (the store is read-only when it cannot be).
+    MaybeError keepLock();
     // `resolve`: the data file's name is looked at afresh (false: as the operation that
     // calls it already looked).
     MaybeError openFile(int flags, bool resolve = true);
@@ -306,6 +310,7 @@ private:
     CollectionLock m_lock{m_fs};
     MaybeError m_readOnly;
     bool m_opened = false; // by OpenCollection, with the lock: recovery was done there
+    QString m_program;     // the name OpenCollection took the lock for
     Journal m_journal{m_fs};
     JournalHistory *m_history = nullptr;
     std::optional<JournalIntent> m_pending; // laid over reads (only where not completed)

@@ -3,6 +3,7 @@
 #include "Books.h"
 #include "CollectionLock.h"
 #include "CollectionSession.h"
+#include "DataFileGuard.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
 #include "TestEnv.h"
@@ -54,6 +55,7 @@ private slots:
     void removalKeepsALink();
     void firstBookSyncsTheFolder();
     void folderNamedInAnotherEncodingKeepsItsFiles();
+    void lockRemovedWhileHeldIsTakenAgain();
 };
 
 // One holder at a time, who is named to the others; released, the lock leaves no file. A
@@ -464,6 +466,82 @@ void CollectionTest::folderNamedInAnotherEncodingKeepsItsFiles()
         ::closedir(d);
     }
     QCOMPARE(beside, QStringList{QString::fromLatin1("Caf\xE9")});
+}
+
+namespace {
+
+// A book added as the window adds one: the error the user is shown, or none (saved).
+MaybeError add(CollectionSession &session, const QString &title)
+{
+    DataStore &store = session.store();
+    DataFileGuard file(store);
+    if (file) {
+        store.gCurrentBook = book(title);
+        file.keep(store.WriteRecord(store.gItemCount + 1));
+    }
+    return file.close();
+}
+
+QStringList titlesOf(const QByteArray &file)
+{
+    QStringList titles;
+    for (qsizetype at = 0; at + RecordLength <= file.size(); at += RecordLength)
+        titles << BookRecord::fromBytes(file.constData() + at).Title.text().trimmed();
+    return titles;
+}
+
+} // namespace
+
+// Shelvex.Lck removed while a program holds it (as a user removes a lock file left behind),
+// and another program locks a new one: the first writes nothing more, says why, and cannot
+// change the collection while the other has it; every book either was told is saved is there.
+// With nobody else, the first takes the lock again and saves at the next try.
+void CollectionTest::lockRemovedWhileHeldIsTakenAgain()
+{
+    testenv::WorkDir dir;
+    QStringList saved;
+    CollectionSession first;
+    first.open(QStringLiteral("First"));
+    QVERIFY(!add(first, QStringLiteral("First's one")));
+    saved << QStringLiteral("First's one");
+    QVERIFY(QFile::remove(LockFileName));
+    {
+        CollectionSession second;
+        second.open(QStringLiteral("Second"));
+        QVERIFY(!second.readOnly());
+        QVERIFY(!add(second, QStringLiteral("Second's one")));
+        saved << QStringLiteral("Second's one");
+        const MaybeError refused = add(first, QStringLiteral("First's two"));
+        QVERIFY(refused);
+        QVERIFY2(refused->message().contains(QLatin1String("was removed or replaced while First held it")) &&
+                     refused->message().contains(QLatin1String("nothing was written")) &&
+                     refused->message().contains(QLatin1String("in use by Second")),
+                 qPrintable(refused->message()));
+        QVERIFY(first.readOnly());
+        int kept = 0;
+        QVERIFY(first.store().RemoveRecord(1, kept));
+        QVERIFY(!add(second, QStringLiteral("Second's two")));
+        saved << QStringLiteral("Second's two");
+        QCOMPARE(titlesOf(dataFile()), saved);
+    }
+
+    CollectionSession lone;
+    lone.open(QStringLiteral("Lone"));
+    QVERIFY(QFile::remove(LockFileName));
+    int kept = 0;
+    const MaybeError refused = lone.store().RemoveRecord(1, kept);
+    QVERIFY(refused);
+    QVERIFY2(refused->message().contains(QLatin1String("the lock has been taken again: save again")),
+             qPrintable(refused->message()));
+    QCOMPARE(titlesOf(dataFile()), saved);
+    QVERIFY(!lone.readOnly());
+    QVERIFY(exists(LockFileName));
+    QVERIFY(!add(lone, QStringLiteral("Lone's one")));
+    saved << QStringLiteral("Lone's one");
+    QCOMPARE(titlesOf(dataFile()), saved);
+    CollectionLock other;
+    QVERIFY(!other.acquire(dir.path(), QStringLiteral("Other"))); // held again, under its name
+    QVERIFY2(other.whyNot().contains(QLatin1String("in use by Lone")), qPrintable(other.whyNot()));
 }
 
 RT_TEST_MAIN(CollectionTest)
