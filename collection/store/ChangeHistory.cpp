@@ -2,7 +2,6 @@
 
 #include "Journal.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -93,6 +92,8 @@ QString ChangeHistory::takeNotice()
     // A journal that cannot be kept (something else has its name) keeps no history either.
     if (const QString &off = m_store.journalOff(); !off.isEmpty())
         tell(off.left(1).toUpper() + off.mid(1) + QLatin1Char('.'));
+    if (const QString &taken = m_store.journalNotice(); !taken.isEmpty())
+        tell(taken);
     const QString text = m_notices.join(QLatin1Char(' '));
     m_notices.clear();
     return text;
@@ -328,40 +329,47 @@ int ChangeHistory::copyOf(const QByteArray &bytes, const struct stat &like, cons
     return r;
 }
 
-void ChangeHistory::setAside(int journalFd, History &history)
+bool ChangeHistory::setAside(int journalFd, History &history)
 {
     const QString why = history.why();
-    const QString name = QStringLiteral("Shelvex.Jnl.damaged-%1")
-                             .arg(QDateTime::fromMSecsSinceEpoch(HistoryClock::now(), Qt::UTC)
-                                      .toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QByteArray aside = path(name);
-    // Its bytes, kept for a look, in a file of its own made afresh (never through a link).
+    const QByteArray aside = path(asideJournalName("damaged"));
+    // Its bytes, kept for a look, in a file of its own made afresh (never through a link). No
+    // more is read than a history holds: a journal made sparse can be terabytes long, and one
+    // longer than any journal is set aside whole, by its name, before it gets here.
     struct stat journal
     {
     };
     journal.st_mode = 0600;
     journal.st_gid = gid_t(-1);
     QByteArray bytes;
-    if (m_fs.fstat(journalFd, &journal) == 0 && journal.st_size > JournalHistoryOffset) {
-        bytes.resize(qsizetype(journal.st_size - JournalHistoryOffset));
-        const ssize_t got =
-            m_fs.pread(journalFd, bytes.data(), size_t(bytes.size()), off_t(JournalHistoryOffset));
-        bytes.resize(got < 0 ? 0 : got);
+    int r = m_fs.fstat(journalFd, &journal);
+    if (r == 0 && journal.st_size > JournalHistoryOffset) {
+        bytes.resize(qsizetype(std::min<qint64>(journal.st_size - JournalHistoryOffset, History::MaxBytes)));
+        qint64 got = 0;
+        r = m_fs.readAll(journalFd, bytes.data(), bytes.size(), JournalHistoryOffset, got);
+        bytes.resize(got);
     }
-    const bool kept =
-        copyOf(bytes, journal, aside) == 0 && m_fs.syncFolder(m_store.folderPath().constData()) == 0;
+    if (r == 0)
+        r = copyOf(bytes, journal, aside);
+    if (r == 0)
+        r = m_fs.syncFolder(m_store.folderPath().constData());
+    if (r < 0) {
+        // Not kept elsewhere: it stays where it is, and is not written to until it can be.
+        tell(QStringLiteral("The history of changes is damaged (%1) and cannot be set aside (%2): it is "
+                            "left as it is in %3, and changes are saved without it until it can be.")
+                 .arg(why, reasonOf(-r), shown(path(JournalFileName))));
+        return false;
+    }
     if (history.reset() != 0) {
-        tell(QStringLiteral("The history of changes is damaged (%1) and cannot be begun anew; changes are "
-                            "saved without it.")
-                 .arg(why));
-        return;
+        tell(QStringLiteral("The history of changes was damaged (%1): it is kept as %2, but a new one cannot "
+                            "be begun; changes are saved without it.")
+                 .arg(why, shown(aside)));
+        return false;
     }
-    tell(kept ? QStringLiteral("The history of changes was damaged (%1): it is kept as %2, and a new one "
-                               "has been begun.")
-                    .arg(why, shown(aside))
-              : QStringLiteral("The history of changes was damaged (%1) and could not be kept; a new one "
-                               "has been begun.")
-                    .arg(why));
+    tell(QStringLiteral("The history of changes was damaged (%1): it is kept as %2, and a new one has been "
+                        "begun.")
+             .arg(why, shown(aside)));
+    return true;
 }
 
 MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChange &change)
@@ -440,7 +448,8 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     }
     // A restore's entry names one of the history set aside: in the new one it restores nothing.
     if (history.state() == History::State::Damaged) {
-        setAside(journalFd, history);
+        if (!setAside(journalFd, history))
+            return {};
         entry.undoes = 0;
     }
     if (const int e = history.append(entry, entry.when)) {
@@ -449,7 +458,8 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
         return {};
     }
     if (history.state() == History::State::Damaged) {
-        setAside(journalFd, history); // found while dropping old entries
+        if (!setAside(journalFd, history)) // found while dropping old entries
+            return {};
         entry.undoes = 0;
         if (history.append(entry, entry.when) != 0)
             return {};

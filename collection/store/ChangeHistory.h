@@ -88,8 +88,9 @@ private:
     int readAll(const QByteArray &file, QByteArray &bytes, struct stat *info = nullptr);
     // The same file's size and CRC-32, read a piece at a time (a collection is megabytes).
     int digestOf(const QByteArray &file, qint64 &size, quint32 &crc, struct stat *info = nullptr);
-    // A damaged history's bytes go to a file of their own; the journal gets an empty one.
-    void setAside(int journalFd, History &history);
+    // A damaged history's bytes go to a file of their own; the journal gets an empty one. False
+    // (and said): they could not be kept elsewhere, and stay as they are, not written to.
+    bool setAside(int journalFd, History &history);
     // Whether the history in `journalFd` was read whole by this program up to entry `newest`
     // (checked once in a run, then at each write only its newest entries are read).
     bool checkedThrough(int journalFd, quint64 newest);

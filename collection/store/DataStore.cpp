@@ -446,12 +446,41 @@ QString DataStore::recoveryText(const JournalIntent &intent, Pending found, bool
                           "collection.");
 }
 
+int DataStore::openJournalFile(const Paths &where, const struct stat *data)
+{
+    const int r = m_journal.open(where.journal, true);
+    if (r != -EMLINK && r != -EFBIG)
+        return r;
+    // A trusted journal that may not be written in place goes on in a file of its own, its
+    // write in progress and its history kept; one too large stays whole beside it.
+    const QString aside = asideJournalName("large");
+    bool kept = false;
+    const int t =
+        m_journal.takeOver(where.journal, where.folder, data,
+                           r == -EFBIG ? where.folder + '/' + QFile::encodeName(aside) : QByteArray(), kept);
+    if (t < 0)
+        return t;
+    if (r == -EMLINK)
+        m_journalNotice =
+            QStringLiteral("%1 had other names (hard links, as a snapshot of the folder makes): it "
+                           "is now a file of its own, its history kept.")
+                .arg(journalName());
+    else
+        m_journalNotice =
+            QStringLiteral("%1 was larger than any journal (made sparse, or written by another program): %2, "
+                           "and its first %3 bytes, all a journal holds, go on as the journal and history.")
+                .arg(journalName(), kept ? QStringLiteral("it is kept whole as %1").arg(aside)
+                                         : QStringLiteral("it could not be kept whole"))
+                .arg(countText(JournalMaxSize));
+    return 0;
+}
+
 MaybeError DataStore::openJournal(const struct stat *data)
 {
     if (m_journal.isOpen())
         return {};
     const Paths where = paths();
-    int r = m_journal.open(where.journal, true);
+    int r = openJournalFile(where, data);
     if (r == -ENOENT) {
         r = m_journal.create(where.journal, where.folder, data);
         if (r == -EEXIST)
@@ -555,7 +584,7 @@ MaybeError DataStore::recoverWrite()
         lookForPendingWrite(data, -1);
         return {};
     }
-    const int r = m_journal.open(where.journal, true);
+    const int r = openJournalFile(where, &data);
     if (r == -ENOENT || r == -EINVAL || r == -EISDIR || r == -ENXIO || r == -ELOOP)
         return {}; // none, or not a journal at all (a directory, say): the first write makes one, or goes
                    // without
@@ -563,8 +592,9 @@ MaybeError DataStore::recoverWrite()
         // One that could hold a write of ours cut short is not replaced unread; a stranger's
         // would never be applied: the first write replaces it.
         struct stat journal;
-        if (m_fs.lstat(where.journal.constData(), &journal) < 0 || !mayTrust(journal, &data))
-            return {};
+        if (m_fs.lstat(where.journal.constData(), &journal) < 0 || !S_ISREG(journal.st_mode) ||
+            !mayTrust(journal, &data))
+            return {}; // a FIFO or the like holds no write of ours: the first write replaces it
         return refusal(FileAction::Change, shownFolder(),
                        QStringLiteral("its journal %1 cannot be opened (%2); it belongs to %3. Ask them to "
                                       "start Shelvex once (it then gives the journal the permissions of %4), "

@@ -150,6 +150,9 @@ public:
     // Why writes go on without the journal (something that cannot be replaced, such as a
     // directory, lies in its place), once it is so; empty otherwise. Told once by the caller.
     const QString &journalOff() const { return m_journalOff; }
+    // What was done with a journal that could not be written in place (another name led to it,
+    // or it was larger than any journal), in a sentence; empty when nothing was. Told once.
+    const QString &journalNotice() const { return m_journalNotice; }
     // The history of changes to tell of each change (not owned; none: no history).
     void setHistory(JournalHistory *history) { m_history = history; }
 
@@ -280,6 +283,9 @@ private:
 
     // The journal kept open for writing (made, or replaced when another user's, at need).
     MaybeError openJournal(const struct stat *data);
+    // m_journal opened for writing, taken over first when it may not be written in place (see
+    // Journal::takeOver): 0 or -errno as Journal::open.
+    int openJournalFile(const Paths &where, const struct stat *data);
     // A write the journal holds as in progress: completed (writable), or laid over what is
     // read (not). Says so in m_recovery.
     MaybeError recoverWrite();
@@ -317,6 +323,7 @@ private:
     bool m_overlay = false;                 // m_pending is for the open file
     QString m_recovery;
     QString m_journalOff;
+    QString m_journalNotice;
     mutable std::optional<Paths> m_paths;
     int m_fd = -1;
     qint64 m_size = 0; // of the open file, with our own writes

@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <QDateTime>
 #include <QtEndian>
 
 #include <algorithm>
@@ -69,11 +70,6 @@ QByteArray header()
     return bytes;
 }
 
-bool isOwnFile(const struct stat &info)
-{
-    return S_ISREG(info.st_mode) && info.st_nlink == 1;
-}
-
 int writeAt(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
 {
     return fs.writeAll(fd, bytes.constData(), bytes.size(), offset);
@@ -108,6 +104,13 @@ bool isMember(uid_t user, gid_t group)
 }
 
 } // namespace
+
+QString asideJournalName(const char *why)
+{
+    return JournalFileName + QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-') +
+           QDateTime::fromMSecsSinceEpoch(HistoryClock::now(), Qt::UTC)
+               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
 
 bool mayTrust(const struct stat &file, const struct stat *data)
 {
@@ -154,15 +157,22 @@ int Journal::open(const QByteArray &path, bool forWriting)
         return -EINVAL; // a link
     if (fd < 0)
         return fd;
-    return useOpened(fd);
+    return useOpened(fd, forWriting);
 }
 
-int Journal::useOpened(int fd)
+int Journal::useOpened(int fd, bool forWriting)
 {
     struct stat info;
-    if (const int r = m_fs.fstat(fd, &info); r < 0 || !isOwnFile(info)) {
+    int r = m_fs.fstat(fd, &info);
+    if (r == 0 && !S_ISREG(info.st_mode))
+        r = -EINVAL;
+    else if (r == 0 && forWriting && info.st_nlink != 1)
+        r = -EMLINK;
+    else if (r == 0 && forWriting && info.st_size > JournalMaxSize)
+        r = -EFBIG;
+    if (r < 0) {
         m_fs.close(fd);
-        return r < 0 ? r : -EINVAL;
+        return r;
     }
     QByteArray head(JournalSlotOffset + SlotFields, Qt::Uninitialized);
     if (const int r = readAt(m_fs, fd, head, 0); r < 0) {
@@ -239,6 +249,51 @@ int Journal::replace(const QByteArray &path, const QByteArray &folder, const str
         m_fs.unlink(fresh.constData());
     }
     return r;
+}
+
+int Journal::takeOver(const QByteArray &path, const QByteArray &folder, const struct stat *data,
+                      const QByteArray &aside, bool &keptAside)
+{
+    close();
+    keptAside = false;
+    const int old = m_fs.open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (old < 0)
+        return old == -ELOOP ? -EINVAL : old;
+    struct stat info;
+    int r = m_fs.fstat(old, &info);
+    if (r == 0 && (!S_ISREG(info.st_mode) || !mayTrust(info, data)))
+        r = -EINVAL; // anyone could have made it: nothing of it is carried over
+    QByteArray bytes;
+    if (r == 0) {
+        bytes.resize(qsizetype(std::min<qint64>(info.st_size, JournalMaxSize)));
+        qint64 got = 0;
+        r = m_fs.readAll(old, bytes.data(), bytes.size(), 0, got);
+        bytes.truncate(got);
+    }
+    m_fs.close(old);
+    if (r < 0)
+        return r;
+    // The copy is whole on the disk before any name changes; then the old file gets its second
+    // name, and the copy takes the journal's in one rename: Shelvex.Jnl is never missing.
+    const QByteArray fresh = path + ".new";
+    m_fs.unlink(fresh.constData()); // a leftover of ours, or a name planted to stop us
+    r = create(fresh, folder, data);
+    if (r == 0)
+        r = writeAt(m_fs, m_fd, bytes, 0);
+    if (r == 0)
+        r = sync();
+    close();
+    if (r == 0 && !aside.isEmpty())
+        keptAside = m_fs.link(path.constData(), aside.constData()) == 0;
+    if (r == 0)
+        r = m_fs.rename(fresh.constData(), path.constData());
+    if (r == 0)
+        r = m_fs.syncFolder(folder.constData());
+    if (r < 0) {
+        m_fs.unlink(fresh.constData());
+        return r;
+    }
+    return open(path, true);
 }
 
 void Journal::close()

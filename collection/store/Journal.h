@@ -7,6 +7,7 @@
 // changes, which this class never touches. No widget code here.
 
 #include "FileSystem.h"
+#include "History.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,12 @@ inline constexpr qint64 JournalSlotOffset = 512;
 inline constexpr qint64 JournalSlotSize = 3584;
 // Where the history of changes begins; nothing below it is the history's.
 inline constexpr qint64 JournalHistoryOffset = JournalSlotOffset + JournalSlotSize;
+// The most a journal holds: its own bytes, then all a history can hold.
+inline constexpr qint64 JournalMaxSize = JournalHistoryOffset + History::MaxBytes;
+
+// The name, beside the journal, that a journal or the history in it is kept under when it is
+// set aside, and why: Shelvex.Jnl.damaged-20270103-161500 (UTC, by HistoryClock).
+QString asideJournalName(const char *why);
 
 // Whether a file of the collection's that its history or recovery reads (the journal,
 // Shelvex.Bak), described by `file`, may drive a recovery or a restore: it is the user's own
@@ -63,8 +70,12 @@ public:
     Journal &operator=(const Journal &) = delete;
 
     // Opens the journal at `path` without following a link and without waiting on a FIFO;
-    // -ENOENT when there is none, -EINVAL when the name is not a regular file with one link
-    // (something planted there: it is never read or written). `forWriting`: read-write.
+    // -ENOENT when there is none, -EINVAL when the name is not a regular file (something
+    // planted there: it is never read or written). `forWriting`: read-write, and only a file
+    // that may be written in place: -EMLINK when it has other names (a snapshot of the folder
+    // made with hard links shares its bytes), -EFBIG when it is larger than any journal (made
+    // sparse: never read whole). Read, either is read as any journal is (no more than a journal
+    // holds): takeOver() makes it one that may be written.
     int open(const QByteArray &path, bool forWriting);
     // Makes a new journal at `path` (nothing of that name may exist), with the permission bits
     // and group of `data` (none: a new file's bits and the group of `folder`), its header and
@@ -74,6 +85,13 @@ public:
     // under another name and renamed over it (the history of the old one is not carried over:
     // it could have been written by anyone).
     int replace(const QByteArray &path, const QByteArray &folder, const struct stat *data);
+    // A journal that open() refused for writing with -EMLINK or -EFBIG, when it may be trusted
+    // (see mayTrust(); -EINVAL when not, as for anything planted): what a journal holds of it,
+    // its write in progress and its history, goes into a new file that takes its name, opened
+    // for writing. Its other names keep the old file; `aside` (not empty), a name beside it,
+    // keeps it too (`keptAside`: it does), so that a file too large is kept whole, unread.
+    int takeOver(const QByteArray &path, const QByteArray &folder, const struct stat *data,
+                 const QByteArray &aside, bool &keptAside);
     void close();
 
     bool isOpen() const { return m_fd >= 0; }
@@ -98,7 +116,7 @@ public:
     bool settled() const { return m_settled; }
 
 private:
-    int useOpened(int fd);
+    int useOpened(int fd, bool forWriting);
     int writeHeader();
 
     FileSystem &m_fs;

@@ -162,6 +162,8 @@ private slots:
     void membersShareOneHistory();
     void journalMadeBeforeTheGroupMayWriteLocksNobodyOut();
     void strangersPrivateJournalLocksNobodyOut();
+    void aFifoInPlaceOfTheJournalLocksNobodyOut_data();
+    void aFifoInPlaceOfTheJournalLocksNobodyOut();
     void backupSwappedBeforeItIsNamedIsNotSaidToBeKept();
 };
 
@@ -710,6 +712,59 @@ void SharedTest::strangersPrivateJournalLocksNobodyOut()
     QCOMPARE(::stat(journal.constData(), &made), 0);
     QCOMPARE(made.st_uid, m.bob);
     QCOMPARE(testenv::readFile(m.file(DataFile)), bytes(numberedBooks(3)));
+}
+
+void SharedTest::aFifoInPlaceOfTheJournalLocksNobodyOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("a member's FIFO only they may open") << 0600;
+    QTest::newRow("a FIFO anyone may open") << 0666;
+}
+
+// Bob plants a FIFO as Shelvex.Jnl: Ann's start neither waits on it nor is told to ask Bob to
+// start Shelvex; it is treated as any journal that is no journal, and her save replaces it.
+void SharedTest::aFifoInPlaceOfTheJournalLocksNobodyOut()
+{
+    QFETCH(int, mode);
+    const KnownClub m;
+    if (!m.whyNot.isEmpty())
+        QSKIP(qPrintable(m.whyNot));
+    QCOMPARE(m.as(m.ann, 007,
+                  [] {
+                      if (const int r = Session().replaceWith(2))
+                          return r;
+                      return ::unlink(JournalFile) == 0 ? 0 : 1;
+                  }),
+             0);
+    QCOMPARE(m.as(m.bob, 007,
+                  [mode] {
+                      return ::mkfifo(JournalFile, mode_t(mode)) == 0 &&
+                                     ::chmod(JournalFile, mode_t(mode)) == 0
+                                 ? 0
+                                 : 1;
+                  }),
+             0);
+    const int anns = testenv::inBoundedChild(256 << 20, 20, [&] {
+        return m.as(m.ann, 007, [] {
+            Session s;
+            if (s.store.readOnly())
+                return 1;
+            if (s.store.OpenDataFile())
+                return 2;
+            s.store.gCurrentBook = book(QStringLiteral("Ann's book"));
+            if (s.store.WriteRecord(s.store.gItemCount + 1) || s.store.CloseDataFile())
+                return 3;
+            return s.history.lastId() != 0 ? 0 : 4;
+        });
+    });
+    QCOMPARE(anns, 0);
+    std::vector<BookRecord> books = numberedBooks(2);
+    books.push_back(book(QStringLiteral("Ann's book")));
+    QCOMPARE(testenv::readFile(m.file(DataFile)), bytes(books));
+    struct stat made;
+    QCOMPARE(::lstat(QFile::encodeName(m.file(JournalFile)).constData(), &made), 0);
+    QVERIFY(S_ISREG(made.st_mode));
+    QCOMPARE(made.st_uid, m.ann);
 }
 
 // Another member puts a file of their own in place of Shelvex.Bak.new while the import runs:

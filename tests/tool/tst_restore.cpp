@@ -146,6 +146,9 @@ private slots:
     void damageIsSetAsideByTheNextChange_data();
     void damageIsSetAsideByTheNextChange();
     void aSoundEntryOfADamagedHistoryIsRestored();
+    void aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory_data();
+    void aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory();
+    void aDamagedHistoryThatCannotBeSetAsideIsKept();
     void historyFilters();
     void restoreRespectsTheLockAndTheLimit();
     void aHistoryOfAnotherUserDrivesNoRestore();
@@ -553,6 +556,174 @@ void RestoreTest::aSoundEntryOfADamagedHistoryIsRestored()
     const Run undo = shelvexTool(words("restore 1"));
     QVERIFY2(undo.code == 0, qPrintable(undo.err));
     QCOMPARE(dataFile(), before);
+}
+
+void RestoreTest::aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("writer"); // "store": as the window saves; "tool": restore 3
+    QTest::addColumn<qint64>("size");    // the journal made sparse to it; 0: left as it is
+    QTest::addColumn<QString>("told");
+    for (const char *writer : {"store", "tool"}) {
+        const auto row = [writer](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", name, writer);
+        };
+        row("a second name (a snapshot made with hard links)")
+            << "linked" << writer << qint64(0) << "Shelvex.Jnl had other names (hard links";
+        row("made sparse to 10 GB") << "sparse" << writer << qint64(10) * 1000 * 1000 * 1000
+                                    << "Shelvex.Jnl was larger than any journal";
+    }
+    QTest::newRow("made sparse to 15 TiB, its history damaged, store")
+        << "damaged"
+        << "store" << (qint64(15) << 40) << "Shelvex.Jnl was larger than any journal";
+}
+
+// The journal of three changes, given a second name elsewhere or made sparse: history and
+// restore read it within their memory, and the next change (the window's, or a restore) goes
+// on in a journal of its own that keeps the history; the old file is kept whole, and told once.
+void RestoreTest::aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, writer);
+    QFETCH(qint64, size);
+    QFETCH(QString, told);
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(4)));
+    {
+        Session s;
+        s.modify(1, QStringLiteral("One"));
+        s.modify(2, QStringLiteral("Two"));
+        s.remove(3);
+    }
+    if (journal == QLatin1String("damaged")) {
+        QFile f(JournalFileName);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(JournalHistoryOffset);
+        f.write(noise(History::HeaderBytes));
+    }
+    const QByteArray made = testenv::readFile(JournalFileName);
+    if (journal == QLatin1String("linked")) {
+        QVERIFY(QDir().mkdir(QStringLiteral("snapshot")));
+        QCOMPARE(::link(JournalFile, "snapshot/Shelvex.Jnl"), 0);
+    } else if (::truncate(JournalFile, off_t(size)) != 0) {
+        QSKIP("this file system cannot hold a sparse file that large");
+    }
+    const QByteArray data = dataFile();
+
+    const Run listed = toolrun::runTool({QStringLiteral("history")}, ToolMemory);
+    QCOMPARE(listed.status, QProcess::NormalExit);
+    if (journal == QLatin1String("damaged")) {
+        QCOMPARE(listed.code, 1);
+        QVERIFY2(listed.err.contains(QLatin1String("its header is damaged")), qPrintable(listed.err));
+    } else {
+        QVERIFY2(listed.code == 0, qPrintable(listed.err));
+        QVERIFY2(listed.out.startsWith(QLatin1String("#3  ")), qPrintable(listed.out));
+    }
+
+    QString notice;
+    if (writer == QLatin1String("tool")) {
+        const Run restored = toolrun::runTool(words("restore 3"), ToolMemory);
+        QCOMPARE(restored.status, QProcess::NormalExit);
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        notice = restored.err;
+        QCOMPARE(dataFile(), data + bytes(book(QStringLiteral("Book 3"))));
+    } else {
+        const int saved = testenv::inBoundedChild(64 << 20, 30, [] {
+            Session s;
+            if (s.store.OpenDataFile())
+                return 1;
+            s.store.gCurrentBook = book(QStringLiteral("Saved"));
+            if (s.store.WriteRecord(s.store.gItemCount + 1) || s.store.CloseDataFile())
+                return 2;
+            testenv::writeFile(QStringLiteral("told"), s.history.takeNotice().toUtf8());
+            return 0;
+        });
+        QCOMPARE(saved, 0);
+        notice = QString::fromUtf8(testenv::readFile(QStringLiteral("told")));
+        QCOMPARE(dataFile(), data + bytes(book(QStringLiteral("Saved"))));
+    }
+    QVERIFY2(notice.contains(told), qPrintable(notice));
+
+    // A journal of its own, within a journal's size, and the old file kept whole.
+    struct stat now;
+    QCOMPARE(::stat(JournalFile, &now), 0);
+    QCOMPARE(now.st_nlink, nlink_t(1));
+    QVERIFY(now.st_size <= JournalMaxSize);
+    if (journal == QLatin1String("linked")) {
+        QCOMPARE(testenv::readFile(QStringLiteral("snapshot/Shelvex.Jnl")), made);
+    } else {
+        const QStringList large = QDir().entryList({QStringLiteral("Shelvex.Jnl.large-*")});
+        QCOMPARE(large.size(), 1);
+        QVERIFY2(notice.contains(large.front()), qPrintable(notice));
+        struct stat kept;
+        QCOMPARE(::stat(QFile::encodeName(large.front()).constData(), &kept), 0);
+        QCOMPARE(qint64(kept.st_size), size);
+        QFile f(large.front());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(made.size()), made);
+    }
+    // The history goes on: the three changes and the new one, or after a damaged one set aside
+    // (its 4 MiB at most), the new one alone.
+    const Run after = toolrun::runTool({QStringLiteral("history")}, ToolMemory);
+    QVERIFY2(after.code == 0, qPrintable(after.err));
+    if (journal == QLatin1String("damaged")) {
+        QVERIFY2(after.out.startsWith(QLatin1String("#1  ")), qPrintable(after.out));
+        const QStringList aside = QDir().entryList({QStringLiteral("Shelvex.Jnl.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        const QByteArray history = testenv::readFile(aside.front());
+        QCOMPARE(history.size(), qsizetype(History::MaxBytes));
+        QCOMPARE(history.left(int(made.size() - JournalHistoryOffset)), made.mid(int(JournalHistoryOffset)));
+    } else {
+        QVERIFY2(after.out.startsWith(QLatin1String("#4  ")), qPrintable(after.out));
+    }
+
+    // Told once: the next change says nothing of it.
+    Session s;
+    s.add(book(QStringLiteral("Saved again")));
+    QVERIFY2(s.history.takeNotice().isEmpty(), "told again");
+}
+
+// A damaged history that cannot be copied aside (no room for the copy) is not wiped: the save
+// goes on without it, and the next save that can set it aside does.
+void RestoreTest::aDamagedHistoryThatCannotBeSetAsideIsKept()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(2)));
+    {
+        Session s;
+        s.modify(1, QStringLiteral("One"));
+    }
+    QFile journal(JournalFileName);
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    journal.seek(JournalHistoryOffset);
+    journal.write(noise(5000));
+    journal.close();
+    const QByteArray damaged = testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset));
+    HistoryClock::setForTests(QDateTime(QDate(2027, 1, 3), QTime(17, 0)).toMSecsSinceEpoch());
+    const QString aside = asideJournalName("damaged");
+
+    FaultyFileSystem full;
+    full.failCall(QFile::encodeName(aside), FaultyFileSystem::Op::Open, 1, ENOSPC);
+    QString told;
+    {
+        Session s(full);
+        s.add(book(QStringLiteral("Saved")));
+        told = s.history.takeNotice();
+    }
+    QVERIFY2(told.contains(QLatin1String("cannot be set aside (No space left on device)")), qPrintable(told));
+    QCOMPARE(testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset)), damaged);
+    QVERIFY(!QFile::exists(aside));
+    QCOMPARE(dataFile().size(), qsizetype(3 * RecordLength));
+    QCOMPARE(dataFile().right(RecordLength), bytes(book(QStringLiteral("Saved"))));
+
+    {
+        Session s;
+        s.add(book(QStringLiteral("Saved again")));
+        told = s.history.takeNotice();
+    }
+    QVERIFY2(told.contains(QLatin1String("it is kept as")) && told.contains(aside), qPrintable(told));
+    QCOMPARE(testenv::readFile(aside), damaged);
+    QCOMPARE(dataFile().right(RecordLength), bytes(book(QStringLiteral("Saved again"))));
 }
 
 void RestoreTest::historyFilters()
