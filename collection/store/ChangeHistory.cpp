@@ -49,6 +49,13 @@ QByteArray asRecord(QByteArray bytes)
 
 constexpr const char *BackupLink = "Shelvex.Bak.new";
 
+// Whether a file of `size` bytes can be a collection: one larger is not read (a file made
+// sparse may say terabytes).
+bool aCollectionCanBe(qint64 size)
+{
+    return DataStore::countOf(size) >= 0;
+}
+
 } // namespace
 
 ChangeHistory::ChangeHistory(FileSystem &fs, DataStore &store, const HistoryLimits &limits)
@@ -118,6 +125,8 @@ int ChangeHistory::readAll(const QByteArray &file, QByteArray &bytes, struct sta
 {
     bytes.clear();
     const int error = readFile(file, info, [&](int fd, const struct stat &st) {
+        if (!aCollectionCanBe(st.st_size))
+            return EFBIG;
         bytes.resize(qsizetype(st.st_size));
         qint64 got = 0;
         const int r = m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
@@ -134,6 +143,8 @@ int ChangeHistory::digestOf(const QByteArray &file, qint64 &size, quint32 &crc, 
     size = 0;
     crc = 0;
     const int error = readFile(file, info, [&](int fd, const struct stat &st) {
+        if (!aCollectionCanBe(st.st_size))
+            return EFBIG;
         constexpr qint64 Piece = 1 << 20;
         std::vector<char> piece(size_t(std::clamp<qint64>(st.st_size, 1, Piece)));
         for (qint64 got = qint64(piece.size()); got == qint64(piece.size()); size += got) {
@@ -540,32 +551,44 @@ MaybeError ChangeHistory::readBackup(const HistoryEntry &of, QByteArray &bytes)
 {
     const QByteArray file = path(BackupFileName);
     const QString name = shown(file);
-    struct stat info, data;
-    const int r = readAll(file, bytes, &info);
-    if (r == ENOENT)
-        return FileError{FileAction::Open, name, ENOENT,
-                         QStringLiteral("it is not there any more; the collection change #%1 replaced cannot "
-                                        "be put back")
-                             .arg(of.id)};
-    if (r == EINVAL || r == ELOOP || (r == 0 && info.st_nlink != 1)) {
-        bytes.clear();
-        return FileError{FileAction::Open, name, 0,
-                         QStringLiteral("it is not a file of its own; it is not used")};
-    }
-    if (r != 0)
-        return failure(FileAction::Read, name, r);
+    const auto refused = [&](const QString &why) { return FileError{FileAction::Open, name, 0, why}; };
+    const QString notTheOne =
+        QStringLiteral("it is not the collection change #%1 replaced (it has been changed "
+                       "or replaced since); it is not used")
+            .arg(of.id);
+    struct stat data;
     const bool hasData = m_fs.stat(dataPath().constData(), &data) == 0;
     MaybeError err;
-    if (!mayTrust(info, hasData ? &data : nullptr))
-        err = FileError{
-            FileAction::Open, name, 0,
-            QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is not used")
-                .arg(ownerName(info.st_uid))};
-    else if (bytes.size() != of.backupSize || History::crc(bytes) != of.backupDigest)
-        err = FileError{FileAction::Open, name, 0,
-                        QStringLiteral("it is not the collection change #%1 replaced (it has been changed or "
-                                       "replaced since); it is not used")
+    // Whose it is and how large it is are known before a byte of it is read. Other names are no
+    // fault of a backup's: it is only read (a snapshot of the folder made with hard links
+    // shares it), and the restore that reads it keeps the collection it replaces anew.
+    const int r = readFile(file, nullptr, [&](int fd, const struct stat &info) {
+        if (!mayTrust(info, hasData ? &data : nullptr)) {
+            err = refused(
+                QStringLiteral("it belongs to %1, not to you or to the collection's owner; it is not used")
+                    .arg(ownerName(info.st_uid)));
+            return 0;
+        }
+        if (qint64(info.st_size) != of.backupSize || !aCollectionCanBe(info.st_size)) {
+            err = refused(notTheOne);
+            return 0;
+        }
+        bytes.resize(qsizetype(info.st_size));
+        qint64 got = 0;
+        const int e = m_fs.readAll(fd, bytes.data(), bytes.size(), 0, got);
+        if (e == 0 && (got != bytes.size() || History::crc(bytes) != of.backupDigest))
+            err = refused(notTheOne);
+        return -e;
+    });
+    if (r == ENOENT)
+        err = FileError{FileAction::Open, name, ENOENT,
+                        QStringLiteral("it is not there any more; the collection change #%1 replaced cannot "
+                                       "be put back")
                             .arg(of.id)};
+    else if (r == EINVAL || r == ELOOP)
+        err = refused(QStringLiteral("it is not a file of its own; it is not used"));
+    else if (r != 0)
+        err = failure(FileAction::Read, name, r);
     if (err)
         bytes.clear();
     return err;

@@ -157,6 +157,7 @@ private slots:
     void aReplaceByAsManyBooksIsListedOnlyWhenMade();
     void aBackupNotAsTheImportLeftItIsNotUsed_data();
     void aBackupNotAsTheImportLeftItIsNotUsed();
+    void aBackupWithASecondNameIsPutBack();
 };
 
 // Each change, what the history says of it, its restore, and the restore's own undo.
@@ -899,13 +900,20 @@ void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed_data()
                           << "it is not there any more";
     QTest::newRow("another user's") << "chown"
                                     << "not to you or to the collection's owner";
+    // Size and owner are looked at before a byte is read: none of these is read.
+    QTest::newRow("made sparse to 3 GB") << "sparse 3000000000"
+                                         << "it is not the collection change #1 replaced";
+    QTest::newRow("made sparse to 8 TiB") << "sparse 8796093022208"
+                                          << "it is not the collection change #1 replaced";
+    QTest::newRow("another user's, made sparse to 8 TiB") << "chown sparse 8796093022208"
+                                                          << "not to you or to the collection's owner";
 }
 
 void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed()
 {
     QFETCH(QString, done);
     QFETCH(QString, told);
-    if (done == QLatin1String("chown") && ::geteuid() != 0)
+    if (done.startsWith(QLatin1String("chown")) && ::geteuid() != 0)
         QSKIP("needs root, to give the backup to another user");
     testenv::WorkDir dir;
     writeDataFile(bytes(numberedBooks(3)));
@@ -923,15 +931,40 @@ void RestoreTest::aBackupNotAsTheImportLeftItIsNotUsed()
         testenv::writeFile(BackupFileName, bytes(numberedBooks(2)));
     } else if (done == QLatin1String("gone")) {
         QVERIFY(QFile::remove(BackupFileName));
-    } else {
+    } else if (done.startsWith(QLatin1String("chown"))) {
         QVERIFY(::chown(QFile::encodeName(BackupFileName).constData(), 4242, 4242) == 0);
     }
+    if (const qsizetype sparse = done.indexOf(QLatin1String("sparse ")); sparse >= 0)
+        if (::truncate(BackupFile, off_t(done.mid(sparse + 7).toLongLong())) != 0)
+            QSKIP("this file system cannot hold a sparse file that large");
     const QByteArray now = dataFile();
-    const Run back = shelvexTool({QStringLiteral("restore"), QStringLiteral("--collection")});
+    const Run back =
+        toolrun::runTool({QStringLiteral("restore"), QStringLiteral("--collection")}, ToolMemory);
+    QCOMPARE(back.status, QProcess::NormalExit);
     QCOMPARE(back.code, 1);
     QVERIFY2(back.err.contains(told) && back.err.contains(QLatin1String("nothing was changed")),
              qPrintable(back.err));
     QCOMPARE(dataFile(), now);
+}
+
+// A snapshot of the folder made with hard links gives Shelvex.Bak a second name: it is the same
+// file, only read, and the snapshot keeps it as it was.
+void RestoreTest::aBackupWithASecondNameIsPutBack()
+{
+    testenv::WorkDir dir;
+    const QByteArray before = bytes(numberedBooks(3));
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), csv({book(QStringLiteral("Wrong"))}));
+    QCOMPARE(
+        shelvexTool({QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("in.csv")}).code,
+        0);
+    QVERIFY(QDir().mkdir(QStringLiteral("snapshot")));
+    QCOMPARE(::link(BackupFile, "snapshot/Shelvex.Bak"), 0);
+    const Run back =
+        toolrun::runTool({QStringLiteral("restore"), QStringLiteral("--collection")}, ToolMemory);
+    QVERIFY2(back.code == 0, qPrintable(back.err));
+    QCOMPARE(dataFile(), before);
+    QCOMPARE(testenv::readFile(QStringLiteral("snapshot/Shelvex.Bak")), before);
 }
 
 RT_TEST_MAIN(RestoreTest)
