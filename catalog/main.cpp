@@ -1,6 +1,7 @@
 // Catalog: Varrow Software's product catalog.
 #include "AppRecord.h"
 #include "CommandLine.h"
+#include "Display.h"
 #include "Units.h"
 #include "basCatalog.h"
 #include "frmMainPage.h"
@@ -10,14 +11,16 @@
 int main(int argc, char *argv[])
 {
     catalog::basCatalog module;
-    QString none;
+    rt::CommandLine line;
     const rt::ProgramUsage usage{QStringLiteral("shelvex-catalog"),
                                  module.App.Title + u' ' + module.App.revisionTag(),
                                  QStringLiteral("Catalog shows Varrow Software's product catalog and "
                                                 "prints a page of it or an order form."),
                                  {},
                                  {}};
-    if (const auto done = rt::answerCommandLine(argc, argv, usage, none))
+    if (const auto done = rt::answerCommandLine(argc, argv, usage, line))
+        return *done;
+    if (const auto done = rt::refuseWithoutDisplay(line))
         return *done;
 
     rt::SingleInstance::useRuntimeFolderQuietly();

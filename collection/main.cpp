@@ -1,6 +1,7 @@
 #include "Main.h"
 #include "AppRecord.h"
 #include "CommandLine.h"
+#include "Display.h"
 #include "MsgBox.h"
 #include "Units.h"
 
@@ -41,9 +42,12 @@ std::optional<QString> enterFolder(const QString &folder)
 int main(int argc, char *argv[])
 {
     shelvex::basShelvex program;
-    QString folder;
-    if (const auto done = rt::answerCommandLine(argc, argv, usage(program), folder))
+    rt::CommandLine line;
+    if (const auto done = rt::answerCommandLine(argc, argv, usage(program), line))
         return *done;
+    if (const auto done = rt::refuseWithoutDisplay(line))
+        return *done;
+    const QString folder = line.argument;
 
     shelvex::DataStore::ignoreFileSizeSignal();
     rt::SingleInstance::useRuntimeFolderQuietly();

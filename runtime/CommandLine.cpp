@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <string_view>
 
 namespace rt {
 
@@ -56,6 +57,7 @@ QString helpText(const ProgramUsage &u)
 CommandLine wrong(const ProgramUsage &u, const QString &problem)
 {
     CommandLine c;
+    c.program = u.program;
     c.exitCode = UsageError;
     c.output = QStringLiteral("%1: %2\nTry \"%1 --help\" for its usage.\n").arg(u.program, problem);
     return c;
@@ -66,6 +68,7 @@ CommandLine wrong(const ProgramUsage &u, const QString &problem)
 CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &usage)
 {
     CommandLine result;
+    result.program = usage.program;
     QStringList given;
     bool optionsEnd = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -92,6 +95,11 @@ CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &us
                 return wrong(usage, QStringLiteral("unknown option %1").arg(a));
             if (qt->value && equals < 0 && ++i >= arguments.size())
                 return wrong(usage, QStringLiteral("%1 needs a value").arg(a));
+            const QString value = !qt->value ? QString() : equals < 0 ? arguments[i] : option.mid(equals + 1);
+            if (qt->name == std::string_view("platform"))
+                result.platform = value;
+            else if (qt->name == std::string_view("display"))
+                result.display = value;
         }
     }
     if (usage.argument.isEmpty() && !given.isEmpty())
@@ -103,7 +111,7 @@ CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &us
     return result;
 }
 
-std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &usage, QString &argument)
+std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &usage, CommandLine &line)
 {
     ProgramUsage named = usage;
     // Messages name the program as it was started (the build's catalog, the installed
@@ -115,11 +123,9 @@ std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
-    const CommandLine line = readCommandLine(arguments, named);
-    if (!line.exitCode) {
-        argument = line.argument;
+    line = readCommandLine(arguments, named);
+    if (!line.exitCode)
         return std::nullopt;
-    }
     const QByteArray bytes = line.output.toLocal8Bit();
     std::FILE *to = *line.exitCode == 0 ? stdout : stderr;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);

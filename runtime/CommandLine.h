@@ -23,7 +23,10 @@ struct ProgramUsage
 
 struct CommandLine
 {
+    QString program;             // the name it was started by, which its messages give
     QString argument;            // the optional argument, when given
+    QString platform;            // Qt's -platform, when given: where the windows are to open
+    QString display;             // Qt's -display, when given: the X display they are to open on
     std::optional<int> exitCode; // set when the program ends at once (help, version, an error)
     QString output;              // what it then says: on the standard output for 0, else on the error
 };
@@ -35,7 +38,7 @@ constexpr int UsageError = 2;
 CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &usage);
 
 // readCommandLine over main's argv. When the program is to end at once, says what it has to
-// and returns the exit code; otherwise returns nothing and sets `argument`.
-std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &usage, QString &argument);
+// and returns the exit code; otherwise returns nothing and sets `line`.
+std::optional<int> answerCommandLine(int argc, char **argv, const ProgramUsage &usage, CommandLine &line);
 
 } // namespace rt

@@ -1,6 +1,7 @@
 #include "AppRecord.h"
 #include "CommandLine.h"
 #include "Controls.h"
+#include "Display.h"
 #include "Forms.h"
 #include "MsgBox.h"
 #include "TestControls.h"
@@ -160,6 +161,12 @@ private slots:
     void commandLinePassesQtsOptionsOver();
     void programsAnswerTheCommandLineWithoutADisplay_data();
     void programsAnswerTheCommandLineWithoutADisplay();
+    void commandLineTellsWhereTheWindowsOpen_data();
+    void commandLineTellsWhereTheWindowsOpen();
+    void missingDisplay_data();
+    void missingDisplay();
+    void programsWithoutADisplaySaySoAndEnd_data();
+    void programsWithoutADisplaySaySoAndEnd();
 
     void scriptAnswersAnExpectedBox();
     void scriptRecordsUnexpectedAndMismatchedBoxes();
@@ -512,6 +519,155 @@ void RuntimeTest::programsAnswerTheCommandLineWithoutADisplay()
     QCOMPARE(copy.exitCode(), exitCode);
     QVERIFY2(out.isEmpty() ? said.isEmpty() : said.contains(out), qPrintable(said));
     QVERIFY2(err.isEmpty() ? warned.isEmpty() : warned.contains(err), qPrintable(warned));
+}
+
+void RuntimeTest::commandLineTellsWhereTheWindowsOpen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("neither") << QStringList{"books"} << QString() << QString();
+    QTest::newRow("values after the options")
+        << QStringList{"-platform", "offscreen", "-display", ":3"} << "offscreen"
+        << ":3";
+    QTest::newRow("values after '='") << QStringList{"--platform=vnc", "--display=:4", "books"} << "vnc"
+                                      << ":4";
+    QTest::newRow("a folder named like the option, after --")
+        << QStringList{"--", "-platform"} << QString() << QString();
+}
+
+// The display check reads Qt's options as Qt does.
+void RuntimeTest::commandLineTellsWhereTheWindowsOpen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    const ProgramUsage usage{QStringLiteral("shelvex"), QStringLiteral("Shelvex 5.2.121"),
+                             QStringLiteral("Keeps books."), QStringLiteral("FOLDER"),
+                             QStringLiteral("The collection's folder.")};
+    const CommandLine line = readCommandLine(arguments, usage);
+    QVERIFY(!line.exitCode);
+    QCOMPARE(line.program, QStringLiteral("shelvex"));
+    QCOMPARE(line.platform, platform);
+    QCOMPARE(line.display, display);
+}
+
+void RuntimeTest::missingDisplay_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("x11");
+    QTest::addColumn<bool>("fromOption");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("answering"); // the displays that answer: "x11", "wayland"
+    QTest::addColumn<QString>("missing");   // why there is none; empty: the program goes on
+    const QString none;
+    QTest::newRow("no display at all")
+        << none << none << false << none << none << "DISPLAY and WAYLAND_DISPLAY are not set";
+    QTest::newRow("an X display that answers") << none << ":0" << false << none << "x11" << none;
+    QTest::newRow("one that does not") << none << ":7" << false << none << none
+                                       << "DISPLAY \":7\" does not answer, WAYLAND_DISPLAY is not set";
+    QTest::newRow("neither of two") << none << ":7" << false << "wayland-1" << none
+                                    << "DISPLAY \":7\" and WAYLAND_DISPLAY \"wayland-1\" do not answer";
+    QTest::newRow("a Wayland display, Qt's default platform") << none << none << false << "wayland-1"
+                                                              << "wayland" << none;
+    QTest::newRow("-display names the X display")
+        << none << ":5" << true << none << none
+        << "-display \":5\" does not answer, WAYLAND_DISPLAY is not set";
+    QTest::newRow("xcb asked for, only Wayland there") << "xcb" << none << false << "wayland-1"
+                                                       << "wayland"
+                                                       << "DISPLAY is not set";
+    QTest::newRow("wayland asked for, only X there") << "wayland"
+                                                     << ":0" << false << none << "x11"
+                                                     << "WAYLAND_DISPLAY is not set";
+    QTest::newRow("xcb with its options") << "xcb:nograb"
+                                          << ":0" << false << none << "x11" << none;
+    QTest::newRow("a list, one of them there") << "wayland;xcb"
+                                               << ":0" << false << none << "x11" << none;
+    QTest::newRow("offscreen needs none") << "offscreen" << none << false << none << none << none;
+    QTest::newRow("offscreen with its options")
+        << "offscreen:fontengine=freetype" << none << false << none << none << none;
+    QTest::newRow("vnc needs none") << "vnc" << none << false << none << none << none;
+    QTest::newRow("a list with one that needs none")
+        << "xcb;minimal" << none << false << none << none << none;
+}
+
+void RuntimeTest::missingDisplay()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, x11);
+    QFETCH(bool, fromOption);
+    QFETCH(QString, wayland);
+    QFETCH(QString, answering);
+    QFETCH(QString, missing);
+    const DisplaySetting setting{platform, x11, fromOption, wayland, QStringLiteral("/run/user/1000")};
+    QStringList asked;
+    const DisplayProbe probe{[&](const QString &name) {
+                                 asked << name;
+                                 return answering == QLatin1String("x11");
+                             },
+                             [&](const QString &socket) {
+                                 asked << socket;
+                                 return answering == QLatin1String("wayland");
+                             }};
+    QCOMPARE(rt::missingDisplay(setting, probe).value_or(QString()), missing);
+    // What is asked is the display set, or libwayland's default socket in the runtime folder.
+    for (const QString &name : asked)
+        QVERIFY2(name == x11 ||
+                     name == QStringLiteral("/run/user/1000/") + (wayland.isEmpty() ? "wayland-0" : wayland),
+                 qPrintable(name));
+}
+
+void RuntimeTest::programsWithoutADisplaySaySoAndEnd_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("display"); // DISPLAY, or none
+    QTest::addColumn<QString>("said");
+    const QString shelvex = QStringLiteral(SHELVEX_PROGRAM), catalog = QStringLiteral(CATALOG_PROGRAM);
+    const QString end = QStringLiteral("); start it on a desktop, or under xvfb-run\n");
+    QTest::newRow("shelvex, no display set")
+        << shelvex << QString()
+        << "shelvex: no display to show its window on (DISPLAY and WAYLAND_DISPLAY are not set" + end;
+    QTest::newRow("shelvex, a display that does not answer")
+        << shelvex << ":9876"
+        << "shelvex: no display to show its window on (DISPLAY \":9876\" does not answer, WAYLAND_DISPLAY is "
+           "not "
+           "set" +
+               end;
+    QTest::newRow("catalog, no display set")
+        << catalog << QString()
+        << "catalog: no display to show its window on (DISPLAY and WAYLAND_DISPLAY are not set" + end;
+    QTest::newRow("catalog, a display that does not answer")
+        << catalog << ":9876"
+        << "catalog: no display to show its window on (DISPLAY \":9876\" does not answer, WAYLAND_DISPLAY is "
+           "not "
+           "set" +
+               end;
+}
+
+// Started on a server, over ssh or from a script with no display, a program says so in one
+// line and ends with exit code 1, touching nothing (Qt aborted, exit 134 with a core dump).
+void RuntimeTest::programsWithoutADisplaySaySoAndEnd()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    QVERIFY2(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X9876")), "an X server runs on :9876");
+    QTemporaryDir work;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setWorkingDirectory(work.path());
+    copy.start(program, {});
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(copy.readAllStandardError()), said);
+    QCOMPARE(copy.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void RuntimeTest::scriptAnswersAnExpectedBox()
