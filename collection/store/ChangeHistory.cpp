@@ -394,6 +394,9 @@ MaybeError ChangeHistory::record(FileSystem &, int journalFd, const JournalChang
     m_madeBackup = false;
     m_replacedDigest.reset();
     m_noticesBefore = m_notices.size();
+    // What opening the journal did is told before what the history makes of it.
+    if (const QString &taken = m_store.journalNotice(); !taken.isEmpty())
+        tell(taken);
 
     HistoryEntry entry;
     entry.undoes = undoes;

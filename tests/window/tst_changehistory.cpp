@@ -8,8 +8,11 @@
 #include "History.h"
 #include "Journal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 using namespace shelvex;
 
@@ -78,10 +81,31 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<QString>("told"); // the box the save shows, as a pattern
+    QTest::addColumn<int>("entries");  // the history's afterwards
     QTest::newRow("a forged history header")
         << "forged"
         << "^The history of changes was damaged \\(its header is damaged \\(it names 4294967295 slots.*\\): "
-           "it is kept as .*Shelvex\\.Jnl\\.damaged-\\d{8}-\\d{6}, and a new one has been begun\\.$";
+           "it is kept as .*Shelvex\\.Jnl\\.damaged-\\d{8}-\\d{6}, and a new one has been begun\\.$"
+        << 1;
+    QTest::newRow("a journal made sparse to 10 GB")
+        << "sparse 10000000000"
+        << "^Shelvex\\.Jnl was larger than any journal \\(made sparse, or written by another program\\): it "
+           "is kept whole as Shelvex\\.Jnl\\.large-\\d{8}-\\d{6}, and its first 4,198,400 bytes, all a "
+           "journal "
+           "holds, go on as the journal and history\\.$"
+        << 2;
+    QTest::newRow("a journal made sparse to 15 TiB, its history damaged")
+        << "damaged sparse 16492674416640"
+        << "^Shelvex\\.Jnl was larger than any journal .*\\. The history of changes was damaged \\(its "
+           "header "
+           "is damaged\\): it is kept as .*Shelvex\\.Jnl\\.damaged-\\d{8}-\\d{6}, and a new one has been "
+           "begun\\.$"
+        << 1;
+    QTest::newRow("a second name (a snapshot of the folder made with hard links)")
+        << "linked"
+        << "^Shelvex\\.Jnl had other names \\(hard links, as a snapshot of the folder makes\\): it is now a "
+           "file of its own, its history kept\\.$"
+        << 2;
 }
 
 // A journal that another member (or a careless hand) has made hostile: the Save completes,
@@ -90,6 +114,7 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
 {
     QFETCH(QString, journal);
     QFETCH(QString, told);
+    QFETCH(int, entries);
     WindowSession s;
     fixture::writeDataFile({A, B, C});
     {
@@ -111,8 +136,18 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
         forged.position = 1;
         file.seek(JournalHistoryOffset);
         file.write(header + header + History::encode(forged, 1));
+    } else if (journal.startsWith(QLatin1String("damaged"))) {
+        file.seek(JournalHistoryOffset);
+        file.write(QByteArray(History::HeaderBytes, 'x'));
     }
     file.close();
+    if (const qsizetype sparse = journal.indexOf(QLatin1String("sparse ")); sparse >= 0)
+        if (!file.resize(journal.mid(sparse + 7).toLongLong()))
+            QSKIP("this file system cannot hold a sparse file that large");
+    if (journal == QLatin1String("linked")) {
+        QVERIFY(QDir().mkdir(QStringLiteral("snapshot")));
+        QVERIFY(::link(JournalFile, "snapshot/Shelvex.Jnl") == 0);
+    }
     const QByteArray before = fixture::dataFile();
 
     s.open();
@@ -126,6 +161,11 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(fixture::dataFile(), before + fixture::bytes(fixture::record(C)));
     QCOMPARE(s.lines().size(), 3);
+    ChangeHistory history(FileSystem::real(), s.program.store);
+    const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+    QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
+    QCOMPARE(int(reading.entries.size()), entries);
+    QCOMPARE(reading.entries.back().kind, ChangeKind::Added);
 }
 
 RT_TEST_MAIN(ChangeHistoryWindowTest)
