@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace shelvex;
 using namespace fixture;
 
@@ -112,6 +114,8 @@ private slots:
     void everyStateIsOldOrNew();
     void noStateHasTheChangeWithoutItsEntry_data() { everyStateIsOldOrNew_data(); }
     void noStateHasTheChangeWithoutItsEntry();
+    void noStateLosesAHistorySetAsideOrTakenOver_data();
+    void noStateLosesAHistorySetAsideOrTakenOver();
 };
 
 void PowerCutTest::everyStateIsOldOrNew_data()
@@ -305,6 +309,114 @@ void PowerCutTest::noStateHasTheChangeWithoutItsEntry()
     qInfo("%d crash states after %d recorded calls, %d of them with the change and its entry", states, cuts,
           withEntry);
     QVERIFY(withEntry > 0 && withEntry < states);
+}
+
+void PowerCutTest::noStateLosesAHistorySetAsideOrTakenOver_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("a damaged history, set aside by the next change") << "damaged";
+    QTest::newRow("a journal with a second name, taken over by the next change") << "linked";
+}
+
+// A change made over a journal whose history must move: set aside into a file of its own (it is
+// damaged), or the whole journal copied into a file of its own (another name shares it). In every
+// state a power cut leaves, the collection is old or new and the history is whole somewhere:
+// the damaged bytes in the journal or in the file set aside, the sound entries in the journal.
+void PowerCutTest::noStateLosesAHistorySetAsideOrTakenOver()
+{
+    QFETCH(QString, journal);
+    const bool damaged = journal == QLatin1String("damaged");
+    testenv::WorkDir dir;
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    const CollectionFiles liveFiles = CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat"));
+    const CollectionFiles nextFiles = CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat"));
+    QVERIFY(QDir().mkpath(live));
+    testenv::writeFile(liveFiles.data, bytes(numberedBooks(3)));
+    {
+        DataStore earlier(FileSystem::real(), liveFiles);
+        ChangeHistory history(FileSystem::real(), earlier);
+        earlier.setHistory(&history);
+        earlier.OpenCollection(QStringLiteral("earlier"));
+        for (int n = 1; n <= 2; ++n) {
+            QVERIFY(!earlier.OpenDataFile());
+            QVERIFY(!earlier.ReadRecord(n));
+            earlier.gCurrentBook.Comments = QStringLiteral("Changed before");
+            QVERIFY(!earlier.WriteRecord(n));
+            QVERIFY(!earlier.CloseDataFile());
+        }
+    }
+    const QString journalPath = live + QLatin1Char('/') + JournalFileName;
+    if (damaged) {
+        QFile f(journalPath);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(JournalHistoryOffset);
+        f.write(QByteArray(History::HeaderBytes, 'x'));
+    } else {
+        QCOMPARE(::link(QFile::encodeName(journalPath).constData(),
+                        QFile::encodeName(dir.file(QStringLiteral("snapshot.Jnl"))).constData()),
+                 0);
+    }
+    const QByteArray history = testenv::readFile(journalPath).mid(int(JournalHistoryOffset));
+    const QByteArray old = testenv::readFile(liveFiles.data);
+    const QByteArray changed = old + bytes(book(QStringLiteral("Added")));
+
+    PowerCutRecorder recorder(live);
+    {
+        DataStore store(recorder, liveFiles);
+        ChangeHistory h(recorder, store);
+        store.setHistory(&h);
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!store.OpenDataFile());
+        store.gCurrentBook = book(QStringLiteral("Added"));
+        QVERIFY(!store.WriteRecord(store.gItemCount + 1));
+        QVERIFY(!store.CloseDataFile());
+        QVERIFY2(!h.takeNotice().isEmpty(), "nothing told");
+    }
+    QCOMPARE(testenv::readFile(liveFiles.data), changed);
+
+    int states = 0, moved = 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 26, [&](const PowerCutState &state) {
+            if (!failure.isEmpty())
+                return;
+            // The damaged bytes, byte for byte, in the journal or in a file set aside.
+            bool kept = false, aside = false;
+            for (const auto &[name, file] : state) {
+                if (name == JournalFile && file.bytes.mid(int(JournalHistoryOffset)) == history)
+                    kept = true;
+                if (name.startsWith("Shelvex.Jnl.damaged-") && file.bytes == history)
+                    kept = aside = true;
+            }
+            moved += aside ? 1 : 0;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            DataStore store(disk, nextFiles);
+            ChangeHistory h(disk, store);
+            store.setHistory(&h);
+            store.OpenCollection(QStringLiteral("next start"));
+            std::vector<BookRecord> books;
+            MaybeError err = store.readOnly() ? store.readOnly() : store.ReadAllRecords(books);
+            const QByteArray now = bytes(books);
+            const ChangeHistory::Reading reading = h.read(HistoryClock::now());
+            if (err)
+                failure = err->message();
+            else if (now != old && now != changed)
+                failure = QStringLiteral("a mix of old and new");
+            else if (damaged && !kept)
+                failure = QStringLiteral("the damaged history is lost");
+            else if (!damaged &&
+                     (!reading.problem.isEmpty() || reading.entries.size() != (now == changed ? 3u : 2u)))
+                failure = QStringLiteral("%1 entries (%2)").arg(reading.entries.size()).arg(reading.problem);
+            if (!failure.isEmpty())
+                failure += QStringLiteral(" after call %1 of %2").arg(cut).arg(cuts);
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    qInfo("%d crash states after %d recorded calls, %d with the history in a file set aside", states, cuts,
+          moved);
+    QVERIFY(!damaged || moved > 0);
 }
 
 RT_TEST_MAIN(PowerCutTest)
