@@ -35,7 +35,9 @@ struct ImportChoices
 enum class ImportStage { Reading, Planning };
 
 // Watches an import from another thread: each stage says how far it is (on the thread that
-// runs it: done rises to total), and a cancel stops reading and planning at the next run of rows.
+// runs it: done rises to total), and a cancel stops it. Reading says its start and its end (in
+// bytes) and looks for a cancel at both; planning says every 1024 rows and its end, and looks
+// for a cancel at every row.
 class ImportControl
 {
 public:
@@ -80,7 +82,7 @@ struct Committed
 {
     MaybeError error;
     bool replaced = false;
-    bool wrote = false;
+    bool wrote = false; // a write was tried
 };
 Committed commitImport(ImportPlan &plan, const ImportChoices &choices, CollectionSession &session);
 

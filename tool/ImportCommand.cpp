@@ -9,12 +9,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace shelvex::tool {
 
