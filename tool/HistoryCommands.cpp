@@ -2,25 +2,13 @@
 
 #include "BookRows.h"
 #include "CollectionSession.h"
+#include "Terminal.h"
 
 #include <QStringList>
 
 namespace shelvex::tool {
 
 namespace {
-
-const QString Program = QStringLiteral("shelvex-tool");
-
-void print(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-}
-
-void say(std::FILE *err, const QString &text)
-{
-    print(err, Program + QStringLiteral(": ") + text + u'\n');
-}
 
 BookRecord bookOf(const QByteArray &bytes)
 {
@@ -32,11 +20,6 @@ QString titleAndAuthor(const QByteArray &bytes)
 {
     const BookRecord book = bookOf(bytes);
     return QStringLiteral("\"%1\" by %2").arg(withoutPad(book.Title.text()), withoutPad(book.Author.text()));
-}
-
-QString booksText(int n)
-{
-    return n == 1 ? QStringLiteral("1 book") : QStringLiteral("%1 books").arg(n);
 }
 
 // The fields a change made differ, one line each: Title: "Dun" -> "Dune".

@@ -3,6 +3,8 @@
 #include "FileFormats.h"
 #include "ImportFiles.h"
 #include "Parallel.h"
+#include "Terminal.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +20,6 @@ namespace {
 // The import's exit codes: done, or nothing written.
 constexpr int Done = 0;
 constexpr int Failed = 1;
-
-const QString Program = QStringLiteral("shelvex-tool");
-
-void print(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-}
-
-QString booksText(qsizetype n)
-{
-    return n == 1 ? QStringLiteral("1 book") : QStringLiteral("%1 books").arg(n);
-}
 
 QString fieldsText(int n)
 {
@@ -137,11 +126,6 @@ ImportCommand::ImportCommand(FileSystem &fs, std::FILE *err, ImportRequest reque
 {
 }
 
-void ImportCommand::say(const QString &text)
-{
-    print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n'));
-}
-
 // Each line so, written at once: an import's report can run to a line a book.
 void ImportCommand::sayEach(const std::vector<LineProblem> &lines)
 {
@@ -160,7 +144,8 @@ bool ImportCommand::refusedFileFree()
     const QString &kept = m_request.skipBad;
     if (kept.isEmpty() || (!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink()))
         return true;
-    say(QStringLiteral("%1 is there already, and --skip-bad does not write over it; nothing was written")
+    say(m_err,
+        QStringLiteral("%1 is there already, and --skip-bad does not write over it; nothing was written")
             .arg(kept));
     return false;
 }
@@ -169,25 +154,26 @@ bool ImportCommand::read()
 {
     QByteArray bytes;
     if (const QString why = readImportFile(m_fs, m_request.file, bytes); !why.isEmpty()) {
-        say(QStringLiteral("cannot read %1: %2; nothing was written").arg(m_request.file, why));
+        say(m_err, QStringLiteral("cannot read %1: %2; nothing was written").arg(m_request.file, why));
         return false;
     }
     m_read = readImport(bytes, m_request.choices);
     const SourceFile &file = m_read.file;
     if (!file.errors.empty()) {
         for (const LineProblem &p : file.errors)
-            say(p.line > 0 || p.placed ? p.text : m_source + QStringLiteral(": ") + p.text);
+            say(m_err, p.line > 0 || p.placed ? p.text : m_source + QStringLiteral(": ") + p.text);
         if (!m_read.readsAs.isEmpty())
-            say(QStringLiteral("%1 reads as %2; --from auto takes it so").arg(m_source, m_read.readsAs));
-        say(QStringLiteral("nothing was written"));
+            say(m_err,
+                QStringLiteral("%1 reads as %2; --from auto takes it so").arg(m_source, m_read.readsAs));
+        say(m_err, QStringLiteral("nothing was written"));
         return false;
     }
-    say(QStringLiteral("reading %1 as %2").arg(m_source, file.shape));
+    say(m_err, QStringLiteral("reading %1 as %2").arg(m_source, file.shape));
     for (const QString &note : file.notes)
-        say(note);
+        say(m_err, note);
     if (!file.leftBehind.isEmpty())
-        say(QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
-                .arg(file.leftBehind.join(QStringLiteral(", "))));
+        say(m_err, QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
+                       .arg(file.leftBehind.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -259,9 +245,10 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
     if (m_request.dryRun) {
         sayEach(worded.report);
         for (const QString &line : summary(plan))
-            say(QStringLiteral("dry run: ") + line);
+            say(m_err, QStringLiteral("dry run: ") + line);
         const qsizetype refused = qsizetype(plan.refused.size());
-        say(QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
+        say(m_err,
+            QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
                 .arg(booksText(plan.added), m_source,
                      refused > 0 ? QStringLiteral(" and refuse %1").arg(booksText(refused)) : QString()));
         return Done;
@@ -283,21 +270,22 @@ int ImportCommand::refuse(const ImportPlan &plan, const Worded &worded, const QS
         sortByLine(rows);
         sayEach(rows);
         for (qsizetype p = skipping ? 0 : qsizetype(worded.refusals.size()); p < problems.size(); ++p)
-            say(problems[p]);
+            say(m_err, problems[p]);
     } else {
         for (const QString &p : problems)
-            say(p);
+            say(m_err, p);
     }
     if (!skipping && worded.unstorable)
-        say(QStringLiteral("--unstorable transliterate (or replace) makes such characters storable"));
+        say(m_err, QStringLiteral("--unstorable transliterate (or replace) makes such characters storable"));
     const qsizetype badRows = qsizetype(plan.refused.size());
     if (badRows > 0 && !skipping)
-        say(QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written%4")
+        say(m_err,
+            QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written%4")
                 .arg(badRows)
                 .arg(booksText(qsizetype(plan.file.rows.size())), m_source,
                      m_request.dryRun ? QString() : QStringLiteral(" (--skip-bad FILE imports the others)")));
     else
-        say(QStringLiteral("nothing was written"));
+        say(m_err, QStringLiteral("nothing was written"));
     return Failed;
 }
 
@@ -326,12 +314,10 @@ bool ImportCommand::keepRefused(const ImportPlan &plan, const Worded &worded)
     if (!m_request.choices.keepRefused || plan.refused.empty())
         return true;
     const QByteArray kept = refusedRowsFile(plan, worded.reasons);
-    QFile out(m_request.skipBad);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(kept) != kept.size() ||
-        !out.flush()) {
+    // On the disk before the collection changes, and never over a file put at its name meanwhile.
+    if (const auto error = writeWhole(m_fs, m_request.skipBad, kept, Existing::Keep)) {
         sayEach(worded.report);
-        say(QStringLiteral("cannot write %1: %2; nothing was written")
-                .arg(m_request.skipBad, out.errorString()));
+        say(m_err, QStringLiteral("cannot write %1: %2; nothing was written").arg(m_request.skipBad, *error));
         return false;
     }
     return true;
@@ -360,28 +346,28 @@ int ImportCommand::write(ImportPlan &plan, Worded &worded, CollectionSession &se
     const QString &data = session.store().files().data;
     if (added > 0) {
         if (const QString notice = history.takeNotice(); !notice.isEmpty())
-            say(notice);
+            say(m_err, notice);
         if (const MaybeError &error = committed.error) {
-            say(error->message());
+            say(m_err, error->message());
             if (!committed.replaced) {
-                say(QStringLiteral("nothing was written: %1 is as it was").arg(data));
+                say(m_err, QStringLiteral("nothing was written: %1 is as it was").arg(data));
                 return Failed;
             }
-            say(QStringLiteral("the books are in %1, but a crash now could still undo it").arg(data));
+            say(m_err, QStringLiteral("the books are in %1, but a crash now could still undo it").arg(data));
         }
     }
     for (const QString &line : said)
-        say(line);
+        say(m_err, line);
     if (m_request.choices.keepRefused && refused > 0)
-        say(QStringLiteral("%1 refused, written to %2 with the reason for each")
-                .arg(booksText(refused), m_request.skipBad));
-    say(QStringLiteral("imported %1 from %2; %3 now holds %4")
-            .arg(booksText(added), m_source, data, booksText(total)));
+        say(m_err, QStringLiteral("%1 refused, written to %2 with the reason for each")
+                       .arg(booksText(refused), m_request.skipBad));
+    say(m_err, QStringLiteral("imported %1 from %2; %3 now holds %4")
+                   .arg(booksText(added), m_source, data, booksText(total)));
     if (added > 0 && history.madeBackup())
-        say(QStringLiteral(
-                "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
-                "--collection")
-                .arg(history.backupPath()));
+        say(m_err, QStringLiteral(
+                       "the collection as it was before is kept in %1; to put it back: shelvex-tool restore "
+                       "--collection")
+                       .arg(history.backupPath()));
     return Done;
 }
 

@@ -46,7 +46,6 @@ private:
     bool keepRefused(const ImportPlan &plan, const Worded &worded);
     int write(ImportPlan &plan, Worded &worded, CollectionSession &session);
 
-    void say(const QString &text);
     void sayEach(const std::vector<LineProblem> &lines);
 
     FileSystem &m_fs;

@@ -2,12 +2,15 @@
 
 #include "BookRows.h"
 #include "CollectionSession.h"
+#include "CommandLine.h"
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "HistoryCommands.h"
 #include "ImportCommand.h"
 #include "OwnerName.h"
 #include "Sources.h"
+#include "Terminal.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -31,29 +34,8 @@ constexpr int Done = 0;
 constexpr int Failed = 1;   // nothing written (import), or findings (check)
 constexpr int Unusable = 2; // a wrong command line, or (check) a file that cannot be read
 
-const QString Program = QStringLiteral("shelvex-tool");
 // The program whose settings hold the owner's name.
 const QString Shelvex = QStringLiteral("Shelvex");
-
-// The words of `text` after `lead` as lines of the help, each further line indented as far as
-// the lead is long.
-QString helpLines(const QString &lead, const QString &text)
-{
-    constexpr qsizetype HelpWidth = 81;
-    const QString indent(lead.size(), u' ');
-    QString lines, line = lead;
-    bool empty = true; // of words
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!empty && line.size() + 1 + word.size() > HelpWidth) {
-            lines += line + u'\n';
-            line = indent;
-            empty = true;
-        }
-        line += empty ? word : u' ' + word;
-        empty = false;
-    }
-    return lines + line + u'\n';
-}
 
 // "a, b or c".
 QString listed(const QStringList &items)
@@ -66,27 +48,24 @@ QString listed(const QStringList &items)
 QString exportHelp()
 {
     return QStringLiteral(
-        "Usage: shelvex-tool [--data PATH] export [--format csv|json] [--to goodreads] [--bom] [FILE]\n"
-        "\n"
-        "Writes every book of the collection, in file order, to FILE, or to standard output\n"
-        "when there is no FILE. CSV is RFC 4180 in UTF-8 with the header row\n"
-        "Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,Comments\n"
-        "and a last column \"Shelvex export\", left empty, that marks the file as this tool's;\n"
-        "JSON is an object {\"Shelvex export\": 1, \"books\": [...]} holding an array of objects\n"
-        "with the same names as keys. The spaces that pad each field are left out, leading\n"
-        "spaces are kept, and Comments keep their line breaks; import stores such a file's\n"
-        "every character as written. The collection is only read.\n"
-        "\n"
-        "  --to goodreads  Goodreads' own export layout (its 24 columns), to move there: ISBN\n"
-        "                  and ISBN13 in its =\"...\" guard, Category as one shelf (lower case,\n"
-        "                  hyphens for spaces and commas), every book on the exclusive shelf\n"
-        "                  to-read, Comments as the review. Volume and Edition have no column.\n"
-        "  --bom           Starts the file with a UTF-8 byte order mark, for spreadsheets.\n"
-        "\n"
-        "Example: shelvex-tool export books.csv\n"
-        "\n"
-        "Exit codes: 0 exported, 1 the collection or FILE could not be read or written,\n"
-        "2 a wrong command line.\n");
+               "Usage: shelvex-tool [--data PATH] export [--format csv|json] [--to goodreads] [--bom] "
+               "[FILE]\n"
+               "\n"
+               "Writes every book of the collection, in file order, to FILE, or to standard output\n"
+               "when there is no FILE. CSV is RFC 4180 in UTF-8 with the header row\n"
+               "Title,Author,Category,Volume,Edition,Copyright Date,Pages,ISBN,Publisher,Comments\n"
+               "and a last column \"Shelvex export\", left empty, that marks the file as this tool's;\n"
+               "JSON is an object {\"Shelvex export\": 1, \"books\": [...]} holding an array of objects\n"
+               "with the same names as keys. The spaces that pad each field are left out, leading\n"
+               "spaces are kept, and Comments keep their line breaks; import stores such a file's\n"
+               "every character as written. The collection is only read.\n"
+               "\n") +
+           optionLines(Command::Export) +
+           QStringLiteral("\n"
+                          "Example: shelvex-tool export books.csv\n"
+                          "\n"
+                          "Exit codes: 0 exported, 1 the collection or FILE could not be read or written,\n"
+                          "2 a wrong command line.\n");
 }
 
 QString importHelp()
@@ -103,28 +82,10 @@ QString importHelp()
                "fails, each is named by its line and nothing is written. Every change is reported\n"
                "by line and field. The collection is replaced safely: a crash leaves the old\n"
                "collection or the new one. Nobody else may have the collection open meanwhile.\n"
-               "\n"
-               "%2"
-               "  --format csv|json     the tool's own format, when FILE's name does not say\n"
-               "  --encoding E          auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
-               "                        windows-1252, or mixed (UTF-8, a byte that is not read as\n"
-               "                        Windows-1252)\n"
-               "  --delimiter D         , ; or tab (found from the header line otherwise)\n"
-               "  --map F=COLUMN,...    the column of FILE that holds field F\n"
-               "  --ignore-unknown      leaves out the columns no field is named for\n"
-               "  --unstorable HOW      what becomes of characters Windows-1252 cannot hold: refuse\n"
-               "                        (the default), transliterate (to Latin letters through ICU;\n"
-               "                        Han characters in their Chinese reading), or replace (\"?\")\n"
-               "  --truncate            cuts too long fields, at a word where one lies in the last\n"
-               "                        fifth, and lists each cut\n"
-               "  --default-category T  fills a missing Category\n"
-               "  --default-author T    fills a missing Author\n"
-               "  --skip-bad FILE2      imports the good rows and writes the refused ones, with a\n"
-               "                        Reason column, to FILE2 (which must not exist)\n"
-               "  --skip-duplicates     leaves out books already in the collection (the same ISBN,\n"
-               "                        or Title and Author ignoring case and spacing) or twice in FILE\n"
-               "  --dry-run             reports all of the above and writes nothing\n"
-               "  --replace             replaces the collection with the books of FILE\n"
+               "\n")
+               .arg(countText(MaxItems)) +
+           optionLines(Command::Import) +
+           QStringLiteral(
                "\n"
                "Line breaks in the Comments of a file not the tool's own are stored as Shelvex stores\n"
                "them (CR LF, two of the 255 characters).\n"
@@ -132,9 +93,7 @@ QString importHelp()
                "Example: shelvex-tool import --dry-run --unstorable transliterate library.csv\n"
                "\n"
                "Exit codes: 0 imported (or a dry run that would), 1 nothing written (the reasons are\n"
-               "printed), 2 a wrong command line.\n")
-        .arg(countText(MaxItems), helpLines(QStringLiteral("  --from SOURCE         "),
-                                            sourceChoices().join(QStringLiteral(", "))));
+               "printed), 2 a wrong command line.\n");
 }
 
 QString checkHelp()
@@ -209,51 +168,6 @@ QString restoreHelp()
         "line.\n");
 }
 
-struct Options
-{
-    QString command;
-    QString data;
-    QString file; // or owner's NAME
-    bool fileGiven = false;
-    QString format; // empty: from FILE's name
-    bool replace = false;
-    bool truncate = false;
-    bool help = false;
-    // import
-    ReadOptions read;
-    Unstorable unstorable = Unstorable::Refuse;
-    QString skipBad;
-    QString defaultCategory;
-    QString defaultAuthor;
-    bool dryRun = false;
-    bool skipDuplicates = false;
-    QStringList importOnly; // the import options given, for the check that they go with import
-    // export
-    bool toGoodreads = false;
-    bool bom = false;
-    // history, restore
-    std::optional<QString> since, book;
-    bool collection = false;
-};
-
-// --map "Category=Exclusive Shelf,Comments=My Review", or why not.
-std::optional<QString> parseMap(const QString &text, std::vector<ColumnFor> &map)
-{
-    for (const QString &pair : text.split(u',', Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(u'=');
-        const QString field = pair.left(eq).trimmed();
-        const auto found = std::find_if(columnNames().cbegin(), columnNames().cend(), [&](const QString &n) {
-            return n.compare(field, Qt::CaseInsensitive) == 0;
-        });
-        if (eq < 0 || found == columnNames().cend() || pair.mid(eq + 1).trimmed().isEmpty())
-            return QStringLiteral(
-                       "--map takes FIELD=COLUMN pairs split by commas, FIELD one of %1 (not \"%2\")")
-                .arg(columnNames().join(QStringLiteral(", ")), pair);
-        map.push_back({int(found - columnNames().cbegin()), pair.mid(eq + 1).trimmed()});
-    }
-    return {};
-}
-
 class Tool
 {
 public:
@@ -261,25 +175,25 @@ public:
 
     int run(const QStringList &arguments);
 
-private:
+    // The commands, each with the checks of its own command line first.
     int exportBooks(const Options &o);
     int importBooks(const Options &o);
     int check(const Options &o);
     int owner(const Options &o);
-    int historyCommand(const Options &o, const QStringList &arguments);
+    int historyCommand(const Options &o);
 
-    // "shelvex-tool: text" on the error stream.
-    void say(const QString &text) { print(m_err, Program % QLatin1String(": ") % text % QLatin1Char('\n')); }
-    static void print(std::FILE *to, const QString &text)
-    {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    }
+private:
+    void say(const QString &text) { tool::say(m_err, text); }
     int usage(const QString &problem)
     {
         say(problem);
         say(QStringLiteral("see: shelvex-tool --help"));
         return Unusable;
+    }
+    // "export takes one FILE, not 2".
+    int tooManyWords(const Options &o)
+    {
+        return usage(QStringLiteral("%1 takes one FILE, not %2").arg(o.command).arg(o.words.size()));
     }
 
     // The data file's length, or -errno.
@@ -316,10 +230,34 @@ private:
     std::FILE *m_err;
 };
 
+// Each command: its help, and what runs it.
+struct CommandEntry
+{
+    Command command;
+    QString (*help)();
+    int (Tool::*run)(const Options &o);
+};
+constexpr CommandEntry Commands[] = {
+    {Command::Export, exportHelp, &Tool::exportBooks},
+    {Command::Import, importHelp, &Tool::importBooks},
+    {Command::Check, checkHelp, &Tool::check},
+    {Command::History, historyHelp, &Tool::historyCommand},
+    {Command::Restore, restoreHelp, &Tool::historyCommand},
+    {Command::Owner, ownerHelp, &Tool::owner},
+};
+constexpr bool inCommandOrder()
+{
+    for (int c = 0; c < CommandCount; ++c)
+        if (Commands[c].command != Command(c))
+            return false;
+    return std::size(Commands) == CommandCount;
+}
+static_assert(inCommandOrder(), "one entry for every command, in the order of Command");
+
 Format formatOf(const Options &o)
 {
     if (o.format == QLatin1String("json") ||
-        (o.format.isEmpty() && o.file.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)))
+        (o.format.isEmpty() && o.file().endsWith(QLatin1String(".json"), Qt::CaseInsensitive)))
         return Format::Json;
     return Format::Csv;
 }
@@ -346,20 +284,57 @@ QString partRecordText(const QString &file, qint64 size)
         .arg(rest);
 }
 
-QString booksText(qsizetype n)
-{
-    return n == 1 ? QStringLiteral("1 book") : QStringLiteral("%1 books").arg(n);
-}
-
 bool isMarked(const BookRecord &book)
 {
     return book.Title.text() == QString::fromLatin1(DeleteMarker).leftJustified(BookRecord::TitleWidth);
 }
 
+// What check finds in the books themselves (a write cut short, the marks of an older version's
+// delete, odd bytes), into `findings`; and how many books each category holds.
+std::map<QString, int> lookAtBooks(const std::vector<BookRecord> &books, QStringList &findings)
+{
+    const bool cutShort = !books.empty() && books.back().Comments.text().endsWith(QChar(0));
+    if (cutShort)
+        findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
+                                   "while it was saved); check the book and save it again")
+                        .arg(books.size());
+    std::map<QString, int> categories;
+    for (size_t b = 0; b < books.size(); ++b) {
+        if (isMarked(books[b]))
+            findings << QStringLiteral(
+                            "book %1 has the title \"%2\": an interrupted delete of an older "
+                            "version marked it so, and it is kept as a book; delete it if it should go")
+                            .arg(b + 1)
+                            .arg(QLatin1String(DeleteMarker));
+        // The NUL bytes of a write cut short are said once, above, not byte by byte.
+        const bool lastCutShort = cutShort && b + 1 == books.size();
+        for (const OddCharacter &odd : oddCharacters(books[b]))
+            if (!(lastCutShort && odd.character.isNull()))
+                findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
+        ++categories[withoutPad(books[b].Category)];
+    }
+    return categories;
+}
+
+// "Books per category:" and a line for each, in their order ignoring case; none without books.
+QString categoriesText(const std::map<QString, int> &categories)
+{
+    if (categories.empty())
+        return {};
+    std::vector<std::pair<QString, int>> sorted(categories.begin(), categories.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    QString text = QStringLiteral("Books per category:\n");
+    for (const auto &[name, n] : sorted)
+        text += QStringLiteral("%1  %2\n").arg(n, 6).arg(name.isEmpty() ? QStringLiteral("(none)") : name);
+    return text;
+}
+
 ImportRequest importRequestOf(const Options &o)
 {
     ImportRequest request;
-    request.file = o.file;
+    request.file = o.file();
     request.choices.read = o.read;
     request.choices.read.json = formatOf(o) == Format::Json;
     request.choices.options = {o.truncate, o.unstorable, o.defaultCategory, o.defaultAuthor};
@@ -369,100 +344,6 @@ ImportRequest importRequestOf(const Options &o)
     request.skipBad = o.skipBad;
     request.dryRun = o.dryRun;
     return request;
-}
-
-const QStringList ImportValueOptions = {QStringLiteral("--from"),
-                                        QStringLiteral("--encoding"),
-                                        QStringLiteral("--delimiter"),
-                                        QStringLiteral("--map"),
-                                        QStringLiteral("--unstorable"),
-                                        QStringLiteral("--skip-bad"),
-                                        QStringLiteral("--default-category"),
-                                        QStringLiteral("--default-author")};
-const QStringList ImportFlags = {QStringLiteral("--ignore-unknown"), QStringLiteral("--dry-run"),
-                                 QStringLiteral("--skip-duplicates")};
-
-// One of the import options that take a value, or why its value will not do.
-std::optional<QString> importOption(Options &o, const QString &name, const QString &v)
-{
-    if (name == QLatin1String("--from")) {
-        const auto source = sourceNamed(v);
-        if (!source)
-            return QStringLiteral("--from is auto or one of %1")
-                .arg(sourceNames().join(QStringLiteral(", ")));
-        o.read.source = *source;
-    } else if (name == QLatin1String("--encoding")) {
-        if (v.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
-            v.compare(QLatin1String("cp1252"), Qt::CaseInsensitive) == 0)
-            o.read.encoding = Encoding::Windows1252;
-        else if (v.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
-            o.read.encoding = Encoding::Utf8;
-        else if (v == QLatin1String("mixed"))
-            o.read.encoding = Encoding::Mixed;
-        else if (v != QLatin1String("auto"))
-            return QStringLiteral("--encoding is auto, utf-8, windows-1252 or mixed");
-    } else if (name == QLatin1String("--delimiter")) {
-        const QString d = v == QLatin1String("tab") || v == QLatin1String("\\t") ? QStringLiteral("\t") : v;
-        if (d != QLatin1String(",") && d != QLatin1String(";") && d != QLatin1String("\t"))
-            return QStringLiteral("--delimiter is \",\", \";\" or tab");
-        o.read.delimiter = d[0].toLatin1();
-    } else if (name == QLatin1String("--map")) {
-        return parseMap(v, o.read.map);
-    } else if (name == QLatin1String("--unstorable")) {
-        if (v == QLatin1String("refuse"))
-            o.unstorable = Unstorable::Refuse;
-        else if (v == QLatin1String("transliterate"))
-            o.unstorable = Unstorable::Transliterate;
-        else if (v == QLatin1String("replace"))
-            o.unstorable = Unstorable::Replace;
-        else
-            return QStringLiteral("--unstorable is refuse, transliterate or replace");
-    } else if (name == QLatin1String("--skip-bad")) {
-        if (v.isEmpty())
-            return QStringLiteral("--skip-bad needs the FILE to write the refused rows to");
-        o.skipBad = v;
-    } else if (name == QLatin1String("--default-category")) {
-        o.defaultCategory = v.trimmed();
-    } else {
-        o.defaultAuthor = v.trimmed();
-    }
-    return {};
-}
-
-// Writes an export to `path` whole or not at all: into a new file beside it, synced, then
-// renamed over the name. A link at the name is refused, and one planted there meanwhile is
-// replaced by the rename, never written through (another member of a shared folder may have
-// made the name lead to a file of yours, such as ~/.bashrc). The error, when there is one.
-std::optional<QString> writeWhole(FileSystem &fs, const QString &path, const QByteArray &bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (fs.lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link, which shelvex-tool does not write through (someone may "
-                              "have put it there to make it write into another file); remove it, or name "
-                              "another FILE");
-    const auto reason = [](int r) { return QString::fromLocal8Bit(std::strerror(-r)); };
-    QByteArray temporary = name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data()); // O_CREAT|O_EXCL: made new, through no link
-    if (fd < 0)
-        return reason(-errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int r = fs.fchmod(fd, 0666 & ~mask);
-    if (r == 0)
-        r = fs.writeAll(fd, bytes.constData(), bytes.size(), 0);
-    if (r == 0)
-        r = fs.fsync(fd);
-    if (const int closed = fs.close(fd); r == 0)
-        r = closed;
-    if (r == 0)
-        r = fs.rename(temporary.constData(), name.constData());
-    if (r == 0)
-        return std::nullopt;
-    fs.unlink(temporary.constData());
-    return reason(r);
 }
 
 } // namespace
@@ -514,146 +395,33 @@ int run(const QStringList &arguments, FileSystem &fs, std::FILE *out, std::FILE 
 int Tool::run(const QStringList &arguments)
 {
     Options o;
-    QStringList files;
-    bool optionsEnded = false; // after "--" every word is a command, a NAME or a FILE
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (!optionsEnded && a == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded) {
-            if (o.command.isEmpty())
-                o.command = a;
-            else
-                files << a;
-            continue;
-        }
-        auto value = [&](const QString &name, QString &into) {
-            if (a.startsWith(name + u'=')) {
-                into = a.mid(name.size() + 1);
-                return true;
-            }
-            if (i + 1 >= arguments.size())
-                return false;
-            into = arguments[++i];
-            return true;
-        };
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o.help = true;
-        } else if (a == QLatin1String("--data") || a.startsWith(QLatin1String("--data="))) {
-            if (!value(QStringLiteral("--data"), o.data) || o.data.isEmpty())
-                return usage(QStringLiteral("--data needs the path of a data file"));
-        } else if (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format="))) {
-            if (!value(QStringLiteral("--format"), o.format) ||
-                (o.format != QLatin1String("csv") && o.format != QLatin1String("json")))
-                return usage(QStringLiteral("--format is csv or json"));
-        } else if (a == QLatin1String("--since") || a.startsWith(QLatin1String("--since="))) {
-            if (!value(QStringLiteral("--since"), o.since.emplace()))
-                return usage(QStringLiteral("--since needs a DATE (2026-12-24, or 2026-12-24T18:30)"));
-        } else if (a == QLatin1String("--book") || a.startsWith(QLatin1String("--book="))) {
-            if (!value(QStringLiteral("--book"), o.book.emplace()) || o.book->isEmpty())
-                return usage(QStringLiteral("--book needs the TEXT to look for in Title and Author"));
-        } else if (a == QLatin1String("--collection")) {
-            o.collection = true;
-        } else if (a == QLatin1String("--replace")) {
-            o.replace = true;
-        } else if (a == QLatin1String("--truncate")) {
-            o.truncate = true;
-        } else if (const QString name = a.section(u'=', 0, 0); ImportValueOptions.contains(name)) {
-            QString v;
-            if (!value(name, v))
-                return usage(QStringLiteral("%1 needs a value").arg(name));
-            o.importOnly << name;
-            if (auto bad = importOption(o, name, v))
-                return usage(*bad);
-        } else if (ImportFlags.contains(a)) {
-            o.importOnly << a;
-            (a == QLatin1String("--ignore-unknown") ? o.read.ignoreUnknown
-             : a == QLatin1String("--dry-run")      ? o.dryRun
-                                                    : o.skipDuplicates) = true;
-        } else if (a == QLatin1String("--to") || a.startsWith(QLatin1String("--to="))) {
-            QString to;
-            if (!value(QStringLiteral("--to"), to) ||
-                (to != QLatin1String("goodreads") && to != QLatin1String("shelvex")))
-                return usage(QStringLiteral("--to is goodreads or shelvex"));
-            o.toGoodreads = to == QLatin1String("goodreads");
-        } else if (a == QLatin1String("--bom")) {
-            o.bom = true;
-        } else if (a.startsWith(u'-') && a != QLatin1String("-")) {
-            return usage(QStringLiteral("unknown option %1").arg(a));
-        } else if (o.command.isEmpty()) {
-            o.command = a;
-        } else {
-            files << a;
-        }
-    }
-
-    const QStringList commands = {QStringLiteral("export"),  QStringLiteral("import"),
-                                  QStringLiteral("check"),   QStringLiteral("history"),
-                                  QStringLiteral("restore"), QStringLiteral("owner")};
-    if (!o.command.isEmpty() && !commands.contains(o.command))
+    if (const auto problem = parseArguments(arguments, o))
+        return usage(*problem);
+    const std::optional<Command> command = commandNamed(o.command);
+    if (!o.command.isEmpty() && !command)
         return usage(
-            QStringLiteral("unknown command %1 (the commands are export, import, check, history, restore "
-                           "and owner)")
-                .arg(o.command));
+            QStringLiteral("unknown command %1 (the commands are %2)").arg(o.command, commandNames("and")));
+    const CommandEntry *entry = command ? &Commands[int(*command)] : nullptr;
     if (o.help) {
-        print(m_out, o.command == QLatin1String("export")    ? exportHelp()
-                     : o.command == QLatin1String("import")  ? importHelp()
-                     : o.command == QLatin1String("check")   ? checkHelp()
-                     : o.command == QLatin1String("owner")   ? ownerHelp()
-                     : o.command == QLatin1String("history") ? historyHelp()
-                     : o.command == QLatin1String("restore") ? restoreHelp()
-                                                             : generalHelp());
+        print(m_out, entry ? entry->help() : generalHelp());
         return Done;
     }
-    if (o.command.isEmpty())
-        return usage(QStringLiteral("no command given (export, import, check, history, restore or owner)"));
-    if ((o.since || o.book) && o.command != QLatin1String("history"))
-        return usage(QStringLiteral("%1 is an option of history only").arg(o.since ? "--since" : "--book"));
-    if (o.collection && o.command != QLatin1String("restore"))
-        return usage(QStringLiteral("--collection is an option of restore only"));
-    if (o.command == QLatin1String("owner")) {
-        if (!o.data.isEmpty() || !o.format.isEmpty())
-            return usage(QStringLiteral("owner takes no --data or --format: the name is yours, the same on "
-                                        "every collection"));
-        if (files.size() > 1)
-            return usage(QStringLiteral("owner takes one NAME, not %1; put a name with spaces in quotes")
-                             .arg(files.size()));
-    }
-    if (files.size() > 1 && o.command != QLatin1String("history") && o.command != QLatin1String("restore"))
-        return usage(QStringLiteral("%1 takes one FILE, not %2").arg(o.command).arg(files.size()));
-    o.file = files.value(0);
-    o.fileGiven = !files.isEmpty();
-    if (o.replace)
-        o.importOnly << QStringLiteral("--replace");
-    if (o.truncate)
-        o.importOnly << QStringLiteral("--truncate");
-    if (!o.importOnly.isEmpty() && o.command != QLatin1String("import"))
-        return usage(QStringLiteral("%1 is an option of import only").arg(o.importOnly.front()));
-    if ((o.toGoodreads || o.bom) && o.command != QLatin1String("export"))
-        return usage(QStringLiteral("%1 is an option of export only").arg(o.bom ? "--bom" : "--to"));
-    if (o.toGoodreads && o.format == QLatin1String("json"))
-        return usage(QStringLiteral("--to goodreads writes CSV, not JSON"));
-    if (o.command == QLatin1String("history") || o.command == QLatin1String("restore"))
-        return historyCommand(o, files);
-    if (o.command == QLatin1String("check") && (!o.format.isEmpty() || !o.file.isEmpty()))
-        return usage(QStringLiteral("check takes no FILE and no --format; --data PATH names the data file"));
-    if (o.command == QLatin1String("import") && o.file.isEmpty())
-        return usage(QStringLiteral("import needs the FILE to import"));
-
-    if (o.command == QLatin1String("export"))
-        return exportBooks(o);
-    if (o.command == QLatin1String("import"))
-        return importBooks(o);
-    if (o.command == QLatin1String("owner"))
-        return owner(o);
-    return check(o);
+    if (!entry)
+        return usage(QStringLiteral("no command given (%1)").arg(commandNames("or")));
+    if (const auto misplaced = misplacedOption(o, *command))
+        return usage(*misplaced);
+    return (this->*entry->run)(o);
 }
 
 int Tool::owner(const Options &o)
 {
-    if (!o.fileGiven) {
+    if (!o.data.isEmpty() || !o.format.isEmpty())
+        return usage(QStringLiteral("owner takes no --data or --format: the name is yours, the same on "
+                                    "every collection"));
+    if (o.words.size() > 1)
+        return usage(QStringLiteral("owner takes one NAME, not %1; put a name with spaces in quotes")
+                         .arg(o.words.size()));
+    if (o.words.isEmpty()) {
         const auto name = storedOwnerName(Shelvex);
         if (!name) {
             say(QStringLiteral("no owner's name is set yet: Shelvex asks for it at its next start, or set it "
@@ -663,10 +431,10 @@ int Tool::owner(const Options &o)
         print(m_out, *name + u'\n');
         return Done;
     }
-    for (QChar c : o.file)
+    for (QChar c : o.file())
         if (c.category() == QChar::Other_Control)
             return usage(QStringLiteral("a name is one line of text, without control characters"));
-    const auto stored = storeOwnerName(Shelvex, o.file);
+    const auto stored = storeOwnerName(Shelvex, o.file());
     if (!stored) {
         say(QStringLiteral("cannot write %1; the owner's name is as it was").arg(ownerSettingsFile(Shelvex)));
         return Failed;
@@ -703,6 +471,10 @@ bool Tool::readCollection(DataStore &store, qint64 &size, std::vector<BookRecord
 
 int Tool::exportBooks(const Options &o)
 {
+    if (o.words.size() > 1)
+        return tooManyWords(o);
+    if (o.toGoodreads && o.format == QLatin1String("json"))
+        return usage(QStringLiteral("--to goodreads writes CSV, not JSON"));
     DataStore store(m_fs, filesOf(o));
     store.ReadCollection();
     const CollectionFiles &files = store.files();
@@ -736,7 +508,7 @@ int Tool::exportBooks(const Options &o)
     if (o.bom)
         bytes.prepend("\xEF\xBB\xBF");
 
-    if (o.file.isEmpty() || o.file == QLatin1String("-")) {
+    if (o.file().isEmpty() || o.file() == QLatin1String("-")) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) != size_t(bytes.size()) ||
             std::fflush(m_out) != 0) {
             say(QStringLiteral("cannot write to standard output: %1")
@@ -746,16 +518,20 @@ int Tool::exportBooks(const Options &o)
         return Done;
     }
     // Written whole or not at all: a failed export leaves an earlier FILE as it was.
-    if (const auto error = writeWhole(m_fs, o.file, bytes)) {
-        say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.file, *error));
+    if (const auto error = writeWhole(m_fs, o.file(), bytes)) {
+        say(QStringLiteral("cannot write %1: %2; nothing was written").arg(o.file(), *error));
         return Failed;
     }
-    say(QStringLiteral("exported %1 to %2").arg(booksText(qsizetype(books.size())), o.file));
+    say(QStringLiteral("exported %1 to %2").arg(booksText(qsizetype(books.size())), o.file()));
     return Done;
 }
 
 int Tool::importBooks(const Options &o)
 {
+    if (o.words.size() > 1)
+        return tooManyWords(o);
+    if (o.file().isEmpty())
+        return usage(QStringLiteral("import needs the FILE to import"));
     ImportCommand command(m_fs, m_err, importRequestOf(o));
     if (!command.refusedFileFree())
         return Failed;
@@ -795,14 +571,14 @@ int Tool::importBooks(const Options &o)
     return command.planAndWrite(session, books, interrupted);
 }
 
-int Tool::historyCommand(const Options &o, const QStringList &arguments)
+int Tool::historyCommand(const Options &o)
 {
     HistoryOptions h;
     h.files = filesOf(o);
     if (!o.format.isEmpty())
         return usage(QStringLiteral("%1 takes no --format").arg(o.command));
     if (o.command == QLatin1String("history")) {
-        if (!arguments.isEmpty())
+        if (!o.words.isEmpty())
             return usage(QStringLiteral("history takes no FILE; --data PATH names the data file"));
         if (o.since) {
             h.since = parseSince(*o.since);
@@ -814,22 +590,26 @@ int Tool::historyCommand(const Options &o, const QStringList &arguments)
         return listHistory(m_fs, h, m_out, m_err);
     }
     h.collection = o.collection;
-    if (o.collection ? !arguments.isEmpty() : arguments.size() != 1)
+    if (o.collection ? !o.words.isEmpty() : o.words.size() != 1)
         return usage(o.collection
                          ? QStringLiteral("restore --collection takes no ID")
                          : QStringLiteral("restore needs the ID of one change (see: shelvex-tool history), "
                                           "or --collection"));
     if (!o.collection) {
-        h.id = parseId(arguments.front());
+        h.id = parseId(o.words.front());
         if (h.id == 0)
             return usage(QStringLiteral("%1 is not the ID of a change (see: shelvex-tool history)")
-                             .arg(arguments.front()));
+                             .arg(o.words.front()));
     }
     return restoreChange(m_fs, h, m_out, m_err);
 }
 
 int Tool::check(const Options &o)
 {
+    if (o.words.size() > 1)
+        return tooManyWords(o);
+    if (!o.format.isEmpty() || !o.file().isEmpty())
+        return usage(QStringLiteral("check takes no FILE and no --format; --data PATH names the data file"));
     DataStore store(m_fs, filesOf(o));
     store.ReadCollection();
     const CollectionFiles &files = store.files();
@@ -888,39 +668,11 @@ int Tool::check(const Options &o)
                         .arg(files.temp, files.data);
     if (!store.recovery().isEmpty())
         findings << store.recovery().chopped(1); // the books above are read as it will leave them
-    const bool cutShort = !books.empty() && books.back().Comments.text().endsWith(QChar(0));
-    if (cutShort)
-        findings << QStringLiteral("book %1 ends in NUL bytes: a write cut short (a crash or a power cut "
-                                   "while it was saved); check the book and save it again")
-                        .arg(books.size());
-    std::map<QString, int> categories;
-    for (size_t b = 0; b < books.size(); ++b) {
-        if (isMarked(books[b]))
-            findings << QStringLiteral(
-                            "book %1 has the title \"%2\": an interrupted delete of an older "
-                            "version marked it so, and it is kept as a book; delete it if it should go")
-                            .arg(b + 1)
-                            .arg(QLatin1String(DeleteMarker));
-        // The NUL bytes of a write cut short are said once, above, not byte by byte.
-        const bool lastCutShort = cutShort && b + 1 == books.size();
-        for (const OddCharacter &odd : oddCharacters(books[b]))
-            if (!(lastCutShort && odd.character.isNull()))
-                findings << QStringLiteral("book %1: %2").arg(b + 1).arg(describe(odd));
-        ++categories[withoutPad(books[b].Category)];
-    }
+    const std::map<QString, int> categories = lookAtBooks(books, findings);
 
     for (const QString &f : findings)
         print(m_out, QStringLiteral("Finding: %1.\n").arg(f));
-    if (!categories.empty()) {
-        std::vector<std::pair<QString, int>> sorted(categories.begin(), categories.end());
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-        });
-        print(m_out, QStringLiteral("Books per category:\n"));
-        for (const auto &[name, n] : sorted)
-            print(m_out,
-                  QStringLiteral("%1  %2\n").arg(n, 6).arg(name.isEmpty() ? QStringLiteral("(none)") : name));
-    }
+    print(m_out, categoriesText(categories));
     print(m_out, findings.isEmpty()     ? QStringLiteral("Sound: no findings.\n")
                  : findings.size() == 1 ? QStringLiteral("1 finding.\n")
                                         : QStringLiteral("%1 findings.\n").arg(findings.size()));

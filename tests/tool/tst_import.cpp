@@ -7,8 +7,10 @@
 #include "Books.h"
 #include "CsvParts.h"
 #include "DataStore.h"
+#include "FaultyFileSystem.h"
 #include "Parallel.h"
 #include "SameBooks.h"
+#include "ShelvexTool.h"
 #include "SourceEntries.h"
 #include "TestEnv.h"
 #include "TextEncoding.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -90,6 +93,8 @@ private slots:
     void skipBadKeepsTheRefusedRows_data();
     void skipBadKeepsTheRefusedRows();
     void skipBadNeverOverwrites();
+    void skipBadRowsAreOnTheDiskBeforeTheCollectionChanges_data();
+    void skipBadRowsAreOnTheDiskBeforeTheCollectionChanges();
     void truncateCutsAtAWord_data();
     void truncateCutsAtAWord();
     void duplicates();
@@ -536,6 +541,51 @@ void ImportTest::skipBadNeverOverwrites()
     QCOMPARE(runTool(args({"import", "--skip-bad", "link.csv", "in.csv"})).code, 1);
     QVERIFY(!exists(QStringLiteral("elsewhere.csv")));
     QVERIFY(!dataFileExists());
+}
+
+// The refused rows are written whole and synced before the collection is touched: a disk that
+// fails them, or a file put at their name meanwhile, stops the import with nothing written.
+void ImportTest::skipBadRowsAreOnTheDiskBeforeTheCollectionChanges_data()
+{
+    QTest::addColumn<int>("op"); // FaultyFileSystem::Op that meets the trouble
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the sync fails") << int(FaultyFileSystem::Op::Sync) << "Input/output error";
+    QTest::newRow("a file takes the name meanwhile") << int(FaultyFileSystem::Op::Link) << "File exists";
+}
+
+void ImportTest::skipBadRowsAreOnTheDiskBeforeTheCollectionChanges()
+{
+    QFETCH(int, op);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes({Hobbit});
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\r\nEmma,Jane Austen,\r\nT,A,C\r\n");
+    FaultyFileSystem fs;
+    if (FaultyFileSystem::Op(op) == FaultyFileSystem::Op::Link)
+        fs.beforeCall = [](FaultyFileSystem::Op call, int) {
+            if (call == FaultyFileSystem::Op::Link && !QFile::exists(QStringLiteral("bad.csv")))
+                testenv::writeFile(QStringLiteral("bad.csv"), "someone else's");
+        };
+    else
+        fs.failCall(FaultyFileSystem::Op::Sync, 1, EIO); // the first: the collection is written after
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    const int code = tool::run(args({"import", "--skip-bad", "bad.csv", "in.csv"}), fs, out, err);
+    std::rewind(err);
+    QByteArray told(4096, '\0');
+    told.truncate(qsizetype(std::fread(told.data(), 1, size_t(told.size()), err)));
+    std::fclose(out);
+    std::fclose(err);
+    QCOMPARE(code, 1);
+    QVERIFY2(
+        told.contains("shelvex-tool: cannot write bad.csv: " + said.toUtf8() + "; nothing was written\n"),
+        told.constData());
+    QCOMPARE(dataFile(), before);
+    QCOMPARE(QDir().entryList({QStringLiteral("bad.csv*")}),
+             FaultyFileSystem::Op(op) == FaultyFileSystem::Op::Link ? QStringList{QStringLiteral("bad.csv")}
+                                                                    : QStringList());
+    if (FaultyFileSystem::Op(op) == FaultyFileSystem::Op::Link)
+        QCOMPARE(testenv::readFile(QStringLiteral("bad.csv")), QByteArray("someone else's"));
 }
 
 void ImportTest::truncateCutsAtAWord_data()

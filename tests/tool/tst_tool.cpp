@@ -107,6 +107,8 @@ private slots:
     void dataOptionKeepsFilesTogether();
     void badArguments_data();
     void badArguments();
+    void anOptionOfOneCommandIsRefusedByTheOthers_data();
+    void anOptionOfOneCommandIsRefusedByTheOthers();
     void helpMatchesTheReadme();
     void ownerShowsAndSetsTheName();
     void ownerSettingsThatCannotBeWritten();
@@ -797,6 +799,58 @@ void ToolTest::badArguments()
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QStringLiteral("shelvex-tool: ") + said), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("see: shelvex-tool --help")));
+}
+
+// Each option that belongs to one command, given to each of the others: refused before anything
+// is read or written, naming the option and its command. With several, the first given is named.
+void ToolTest::anOptionOfOneCommandIsRefusedByTheOthers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const std::pair<const char *, const char *> options[] = {
+        {"--from goodreads", "import"},
+        {"--encoding utf-8", "import"},
+        {"--delimiter ;", "import"},
+        {"--map Title=Name", "import"},
+        {"--ignore-unknown", "import"},
+        {"--unstorable=replace", "import"},
+        {"--truncate", "import"},
+        {"--default-category Other", "import"},
+        {"--default-author Unknown", "import"},
+        {"--skip-bad bad.csv", "import"},
+        {"--skip-duplicates", "import"},
+        {"--dry-run", "import"},
+        {"--replace", "import"},
+        {"--to goodreads", "export"},
+        {"--to shelvex", "export"}, // the default, but still no option of another command
+        {"--bom", "export"},
+        {"--since 2026-12-24", "history"},
+        {"--book dune", "history"},
+        {"--collection", "restore"},
+    };
+    for (const auto &[given, of] : options)
+        for (const char *command : {"export", "import", "check", "history", "restore", "owner"}) {
+            if (QLatin1String(command) == QLatin1String(of))
+                continue;
+            const QStringList words = QString::fromLatin1(given).split(u' ');
+            QTest::addRow("%s %s", command, given)
+                << (QStringList{QString::fromLatin1(command)} + words)
+                << QStringLiteral("%1 is an option of %2 only").arg(words[0].section(u'=', 0, 0), of);
+        }
+    QTest::newRow("the first given of several")
+        << QStringList{"export", "--truncate", "--dry-run", "--since", "2026-12-24"}
+        << "--truncate is an option of import only";
+}
+
+void ToolTest::anOptionOfOneCommandIsRefusedByTheOthers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    const Run r = runTool(arguments);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, QStringLiteral("shelvex-tool: %1\nshelvex-tool: see: shelvex-tool --help\n").arg(said));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()); // nothing made
 }
 
 void ToolTest::helpMatchesTheReadme()
