@@ -117,6 +117,7 @@ private slots:
     void boxesKeepDarkTextUnderADarkTheme_data();
     void boxesKeepDarkTextUnderADarkTheme();
     void aThemeChangedWhileAWindowIsOpenChangesNoBox();
+    void boxesStayWhiteInAWindowNotActive();
 };
 
 void ColoursTest::facesAreDrawnInTheirColours_data()
@@ -192,6 +193,21 @@ void ColoursTest::aThemeChangedWhileAWindowIsOpenChangesNoBox()
     QCOMPARE(named(testenv::drawnFace(open.control("lstBox"))), named(rt::bgr(White)));
     QCOMPARE(named(testenv::drawnFace(open.control("txtField(1)"))), named(rt::bgr(Cyan)));
     QCOMPARE(named(testenv::drawnFace(open.control("Frame3"))), named(rt::bgr(LightGrey)));
+}
+
+// Another window has the keyboard: the palette's inactive colours are drawn.
+void ColoursTest::boxesStayWhiteInAWindowNotActive()
+{
+    testenv::DarkTheme theme;
+    OpenWindow open(Window::Main);
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!open.shown->isActiveWindow());
+    QCOMPARE(named(testenv::drawnFace(open.control("lstBox"))), named(rt::bgr(White)));
+    QCOMPARE(named(testenv::drawnFace(open.control("txtField(1)"))), named(rt::bgr(Cyan)));
 }
 
 RT_TEST_MAIN(ColoursTest)
