@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace shelvex;
@@ -310,6 +311,7 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave_data()
     QTest::newRow("random bytes") << "random" << 1
                                   << "The history of changes was damaged (its header is damaged)";
     QTest::newRow("a directory in place of the journal") << "directory" << -1 << "Shelvex.Jnl is not a file";
+    QTest::newRow("a FIFO in place of the journal") << "fifo" << 1 << "";
     QTest::newRow("a history that cannot be written")
         << "unwritable" << 2 << "The history of changes cannot be written";
 }
@@ -340,6 +342,18 @@ void RestoreTest::aDamagedHistoryNeverBlocksASave()
         journal.seek(JournalHistoryOffset);
         journal.write(noise(5000));
         journal.close();
+    } else if (damage == QLatin1String("fifo")) {
+        // Nothing waits on it: history and restore say what lies there, and change nothing.
+        QVERIFY(QFile::remove(JournalFileName));
+        QCOMPARE(::mkfifo(JournalFile, 0666), 0);
+        const QByteArray before = dataFile();
+        for (const QStringList &command : {words("history"), words("restore 1")}) {
+            const Run run = shelvexTool(command);
+            QCOMPARE(run.status, QProcess::NormalExit);
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains(QLatin1String("not a file of its own")), qPrintable(run.err));
+        }
+        QCOMPARE(dataFile(), before);
     }
 
     HistoryWritesFail failing;

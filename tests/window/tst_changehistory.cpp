@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace shelvex;
@@ -106,6 +107,9 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook_data()
         << "^Shelvex\\.Jnl had other names \\(hard links, as a snapshot of the folder makes\\): it is now a "
            "file of its own, its history kept\\.$"
         << 2;
+    // Anyone could have made it: it is replaced by a journal of the user's own, without a word.
+    QTest::newRow("a FIFO in place of the journal") << "fifo"
+                                                    << "" << 1;
 }
 
 // A journal that another member (or a careless hand) has made hostile: the Save completes,
@@ -147,6 +151,9 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
     if (journal == QLatin1String("linked")) {
         QVERIFY(QDir().mkdir(QStringLiteral("snapshot")));
         QVERIFY(::link(JournalFile, "snapshot/Shelvex.Jnl") == 0);
+    } else if (journal == QLatin1String("fifo")) {
+        QVERIFY(QFile::remove(JournalFileName));
+        QVERIFY(::mkfifo(JournalFile, 0600) == 0);
     }
     const QByteArray before = fixture::dataFile();
 
@@ -155,8 +162,9 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
     s.typeInto(s.field(1), C.title);
     s.typeInto(s.field(2), C.author);
     s.typeInto(s.category(), C.category);
-    s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(told), rt::vbExclamation,
-                              rt::vbOK);
+    if (!told.isEmpty())
+        s.boxes.expectBoxMatching(QStringLiteral("Shelvex"), QRegularExpression(told), rt::vbExclamation,
+                                  rt::vbOK);
     s.click(QStringLiteral("cmdAddSave"));
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(fixture::dataFile(), before + fixture::bytes(fixture::record(C)));
