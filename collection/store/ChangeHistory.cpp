@@ -234,6 +234,40 @@ MaybeError ChangeHistory::settleBackup()
     return err;
 }
 
+void ChangeHistory::settleLeftBackup()
+{
+    const QByteArray link = path(QString::fromLatin1(BackupLink));
+    struct stat left;
+    if (m_fs.lstat(link.constData(), &left) != 0 || !S_ISREG(left.st_mode))
+        return; // none, or nothing of ours: left alone
+    const Reading reading = read(HistoryClock::now());
+    if (!reading.problem.isEmpty() || !reading.foreignOwner.isEmpty() || reading.entries.empty())
+        return;
+    const HistoryEntry &newest = reading.entries.back();
+    // The size first: a file of another size is not read.
+    if ((newest.kind != ChangeKind::Imported && newest.kind != ChangeKind::Replaced) ||
+        newest.backupSize == 0 || qint64(left.st_size) != newest.backupSize)
+        return;
+    struct stat data, opened;
+    const int d = m_fs.stat(dataPath().constData(), &data);
+    if ((d == 0 && data.st_dev == left.st_dev && data.st_ino == left.st_ino) ||
+        !mayTrust(left, d == 0 ? &data : nullptr))
+        return; // still the collection (the change did not happen), or anybody's
+    qint64 size = 0;
+    quint32 crc = 0;
+    if (digestOf(link, size, crc, &opened) != 0 || opened.st_dev != left.st_dev ||
+        opened.st_ino != left.st_ino || size != newest.backupSize || crc != newest.backupDigest)
+        return;
+    int r = m_fs.rename(link.constData(), path(BackupFileName).constData());
+    if (r == 0)
+        r = m_fs.syncFolder(m_store.folderPath().constData());
+    if (r < 0)
+        tell(QStringLiteral("The collection change #%1 replaced is in %2, left there when the change was cut "
+                            "short, and could not be named %3 (%4).")
+                 .arg(newest.id)
+                 .arg(shown(link), BackupFileName, reasonOf(-r)));
+}
+
 MaybeError ChangeHistory::nameBackup(const struct stat &expected, bool linked, bool &kept)
 {
     const QByteArray link = path(QString::fromLatin1(BackupLink));

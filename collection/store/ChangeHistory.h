@@ -52,6 +52,11 @@ public:
     // After an import: the collection it replaced takes the name Shelvex.Bak (or, when the
     // import did not happen, the link made for it goes). Also done before the next import.
     MaybeError settleBackup();
+    // At a writer's start: the Shelvex.Bak.new of an import, or a collection put back, cut short
+    // between its two renames (the new collection in place, the one it replaced not yet named)
+    // becomes Shelvex.Bak, when the newest change is that one and the file is the collection
+    // its entry kept (its size and CRC-32). What failed is told (takeNotice()).
+    void settleLeftBackup();
     QString backupPath() const;
     // The last change made a backup (the collection it replaced held books).
     bool madeBackup() const { return m_madeBackup; }

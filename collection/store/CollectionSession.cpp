@@ -27,6 +27,8 @@ CollectionSession::CollectionSession(FileSystem &fs, const CollectionFiles &file
 void CollectionSession::open(const QString &program)
 {
     m_store.OpenCollection(program);
+    if (!m_store.readOnly())
+        m_history.settleLeftBackup();
 }
 
 void CollectionSession::read()

@@ -53,6 +53,8 @@ public:
     // To change the collection: takes its lock for `program` (the name other programs are
     // shown) and completes a write cut short (DataStore::OpenCollection). When it cannot be
     // changed, readOnly() says why and every write returns that. The lock goes with the session.
+    // The backup an import cut short between its two renames left unnamed is named then too
+    // (ChangeHistory::settleLeftBackup).
     void open(const QString &program);
     // To read it only: no lock is taken, nothing is written (DataStore::ReadCollection).
     void read();

@@ -1,5 +1,6 @@
 #include "Books.h"
 #include "ChangeHistory.h"
+#include "CollectionSession.h"
 #include "DataStore.h"
 #include "PowerCut.h"
 #include "TestEnv.h"
@@ -116,6 +117,8 @@ private slots:
     void noStateHasTheChangeWithoutItsEntry();
     void noStateLosesAHistorySetAsideOrTakenOver_data();
     void noStateLosesAHistorySetAsideOrTakenOver();
+    void replacedCollectionIsKeptInEveryState_data();
+    void replacedCollectionIsKeptInEveryState();
 };
 
 void PowerCutTest::everyStateIsOldOrNew_data()
@@ -417,6 +420,88 @@ void PowerCutTest::noStateLosesAHistorySetAsideOrTakenOver()
     qInfo("%d crash states after %d recorded calls, %d with the history in a file set aside", states, cuts,
           moved);
     QVERIFY(!damaged || moved > 0);
+}
+
+void PowerCutTest::replacedCollectionIsKeptInEveryState_data()
+{
+    QTest::addColumn<bool>("putBack"); // restore --collection after an import (else the import)
+    QTest::newRow("an import replacing 3 books by 2") << false;
+    QTest::newRow("restore --collection after it") << true;
+}
+
+// An import, or a collection put back, keeps the collection it replaces under a second name,
+// Shelvex.Bak.new, renames the new collection over Shelvex.Dat, and then Shelvex.Bak.new over
+// Shelvex.Bak. In every state a power cut can leave, a writer's next start finds the old
+// collection, or the new one with its entry and the one it replaced as Shelvex.Bak.
+void PowerCutTest::replacedCollectionIsKeptInEveryState()
+{
+    QFETCH(bool, putBack);
+    testenv::WorkDir dir;
+    const QString live = dir.file(QStringLiteral("live")), next = dir.file(QStringLiteral("next"));
+    const CollectionFiles liveFiles = CollectionFiles::forDataFile(live + QStringLiteral("/Shelvex.Dat"));
+    const CollectionFiles nextFiles = CollectionFiles::forDataFile(next + QStringLiteral("/Shelvex.Dat"));
+    QVERIFY(QDir().mkpath(live));
+    const QByteArray three = bytes(numberedBooks(3)),
+                     two = bytes({book(QStringLiteral("Imported 1")), book(QStringLiteral("Imported 2"))});
+    testenv::writeFile(liveFiles.data, three);
+    bool replaced = false;
+    if (putBack) {
+        CollectionSession earlier(FileSystem::real(), liveFiles);
+        earlier.open(QStringLiteral("earlier"));
+        QVERIFY(!earlier.writeImport(two, CollectionSession::Import::Replaces, replaced));
+    }
+    const QByteArray old = putBack ? two : three, changed = putBack ? three : two;
+
+    PowerCutRecorder recorder(live);
+    {
+        CollectionSession session(recorder, liveFiles);
+        session.open(QStringLiteral("test"));
+        if (putBack)
+            QCOMPARE(session.restore(0, true).result, RestoreOutcome::Result::Done);
+        else
+            QVERIFY(!session.writeImport(two, CollectionSession::Import::Replaces, replaced));
+    }
+    QCOMPARE(testenv::readFile(liveFiles.data), changed);
+    QCOMPARE(testenv::readFile(live + QStringLiteral("/Shelvex.Bak")), old);
+
+    int states = 0, cutBetween = 0;
+    const size_t entriesBefore = putBack ? 1 : 0;
+    const int cuts = int(recorder.events().size());
+    for (int cut = 0; cut <= cuts; ++cut) {
+        QString failure;
+        states += powerCutStates(recorder, cut, quint32(cut) + 26, [&](const PowerCutState &state) {
+            if (!failure.isEmpty())
+                return;
+            writeState(next, state);
+            PowerCutDisk disk(recorder, next, state);
+            CollectionSession session(disk, nextFiles);
+            session.open(QStringLiteral("next start"));
+            std::vector<BookRecord> books;
+            MaybeError err = session.readOnly() ? session.readOnly() : session.store().ReadAllRecords(books);
+            const std::vector<HistoryEntry> entries = session.history().read(HistoryClock::now()).entries;
+            const QByteArray now = bytes(books);
+            if (err)
+                failure = err->message();
+            else if (now == old && entries.size() != entriesBefore)
+                failure = QStringLiteral("the old collection with %1 entries").arg(entries.size());
+            else if (now == changed &&
+                     (entries.size() != entriesBefore + 1 || entries.back().kind != ChangeKind::Replaced))
+                failure = QStringLiteral("the new collection without its entry");
+            else if (now == changed && testenv::readFile(next + QStringLiteral("/Shelvex.Bak")) != old)
+                failure =
+                    QStringLiteral("the new collection, and the one it replaced not kept as Shelvex.Bak");
+            else if (now != old && now != changed)
+                failure = QStringLiteral("a mix of old and new");
+            if (!failure.isEmpty())
+                failure += QStringLiteral(" after call %1 of %2").arg(cut).arg(cuts);
+            if (now == changed && state.count("Shelvex.Bak.new"))
+                ++cutBetween;
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    qInfo("%d crash states after %d recorded calls, %d of them cut between the two renames", states, cuts,
+          cutBetween);
+    QVERIFY(cutBetween > 0);
 }
 
 RT_TEST_MAIN(PowerCutTest)
