@@ -44,7 +44,6 @@ private:
 };
 
 class Categories;
-class KeptValues;
 
 // A book as its source holds it: the cells of a delimited row under their header, or the
 // named values (several for a list) of an XML element or a JSON object.
@@ -56,16 +55,14 @@ struct Entry
     const Table *table = nullptr;         // and the row's cells
     const Table::Record *record = nullptr;
     Categories *categories = nullptr;  // and the categories it made
-    KeptValues *keptValues = nullptr;  // and the short values it kept
     QHash<QString, QStringList> lists; // XML and JSON
     // What the mapping asked for, for the note on what stays behind.
     std::vector<char> *usedColumns = nullptr;
     QSet<QString> *usedKeys = nullptr;
 
     QStringList values(const QString &key) const;
-    // What a mapping keeps of a value: a copy, as the row outlives the text it was read from. A
-    // short value a thread kept just before (a year, a publisher) is the same copy again.
-    QString kept(QStringView value) const;
+    // What a mapping keeps of a value: a copy, as the row outlives the text it was read from.
+    static QString kept(QStringView value) { return value.toString(); }
     // A shelf, tag or genre as a category ("science-fiction" is "Science Fiction"); of a
     // delimited row, made once a thread for each shelf.
     QString category(QStringView shelf) const;

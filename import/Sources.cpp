@@ -232,32 +232,6 @@ QString Entry::category(QStringView shelf) const
     return categories ? categories->of(*this, shelf) : categoryOf(shelf);
 }
 
-// The short values one thread kept: a large export repeats its publishers, years and page
-// counts thousands of times, and a copy made once is then shared by its books instead of each
-// row allocating its own.
-class KeptValues
-{
-public:
-    static constexpr qsizetype Longest = 24;
-    QString of(QStringView value)
-    {
-        QString &kept = recent[qHash(value) % recent.size()];
-        if (kept != value)
-            kept = value.toString();
-        return kept;
-    }
-
-private:
-    std::array<QString, 256> recent;
-};
-
-QString Entry::kept(QStringView value) const
-{
-    if (keptValues && !value.isEmpty() && value.size() <= KeptValues::Longest)
-        return keptValues->of(value);
-    return value.toString();
-}
-
 namespace {
 
 // The character an HTML entity's name (between & and ;) stands for, or 0.
@@ -865,7 +839,6 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
         run.used.assign(size_t(table.header.size()), 0);
         const ColumnIndex index(columns);
         Categories categories;
-        KeptValues keptValues;
         const Span rows = runOf(n, p, parts);
         for (size_t i = rows.begin; i < rows.end; ++i) {
             const Table::Record &record = table.rows[i];
@@ -886,7 +859,6 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
                 e.table = &table;
                 e.record = &record;
                 e.categories = &categories;
-                e.keptValues = &keptValues;
             }
             e.usedColumns = &run.used;
             e.usedKeys = &run.usedKeys;
