@@ -229,18 +229,17 @@ ImportRead readImport(const QByteArray &bytes, const ImportChoices &choices, Imp
     options.defaulted = (choices.options.defaultAuthor.isEmpty() ? 0u : 1u << field::Author) |
                         (choices.options.defaultCategory.isEmpty() ? 0u : 1u << field::Category);
     options.keepCells = choices.keepRefused;
+    options.stop = control ? &control->flag() : nullptr;
     read.file = readSource(bytes, options);
-    if (!read.file.errors.empty() && options.source != Source::Auto) {
+    if (!read.file.errors.empty() && options.source != Source::Auto && !options.stopped()) {
         ReadOptions guess = options;
         guess.source = Source::Auto;
         const SourceFile other = readSource(bytes, guess);
         if (other.errors.empty() && other.source != options.source)
             read.readsAs = other.shape;
     }
-    if (control) {
-        read.cancelled = control->cancelled();
+    if (control && !(read.cancelled = control->cancelled()))
         control->report(ImportStage::Reading, size_t(bytes.size()), size_t(bytes.size()));
-    }
     return read;
 }
 

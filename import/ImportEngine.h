@@ -36,8 +36,9 @@ enum class ImportStage { Reading, Planning };
 
 // Watches an import from another thread: each stage says how far it is (on the thread that
 // runs it: done rises to total), and a cancel stops it. Reading says its start and its end (in
-// bytes) and looks for a cancel at both; planning says every 1024 rows and its end, and looks
-// for a cancel at every row.
+// bytes), and its readers look for a cancel at every row they map (not inside the parse of a
+// CSV file's text, nor its check for UTF-8); planning says every 1024 rows and its end, and
+// looks for a cancel at every row.
 class ImportControl
 {
 public:
@@ -46,6 +47,8 @@ public:
 
     void cancel() { m_cancelled.store(true, std::memory_order_release); }
     bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    // The flag itself, for the readers to look at between rows.
+    const std::atomic<bool> &flag() const { return m_cancelled; }
     void report(ImportStage stage, size_t done, size_t total) const
     {
         if (m_progress)

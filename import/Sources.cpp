@@ -633,6 +633,8 @@ void mapEntries(SourceFile &file, std::vector<Entry> &entries, const SourceEntry
         used.insert(m.column);
     QStringList seen;
     for (Entry &e : entries) {
+        if (o.stopped())
+            break;
         e.usedKeys = &used;
         file.rows.push_back(rowOf(e, source.mapping.fields(e), o.map));
         for (auto it = e.lists.cbegin(); it != e.lists.cend(); ++it) {
@@ -683,6 +685,8 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     const qsizetype columns = table.header.size();
     file.rows.reserve(table.rows.size());
     for (const Table::Record &record : table.rows) {
+        if (o.stopped())
+            break;
         if (record.size != columns) {
             file.rows.push_back(refusedRow(table, record));
             continue;
@@ -840,7 +844,7 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
         const ColumnIndex index(columns);
         Categories categories;
         const Span rows = runOf(n, p, parts);
-        for (size_t i = rows.begin; i < rows.end; ++i) {
+        for (size_t i = rows.begin; i < rows.end && !o.stopped(); ++i) {
             const Table::Record &record = table.rows[i];
             if (record.size != table.header.size()) {
                 file.rows[i] = refusedRow(table, record);
@@ -1044,7 +1048,7 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
     const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
     std::vector<Entry> entries;
     const bool linesKnown = texts.size() == size_t(books.size());
-    for (qsizetype b = 0; b < books.size(); ++b) {
+    for (qsizetype b = 0; b < books.size() && !o.stopped(); ++b) {
         const int line = linesKnown ? texts[size_t(b)].line : 0;
         const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
                                          : QStringLiteral("book %1").arg(b + 1);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -56,6 +57,10 @@ struct ReadOptions
     // Rows keep their cells as the file has them (Row::original), for --skip-bad; without it
     // the cells go as soon as the rows are mapped.
     bool keepCells = false;
+    // Set from another thread, the readers stop mapping rows at the next one; what they read
+    // is then of no use.
+    const std::atomic<bool> *stop = nullptr;
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 struct SourceFile : ReadResult

@@ -83,6 +83,8 @@ private slots:
     void commitWritesThePlannedRecords();
     void cancelledFromAnotherThread();
     void cancelledBeforeReading();
+    void cancelledWhileReading_data();
+    void cancelledWhileReading();
     void progress();
 };
 
@@ -362,6 +364,45 @@ void EngineTest::cancelledBeforeReading()
     QVERIFY(read.cancelled);
     const ImportPlan plan = planImport(std::move(read), {}, ImportChoices(), &control);
     QCOMPARE(plan.state, ImportPlan::State::Cancelled);
+}
+
+void EngineTest::cancelledWhileReading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    Books rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << QStringList{QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i), "SF"};
+    QTest::newRow("the ten columns") << csvOf(rows);
+    QTest::newRow("a Goodreads export") << sourceFile("goodreads.csv");
+    QTest::newRow("a GCstar collection") << sourceFile("gcstar.gcs");
+    QTest::newRow("a JSON file") << QByteArray(
+        R"([{"Title": "Dune", "Author": "Frank Herbert", "Category": "SF"}])");
+}
+
+// A cancel from another thread once reading has begun: the reader maps no further row, and the
+// reading and the plan made of it say they were cancelled.
+void EngineTest::cancelledWhileReading()
+{
+    QFETCH(QByteArray, file);
+    ImportControl *controlOf = nullptr;
+    ImportControl control([&](ImportStage stage, size_t done, size_t) {
+        if (stage == ImportStage::Reading && done == 0)
+            std::thread([&] { controlOf->cancel(); }).join();
+    });
+    controlOf = &control;
+    ImportRead read = readImport(file, ImportChoices(), &control);
+    QVERIFY(read.cancelled);
+    QVERIFY(std::all_of(read.file.rows.cbegin(), read.file.rows.cend(),
+                        [](const Row &row) { return row.fields.value(field::Title).isEmpty(); }));
+    QCOMPARE(planImport(std::move(read), {}, ImportChoices(), &control).state, ImportPlan::State::Cancelled);
+
+    // Not cancelled, the same file is read whole.
+    ImportControl calm;
+    const ImportRead whole = readImport(file, ImportChoices(), &calm);
+    QVERIFY(!whole.cancelled);
+    QVERIFY(!whole.file.rows.empty());
+    QVERIFY(std::none_of(whole.file.rows.cbegin(), whole.file.rows.cend(),
+                         [](const Row &row) { return row.fields.value(field::Title).isEmpty(); }));
 }
 
 // Each stage's progress rises, never falls, and reaches its total.
