@@ -728,6 +728,9 @@ void RestoreTest::aDamagedHistoryThatCannotBeSetAsideIsKept()
     QVERIFY2(told.contains(QLatin1String("cannot be set aside (No space left on device)")), qPrintable(told));
     QCOMPARE(testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset)), damaged);
     QVERIFY(!QFile::exists(aside));
+    const Run listed = shelvexTool(words("history"));
+    QCOMPARE(listed.code, 1);
+    QVERIFY2(listed.err.contains(QLatin1String("its header is damaged")), qPrintable(listed.err));
     QCOMPARE(dataFile().size(), qsizetype(3 * RecordLength));
     QCOMPARE(dataFile().right(RecordLength), bytes(book(QStringLiteral("Saved"))));
 

@@ -5,6 +5,7 @@
 #include "WindowSession.h"
 
 #include "ChangeHistory.h"
+#include "FaultyFileSystem.h"
 #include "History.h"
 #include "Journal.h"
 
@@ -22,6 +23,7 @@ namespace {
 const fixture::Book A{"Alpha", "Adams", "Fiction"};
 const fixture::Book B{"Beta", "Brown", "Fiction"};
 const fixture::Book C{"Gamma", "Clarke", "Science Fiction"};
+constexpr qint64 Now = 1'800'000'000'000LL;
 
 } // namespace
 
@@ -30,6 +32,7 @@ class ChangeHistoryWindowTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
+    void cleanup() { HistoryClock::setForTests(std::nullopt); }
     void aDamagedHistoryIsToldOnceAndTheBookStillGoes();
     void aSaveOverAHostileJournalKeepsTheTypedBook_data();
     void aSaveOverAHostileJournalKeepsTheTypedBook();
@@ -110,6 +113,15 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook_data()
     // Anyone could have made it: it is replaced by a journal of the user's own, without a word.
     QTest::newRow("a FIFO in place of the journal") << "fifo"
                                                     << "" << 1;
+    // Not wiped: left as it is (-1: the history still reads as damaged, byte for byte as before).
+    QTest::newRow("a damaged history, no room to set it aside")
+        << "damaged full"
+        << "^The history of changes is damaged \\(its header is damaged\\) and cannot be set aside \\(No "
+           "space "
+           "left on device\\): it is left as it is in .*Shelvex\\.Jnl, and changes are saved without it "
+           "until "
+           "it can be\\.$"
+        << -1;
 }
 
 // A journal that another member (or a careless hand) has made hostile: the Save completes,
@@ -119,7 +131,8 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
     QFETCH(QString, journal);
     QFETCH(QString, told);
     QFETCH(int, entries);
-    WindowSession s;
+    FaultyFileSystem disk;
+    WindowSession s(disk);
     fixture::writeDataFile({A, B, C});
     {
         // An earlier change began the journal and its history.
@@ -156,6 +169,12 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
         QVERIFY(::mkfifo(JournalFile, 0600) == 0);
     }
     const QByteArray before = fixture::dataFile();
+    QByteArray history;
+    if (journal.endsWith(QLatin1String(" full"))) {
+        history = testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset));
+        HistoryClock::setForTests(Now);
+        disk.failCall(QFile::encodeName(asideJournalName("damaged")), FaultyFileSystem::Op::Open, 1, ENOSPC);
+    }
 
     s.open();
     s.click(QStringLiteral("cmdAddItem"));
@@ -169,8 +188,13 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook()
     VERIFY_SCRIPT(s.boxes);
     QCOMPARE(fixture::dataFile(), before + fixture::bytes(fixture::record(C)));
     QCOMPARE(s.lines().size(), 3);
-    ChangeHistory history(FileSystem::real(), s.program.store);
-    const ChangeHistory::Reading reading = history.read(HistoryClock::now());
+    ChangeHistory reader(FileSystem::real(), s.program.store);
+    const ChangeHistory::Reading reading = reader.read(HistoryClock::now());
+    if (entries < 0) {
+        QVERIFY2(reading.problem.contains(QLatin1String("is damaged")), qPrintable(reading.problem));
+        QCOMPARE(testenv::readFile(JournalFileName).mid(int(JournalHistoryOffset)), history);
+        return;
+    }
     QVERIFY2(reading.problem.isEmpty(), qPrintable(reading.problem));
     QCOMPARE(int(reading.entries.size()), entries);
     QCOMPARE(reading.entries.back().kind, ChangeKind::Added);
