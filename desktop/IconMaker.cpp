@@ -1,6 +1,6 @@
 // Writes the desktop icons of both programs from their own artwork, in the hicolor theme's
 // layout: OUTDIR/scalable/apps/ID.svg and OUTDIR/NxN/apps/ID.png.
-// Usage: desktop-icons OUTDIR SIZE,SIZE,... PICTURE=ID ...   (PICTURE: book or catalog)
+// Usage: desktop-icons OUTDIR SIZE,SIZE,... PICTURE=ID ...   (PICTURE: book, catalog, history or import)
 #include "Artwork.h"
 
 #include <QDir>
@@ -23,6 +23,8 @@ struct Picture
 const std::map<QString, Picture> pictures = {
     {QStringLiteral("book"), {rt::art::paintBook, rt::art::book}},
     {QStringLiteral("catalog"), {rt::art::paintCatalog, rt::art::catalog}},
+    {QStringLiteral("history"), {rt::art::paintHistory, rt::art::history}},
+    {QStringLiteral("import"), {rt::art::paintImport, rt::art::import}},
 };
 
 bool fail(const QString &what)

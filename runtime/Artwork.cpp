@@ -77,6 +77,58 @@ QPixmap catalog(int size)
     return draw(size, paintCatalog);
 }
 
+namespace {
+// Shelvex's book a little smaller, leaving a corner free for what the companion does.
+void paintSmallBook(QPainter &p, QPointF at)
+{
+    p.save();
+    p.translate(at);
+    p.scale(0.8, 0.8);
+    paintBook(p);
+    p.restore();
+}
+} // namespace
+
+void paintHistory(QPainter &p)
+{
+    paintSmallBook(p, QPointF(-2, -1));
+    // A clock face with an arrow turning back round it.
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(QPointF(22, 22), 9, 9);
+    const QColor arrow(30, 120, 60);
+    p.setPen(QPen(arrow, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(16, 16, 12, 12), 100 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(arrow);
+    p.drawPolygon(QPolygonF({QPointF(18.2, 14.2), QPointF(23.6, 16.4), QPointF(19, 20.2)}));
+    p.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(22, 18.5));
+    p.drawLine(QPointF(22, 22), QPointF(24.6, 23.4));
+}
+
+QPixmap history(int size)
+{
+    return draw(size, paintHistory);
+}
+
+void paintImport(QPainter &p)
+{
+    paintSmallBook(p, QPointF(7, 5));
+    // An arrow going into the book from the left.
+    const QColor arrow(30, 120, 60);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(arrow);
+    p.drawPolygon(QPolygonF({QPointF(1, 13), QPointF(10, 13), QPointF(10, 8), QPointF(18, 16.5),
+                             QPointF(10, 25), QPointF(10, 20), QPointF(1, 20)}));
+}
+
+QPixmap import(int size)
+{
+    return draw(size, paintImport);
+}
+
 QPixmap printer(int size)
 {
     return draw(size, [](QPainter &p) {

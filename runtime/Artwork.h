@@ -11,6 +11,8 @@ namespace rt::art {
 
 QPixmap book(int size);        // a closed book: Shelvex's icon and title picture
 QPixmap catalog(int size);     // an open catalog: Catalog's icon
+QPixmap history(int size);     // the book with a clock turned back: Recent Changes to Your Books
+QPixmap import(int size);      // the book with an arrow going in: Import Books into Shelvex
 QPixmap printer(int size);     // print buttons
 QPixmap returnArrow(int size); // going back
 QPixmap continueArrow(int size);
@@ -23,10 +25,12 @@ QPixmap question(int size);  // help
 // the windows, so that it stays quiet behind the controls.
 QPixmap shelves(QSize size);
 
-// The same two pictures painted onto any device on their 32 x 32 grid: the desktop icons
+// The programs' pictures painted onto any device on their 32 x 32 grid: the desktop icons
 // (SVG and PNG) are made from these at build time.
 void paintBook(QPainter &p);
 void paintCatalog(QPainter &p);
+void paintHistory(QPainter &p);
+void paintImport(QPainter &p);
 
 QIcon icon(QPixmap (*picture)(int));
 // The pointer shown over buttons.
