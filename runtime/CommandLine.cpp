@@ -40,11 +40,25 @@ const QtOption *qtOption(const QString &name)
     return nullptr;
 }
 
+const ProgramOption *programOption(const ProgramUsage &u, const QString &name)
+{
+    for (const ProgramOption &o : u.options)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
 QString helpText(const ProgramUsage &u)
 {
-    const QString argument = u.argument.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(u.argument);
+    QString synopsis;
+    for (const ProgramOption &o : u.options)
+        synopsis += QStringLiteral(" [%1 %2]").arg(o.name, o.value);
+    if (!u.argument.isEmpty())
+        synopsis += QStringLiteral(" [%1]").arg(u.argument);
     QString text =
-        QStringLiteral("Usage: %1 [--help | --version]%2\n\n%3\n\n").arg(u.program, argument, u.description);
+        QStringLiteral("Usage: %1 [--help | --version]%2\n\n%3\n\n").arg(u.program, synopsis, u.description);
+    for (const ProgramOption &o : u.options)
+        text += QStringLiteral("  %1 %2\n").arg(o.name + u' ' + o.value, -14).arg(o.help);
     if (!u.argument.isEmpty())
         text += QStringLiteral("  %1 %2\n").arg(u.argument, -14).arg(u.argumentHelp);
     text += QStringLiteral("  -h, --help     Shows this help and ends.\n"
@@ -87,6 +101,17 @@ CommandLine readCommandLine(const QStringList &arguments, const ProgramUsage &us
             result.exitCode = 0;
             result.output = usage.version + u'\n';
             return result;
+        } else if (const ProgramOption *own = programOption(usage, a.section(u'=', 0, 0))) {
+            if (a.contains(u'=')) {
+                result.values[own->name] = a.section(u'=', 1);
+            } else if (++i < arguments.size()) {
+                result.values[own->name] = arguments[i];
+            } else {
+                return wrong(usage, QStringLiteral("%1 needs a value (%2)").arg(a, own->value));
+            }
+            if (result.values[own->name].isEmpty())
+                return wrong(usage,
+                             QStringLiteral("%1 needs a value (%2), not an empty one").arg(a, own->value));
         } else {
             const QString option = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
             const qsizetype equals = option.indexOf(u'=');

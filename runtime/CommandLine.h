@@ -5,12 +5,22 @@
 // (over ssh, in a script). Qt's own options (-platform, -style, ...) are passed over, for
 // QApplication to take.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace rt {
+
+// An option of the program's own that takes a value: "--data PATH" (or "--data=PATH").
+struct ProgramOption
+{
+    QString name;  // "--data"
+    QString value; // the value's name in the help: "PATH"
+    QString help;
+};
 
 struct ProgramUsage
 {
@@ -19,16 +29,18 @@ struct ProgramUsage
     QString description; // the help's paragraph
     QString argument;    // the one optional argument's name ("FOLDER"); empty: none taken
     QString argumentHelp;
+    std::vector<ProgramOption> options = {};
 };
 
 struct CommandLine
 {
-    QString program;             // the name it was started by, which its messages give
-    QString argument;            // the optional argument, when given
-    QString platform;            // Qt's -platform, when given: where the windows are to open
-    QString display;             // Qt's -display, when given: the X display they are to open on
-    std::optional<int> exitCode; // set when the program ends at once (help, version, an error)
-    QString output;              // what it then says: on the standard output for 0, else on the error
+    QString program;               // the name it was started by, which its messages give
+    QString argument;              // the optional argument, when given
+    QMap<QString, QString> values; // each option of the program's own given, by its name ("--data")
+    QString platform;              // Qt's -platform, when given: where the windows are to open
+    QString display;               // Qt's -display, when given: the X display they are to open on
+    std::optional<int> exitCode;   // set when the program ends at once (help, version, an error)
+    QString output;                // what it then says: on the standard output for 0, else on the error
 };
 
 // Exit code of a command line that cannot be used.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace shelvex {
@@ -75,6 +76,26 @@ QString holderGoneHint(const QString &lockFile)
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the kernel lists a whole-file lock (flock) on the file `info` describes. Its lines
+// read "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10954337 0 EOF": the device as major:minor in
+// hexadecimal, then the inode.
+bool kernelListsFlock(const struct stat &info)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(info.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        // A line "1: -> FLOCK ..." is a request waiting for that lock, not a holder: passed over.
+        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -252,6 +273,20 @@ void CollectionLock::forsake()
         return;
     m_fs.close(m_fd);
     m_fd = -1;
+}
+
+std::optional<LockHolder> CollectionLock::holderOf(const QString &folder, FileSystem &fs)
+{
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + LockFileName);
+    const int fd = fs.open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0)
+        return std::nullopt; // none: every holder has one (or a link, which acquire() refuses)
+    std::optional<LockHolder> holder;
+    struct stat info;
+    if (fs.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && kernelListsFlock(info))
+        holder = readHolder(fs, fd);
+    fs.close(fd);
+    return holder;
 }
 
 void CollectionLock::release()

@@ -73,6 +73,12 @@ public:
     // Gives up a lock whose name no longer leads to it, leaving the name to whoever has it now.
     void forsake();
 
+    // Who holds the lock of the collection in `folder`, looked at without taking it, so that a
+    // program that only looks never stops one that would write (Linux's /proc/locks tells
+    // which files are locked). Nothing when it is free, or when it cannot be told: only
+    // acquire() decides.
+    static std::optional<LockHolder> holderOf(const QString &folder, FileSystem &fs = FileSystem::real());
+
 private:
     FileSystem &m_fs;
     QString m_path;  // as messages show it

@@ -1,10 +1,13 @@
-// Holds a program's single-instance lock until it is killed: the "other copy" of the
-// single-instance tests.
+// Holds a lock until it is killed: a program's single-instance lock (the "other copy" of the
+// single-instance tests), or with --collection FOLDER PROGRAM the lock of the collection in
+// FOLDER, as PROGRAM open on it holds it (Shelvex, for the windows that must wait for it).
 #include "AppRecord.h"
+#include "CollectionLock.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -13,7 +16,12 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     rt::SingleInstance instance(QString::fromLocal8Bit(argv[1]));
-    if (!instance.acquire()) {
+    shelvex::CollectionLock collection;
+    const bool locked = std::strcmp(argv[1], "--collection") == 0
+                            ? argc == 4 && collection.acquire(QString::fromLocal8Bit(argv[2]),
+                                                              QString::fromLocal8Bit(argv[3]))
+                            : instance.acquire();
+    if (!locked) {
         std::puts("refused");
         return 1;
     }

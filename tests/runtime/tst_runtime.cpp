@@ -159,6 +159,8 @@ private slots:
     void settingsLiveInTheProgramsConfFile();
     void commandLinePassesQtsOptionsOver_data();
     void commandLinePassesQtsOptionsOver();
+    void commandLineTakesTheProgramsOwnOptions_data();
+    void commandLineTakesTheProgramsOwnOptions();
     void programsAnswerTheCommandLineWithoutADisplay_data();
     void programsAnswerTheCommandLineWithoutADisplay();
     void commandLineTellsWhereTheWindowsOpen_data();
@@ -471,6 +473,42 @@ void RuntimeTest::commandLinePassesQtsOptionsOver()
     QCOMPARE(line.exitCode.value_or(-1), exitCode);
     if (exitCode < 0)
         QCOMPARE(line.argument, result);
+    else
+        QVERIFY2(line.output.contains(result), qPrintable(line.output));
+}
+
+// A program's own option with a value, beside its argument and Qt's options; --help names it.
+void RuntimeTest::commandLineTakesTheProgramsOwnOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");   // -1: the program goes on
+    QTest::addColumn<QString>("result"); // the value of --data, or what is said
+    QTest::newRow("a value after it") << QStringList{"--data", "a b/S.Dat"} << -1 << "a b/S.Dat";
+    QTest::newRow("a value after =") << QStringList{"--data=x.Dat", "file.csv"} << -1 << "x.Dat";
+    QTest::newRow("among Qt's options") << QStringList{"-style", "fusion", "--data", "x"} << -1 << "x";
+    QTest::newRow("not given") << QStringList{"file.csv"} << -1 << "";
+    QTest::newRow("without its value")
+        << QStringList{"--data"} << UsageError << "--data needs a value (PATH)";
+    QTest::newRow("an empty value") << QStringList{"--data="} << UsageError << "not an empty one";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "[--data PATH] [FILE]";
+}
+
+void RuntimeTest::commandLineTakesTheProgramsOwnOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    ProgramUsage usage{
+        QStringLiteral("shelvex-import"),
+        QStringLiteral("Shelvex 5.2.121"),
+        QStringLiteral("Imports books."),
+        QStringLiteral("FILE"),
+        QStringLiteral("The file."),
+        {{QStringLiteral("--data"), QStringLiteral("PATH"), QStringLiteral("The data file.")}}};
+    const CommandLine line = readCommandLine(arguments, usage);
+    QCOMPARE(line.exitCode.value_or(-1), exitCode);
+    if (exitCode < 0)
+        QCOMPARE(line.values.value(QStringLiteral("--data")), result);
     else
         QVERIFY2(line.output.contains(result), qPrintable(line.output));
 }
