@@ -47,7 +47,8 @@ for info in "$src"/desktop/*.metainfo.xml; do
     [ -n "$want" ] || fail "${info#"$src"/}: the id '$id' names no program"
     [ "$release" = "$want" ] || fail "${info#"$src"/}: the latest release is '$release', not $want"
 done
-[ "$files" -eq 2 ] || fail "$files AppStream files in desktop/, not one for each program"
+# Shelvex, Catalog, and the two windows beside Shelvex (history and import).
+[ "$files" -eq 4 ] || fail "$files AppStream files in desktop/, not one for each program"
 
 [ "$failed" -eq 0 ] && echo "versions agree: Shelvex $shelvex, Catalog $catalog"
 exit "$failed"
