@@ -183,8 +183,11 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
     connect(&m_watch, &QTimer::timeout, this, &HistoryWindow::lookAtCollection);
 
-    const int em = fontMetrics().averageCharWidth();
-    resize(100 * em, 34 * fontMetrics().height());
+    // Sizes in the font's own units, so that they follow the desktop's font and scale.
+    const int line = fontMetrics().height();
+    for (QTableView *table : {m_changes, static_cast<QTableView *>(m_fields)})
+        table->verticalHeader()->setDefaultSectionSize(line * 3 / 2);
+    resize(120 * fontMetrics().averageCharWidth(), 36 * line);
     reload();
     lookAtCollection();
     m_watch.start(WatchMs);
