@@ -3,6 +3,7 @@
 #include "BookRows.h"
 #include "CollectionSession.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 
 #include <QStringList>
 
@@ -178,12 +179,15 @@ int listHistory(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::FI
             continue;
         if (!o.book.isEmpty() && !mentions(*e, o.book))
             continue;
-        print(out, QStringLiteral("#%1  %2  %3  %4\n")
-                       .arg(e->id)
-                       .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), e->user, whatText(*e)));
+        // A book's fields and the user's name are anybody's text: escaped, as every line is.
+        print(out, rt::terminalText(
+                       QStringLiteral("#%1  %2  %3  %4")
+                           .arg(e->id)
+                           .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), e->user, whatText(*e))) +
+                       u'\n');
         if (e->kind == ChangeKind::Changed)
             for (const QString &line : differences(e->oldRecord, e->newRecord))
-                print(out, QStringLiteral("      %1\n").arg(line));
+                print(out, QStringLiteral("      %1\n").arg(rt::terminalText(line)));
         ++shown;
     }
     damagedAbove(0);

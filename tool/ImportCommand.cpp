@@ -4,6 +4,7 @@
 #include "ImportFiles.h"
 #include "Parallel.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -135,7 +136,7 @@ void ImportCommand::sayEach(const std::vector<LineProblem> &lines)
         length += Program.size() + line.text.size() + 3;
     all.reserve(length);
     for (const LineProblem &line : lines)
-        all += Program % QLatin1String(": ") % line.text % QLatin1Char('\n');
+        all += Program % QLatin1String(": ") % rt::terminalText(line.text) % QLatin1Char('\n');
     print(m_err, all);
 }
 

@@ -10,6 +10,7 @@
 #include "OwnerName.h"
 #include "Sources.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -327,7 +328,9 @@ QString categoriesText(const std::map<QString, int> &categories)
     });
     QString text = QStringLiteral("Books per category:\n");
     for (const auto &[name, n] : sorted)
-        text += QStringLiteral("%1  %2\n").arg(n, 6).arg(name.isEmpty() ? QStringLiteral("(none)") : name);
+        text += QStringLiteral("%1  %2\n")
+                    .arg(n, 6)
+                    .arg(name.isEmpty() ? QStringLiteral("(none)") : rt::terminalText(name));
     return text;
 }
 
@@ -428,7 +431,7 @@ int Tool::owner(const Options &o)
                                "with: shelvex-tool owner NAME"));
             return Failed;
         }
-        print(m_out, *name + u'\n');
+        print(m_out, rt::terminalText(*name) + u'\n'); // the settings file is anybody's text
         return Done;
     }
     for (QChar c : o.file())
@@ -618,7 +621,8 @@ int Tool::check(const Options &o)
     const qint64 tempSize = sizeOf(files.temp);
     if (size == -ENOENT) {
         if (interruptedDelete(files, size)) {
-            print(m_out, QStringLiteral("Finding: %1.\n").arg(interruptedDeleteText(files)));
+            print(m_out,
+                  QStringLiteral("Finding: %1.\n").arg(rt::terminalText(interruptedDeleteText(files))));
             return Failed;
         }
         say(QStringLiteral("there is no %1 to check").arg(files.data));
@@ -671,7 +675,7 @@ int Tool::check(const Options &o)
     const std::map<QString, int> categories = lookAtBooks(books, findings);
 
     for (const QString &f : findings)
-        print(m_out, QStringLiteral("Finding: %1.\n").arg(f));
+        print(m_out, QStringLiteral("Finding: %1.\n").arg(rt::terminalText(f)));
     print(m_out, categoriesText(categories));
     print(m_out, findings.isEmpty()     ? QStringLiteral("Sound: no findings.\n")
                  : findings.size() == 1 ? QStringLiteral("1 finding.\n")

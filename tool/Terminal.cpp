@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "TerminalText.h"
+
 #include <QByteArray>
 #include <QStringBuilder>
 
@@ -13,7 +15,7 @@ void print(std::FILE *to, const QString &text)
 
 void say(std::FILE *err, const QString &text)
 {
-    print(err, Program % QLatin1String(": ") % text % QLatin1Char('\n'));
+    print(err, Program % QLatin1String(": ") % rt::terminalText(text) % QLatin1Char('\n'));
 }
 
 QString booksText(qsizetype n)

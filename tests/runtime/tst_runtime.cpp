@@ -4,6 +4,7 @@
 #include "Display.h"
 #include "Forms.h"
 #include "MsgBox.h"
+#include "TerminalText.h"
 #include "TestControls.h"
 #include "TestEnv.h"
 #include "Units.h"
@@ -148,6 +149,8 @@ private slots:
     void formatNumber();
     void versionLines_data();
     void versionLines();
+    void terminalTextEscapesControls_data();
+    void terminalTextEscapesControls();
 
     void singleInstanceRefusedWhileAnotherCopyHoldsTheLock();
     void singleInstanceTakesOverTheLockOfAKilledCopy();
@@ -1086,6 +1089,27 @@ void RuntimeTest::unitsAndColours()
     QCOMPARE(QFontInfo(oldFont(QStringLiteral("Fixedsys"), 9)).fixedPitch(), true);
     QCOMPARE(QFontInfo(oldFont(QStringLiteral("MS Sans Serif"), 8.25, true)).family(),
              QStringLiteral("Liberation Sans"));
+}
+
+void RuntimeTest::terminalTextEscapesControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain, accents and CJK kept")
+        << QStringLiteral("Caf\u00e9 \u65e5\u672c ~") << QStringLiteral("Caf\u00e9 \u65e5\u672c ~");
+    QTest::newRow("a line rewritten") << QStringLiteral("a\x1b[2K\rb") << QStringLiteral("a\\e[2K\\rb");
+    QTest::newRow("tab, line feed, bell, NUL")
+        << QString::fromLatin1("\t\n\x07\0", 4) << QStringLiteral("\\t\\n\\x07\\x00");
+    QTest::newRow("DEL and C1 CSI") << QStringLiteral("\x7f\u009b") << QStringLiteral("\\x7F\\u009B");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// Text shown on a terminal keeps every character but the controls, each written as an escape.
+void RuntimeTest::terminalTextEscapesControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(rt::terminalText(text), shown);
 }
 
 RT_TEST_MAIN(RuntimeTest)

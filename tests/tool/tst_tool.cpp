@@ -3,6 +3,8 @@
 
 #include "Books.h"
 #include "CollectionLock.h"
+#include "CollectionSession.h"
+#include "DataFileGuard.h"
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "FixedText.h"
@@ -112,6 +114,7 @@ private slots:
     void helpMatchesTheReadme();
     void ownerShowsAndSetsTheName();
     void ownerSettingsThatCannotBeWritten();
+    void controlCharactersAreShownEscaped();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -928,6 +931,58 @@ void ToolTest::ownerSettingsThatCannotBeWritten()
     QVERIFY2(r.err.contains(QStringLiteral("cannot write ")) &&
                  r.err.contains(QStringLiteral("the owner's name is as it was")),
              qPrintable(r.err));
+}
+
+// Text anybody may write (a book's fields, a lock file, the settings file) reaches the terminal
+// with its control characters escaped: none of them can clear a line, move the cursor back over
+// what was said, or ring the bell.
+void ToolTest::controlCharactersAreShownEscaped()
+{
+    testenv::WorkDir dir;
+    const auto raw = [](const QString &text) {
+        return text.contains(QChar(0x1B)) || text.contains(QChar(0x07)) || text.contains(u'\r') ||
+               text.contains(QChar(0x9B));
+    };
+    {
+        CollectionSession session;
+        session.open(QStringLiteral("Shelvex"));
+        DataFileGuard file(session.store());
+        BookRecord hostile = book(QStringLiteral("Dune\x1b[2K\r\x07"));
+        hostile.Category = QStringLiteral("Sci\x1b]0;owned\x07");
+        session.store().gCurrentBook = hostile;
+        QVERIFY(file.keep(session.store().WriteRecord(1)));
+        QVERIFY(!file.close());
+    }
+    Run r = runTool(args({"history"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(!raw(r.out) && r.out.contains(QLatin1String("\"Dune\\e[2K\\r\\x07\"")), qPrintable(r.out));
+    r = runTool(args({"check"}));
+    QVERIFY2(!raw(r.out) && r.out.contains(QLatin1String("Sci\\e]0;owned\\x07")), qPrintable(r.out));
+
+    testenv::writeFile(QStringLiteral("in.csv"), csvOf(1));
+    {
+        CollectionLock held;
+        QVERIFY(held.acquire(QDir::currentPath(), QStringLiteral("Shelvex")));
+        QFile lock(LockFileName); // its text rewritten in place: the lock stays on the file
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        const QByteArray text = "4242\n\x1b[2K\rmallory\xc2\x9b\nhost\nShelvex\n";
+        QCOMPARE(lock.write(text), qint64(text.size()));
+        QVERIFY(lock.resize(text.size()));
+        lock.close();
+        r = runTool(args({"import", "in.csv"}));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(!raw(r.err) && r.err.contains(QLatin1String("of user \\e[2K\\rmallory\\u009B on host")),
+                 qPrintable(r.err));
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    const QString conf = dir.file(QStringLiteral("config/Varrow Software/Shelvex.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+    testenv::writeFile(conf, "[General]\nOwnerName=Ann\x1b[2J\x07\n");
+    r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Ann\\e[2J\\x07\n"));
 }
 
 int main(int argc, char **argv)
