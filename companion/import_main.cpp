@@ -1,0 +1,42 @@
+// shelvex-import: the window "Import Books into Shelvex", on the collection in ~/Shelvex (as the
+// menu's Shelvex) or the data file --data names, with the file FILE names chosen already.
+#include "Artwork.h"
+#include "Collection.h"
+#include "CommandLine.h"
+#include "ImportWindow.h"
+#include "ShelvexVersion.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+using namespace shelvex;
+
+int main(int argc, char *argv[])
+{
+    const rt::ProgramUsage usage{
+        QStringLiteral("shelvex-import"),
+        QStringLiteral("Shelvex %1.%2.%3").arg(version::Major).arg(version::Minor).arg(version::Revision),
+        QStringLiteral("Imports the books another program exported (Goodreads, LibraryThing, calibre, a "
+                       "spreadsheet's CSV, ...) into a Shelvex collection, showing first how each will be "
+                       "stored."),
+        QStringLiteral("FILE"),
+        QStringLiteral("The file to import, chosen at once."),
+        {companion::dataOption()}};
+    rt::CommandLine line;
+    if (const auto done = rt::answerCommandLine(argc, argv, usage, line))
+        return *done;
+
+    DataStore::ignoreFileSizeSignal();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(companion::ImportWindow::Title);
+    QApplication::setDesktopFileName(QStringLiteral("example.varrow.shelvex.import"));
+    QApplication::setWindowIcon(rt::art::icon(rt::art::import));
+
+    companion::ImportWindow window(
+        companion::collectionFiles(line.values.value(companion::dataOption().name)));
+    window.show();
+    window.activateWindow(); // with no window manager (a bare X server) nobody else does
+    if (!line.argument.isEmpty())
+        window.chooseFile(QFileInfo(line.argument).absoluteFilePath());
+    return app.exec();
+}
