@@ -18,7 +18,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -234,7 +233,7 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
         m_mappingGrid->addWidget(box, f % 5, (f / 5) * 2 + 1);
         m_mappingGrid->setColumnStretch((f / 5) * 2 + 1, 1);
         m_columnOf.push_back(box);
-        connect(box, &QComboBox::activated, this, &ImportWindow::mappingChanged);
+        connect(box, &QComboBox::currentIndexChanged, this, &ImportWindow::mappingChanged);
     }
     m_mapping->hide();
 
@@ -257,13 +256,22 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     m_replace->setObjectName(QStringLiteral("replace"));
     for (QCheckBox *box : {m_truncate, m_transliterate, m_skipKnown})
         box->setChecked(true);
-    auto *options = new QFormLayout(m_options);
-    options->addRow(m_truncate);
-    options->addRow(m_transliterate);
-    options->addRow(QStringLiteral("&Category for a book without one:"), m_category);
-    options->addRow(QStringLiteral("&Author for a book without one:"), m_author);
-    options->addRow(m_skipKnown);
-    options->addRow(m_replace);
+    // The check boxes on the left, the two defaults beside them.
+    auto *options = new QGridLayout(m_options);
+    auto *categoryLabel = new QLabel(QStringLiteral("&Category for a book without one:"));
+    categoryLabel->setBuddy(m_category);
+    auto *authorLabel = new QLabel(QStringLiteral("&Author for a book without one:"));
+    authorLabel->setBuddy(m_author);
+    options->addWidget(m_truncate, 0, 0);
+    options->addWidget(m_transliterate, 1, 0);
+    options->addWidget(m_skipKnown, 2, 0);
+    options->addWidget(categoryLabel, 0, 1);
+    options->addWidget(m_category, 0, 2);
+    options->addWidget(authorLabel, 1, 1);
+    options->addWidget(m_author, 1, 2);
+    options->addWidget(m_replace, 2, 1, 1, 2);
+    options->setColumnStretch(0, 1);
+    options->setColumnStretch(2, 1);
     for (QCheckBox *box : {m_truncate, m_transliterate, m_skipKnown, m_replace})
         connect(box, &QCheckBox::toggled, this, &ImportWindow::plan);
     for (QLineEdit *edit : {m_category, m_author})
@@ -345,7 +353,7 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     m_outcomeLabel->setObjectName(QStringLiteral("outcome"));
     m_outcomeLabel->setWordWrap(true);
     m_outcomeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_saveLeftOut = new QPushButton(QStringLiteral("Save &Left-Out Books..."));
+    m_saveLeftOut = new QPushButton(QStringLiteral("Sa&ve Left-Out Books..."));
     m_saveLeftOut->setObjectName(QStringLiteral("saveLeftOut"));
     m_undo = new QPushButton(QStringLiteral("&Undo this Import"));
     m_undo->setObjectName(QStringLiteral("undo"));
@@ -373,6 +381,13 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     layout->addLayout(progressRow);
     layout->addLayout(buttons);
 
+    // The choices in the order they are read, row by row of their grid.
+    setTabOrder(m_truncate, m_transliterate);
+    setTabOrder(m_transliterate, m_skipKnown);
+    setTabOrder(m_skipKnown, m_category);
+    setTabOrder(m_category, m_author);
+    setTabOrder(m_author, m_replace);
+
     connect(m_choose, &QPushButton::clicked, this, &ImportWindow::chooseFromDialog);
     connect(m_cancel, &QPushButton::clicked, this, &ImportWindow::cancel);
     connect(m_saveLeftOut, &QPushButton::clicked, this, &ImportWindow::saveLeftOut);
@@ -399,7 +414,7 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     connect(&m_lockWatch, &QTimer::timeout, this, &ImportWindow::lookAtCollection);
 
     const int em = fontMetrics().averageCharWidth();
-    resize(130 * em, 46 * fontMetrics().height());
+    resize(150 * em, 44 * fontMetrics().height());
     lookAtCollection();
     updateButtons();
     m_lockWatch.start(LockWatchMs);
@@ -424,8 +439,10 @@ void ImportWindow::chooseFile(const QString &path)
     m_outcomeLabel->clear();
     // A new file has columns of its own: what was chosen for the last one does not carry over.
     m_mapping->hide();
+    m_fillingMapping = true;
     for (QComboBox *box : m_columnOf)
         box->clear();
+    m_fillingMapping = false;
     plan();
 }
 
@@ -475,7 +492,8 @@ tool::ImportChoices ImportWindow::choices() const
 {
     tool::ImportChoices c;
     c.options.truncate = m_truncate->isChecked();
-    c.options.unstorable = m_transliterate->isChecked() ? tool::Unstorable::Transliterate : tool::Unstorable::Refuse;
+    c.options.unstorable =
+        m_transliterate->isChecked() ? tool::Unstorable::Transliterate : tool::Unstorable::Refuse;
     c.options.defaultCategory = m_category->text().trimmed();
     c.options.defaultAuthor = m_author->text().trimmed();
     c.skipDuplicates = m_skipKnown->isChecked();
@@ -668,7 +686,18 @@ void ImportWindow::planned()
         }
     }
     m_refused->parentWidget()->setVisible(!m_preview.refused().empty());
-    m_report->setPlainText(m_preview.report().join(u'\n'));
+    QStringList report = m_preview.report();
+    // The columns of a file mapped by hand that no field was chosen for are left behind.
+    if (!m_mapping->isHidden()) {
+        QStringList unchosen = plan.file.header;
+        for (const QComboBox *box : m_columnOf)
+            unchosen.removeAll(box->currentData().toString());
+        unchosen.removeAll(QString());
+        if (!unchosen.isEmpty())
+            report.prepend(QStringLiteral("Not imported, as no field was chosen for them: %1")
+                               .arg(unchosen.join(QStringLiteral(", "))));
+    }
+    m_report->setPlainText(report.join(QStringLiteral("\n\n")));
     QString problem;
     if (plan.holdsNoBooks())
         problem = QStringLiteral("This file holds no books.");
@@ -677,6 +706,9 @@ void ImportWindow::planned()
                       .arg(booksText(int(plan.kept + plan.added)), countText(MaxItems));
     else if (plan.added == 0)
         problem = QStringLiteral("No book of this file would come in.");
+    if (!m_tellWithPlan.isEmpty())
+        problem = m_tellWithPlan + (problem.isEmpty() ? QString() : u' ' + problem);
+    m_tellWithPlan.clear();
     showProblem(problem);
 }
 
@@ -684,6 +716,7 @@ void ImportWindow::showMapping(const tool::SourceFile &file, const QStringList &
 {
     if (!m_mapping->isHidden())
         return; // the user's choices stay while they map this file
+    m_fillingMapping = true;
     for (int f = 0; f < BookRecord::FieldCount; ++f) {
         QComboBox *box = m_columnOf[size_t(f)];
         box->clear();
@@ -699,12 +732,14 @@ void ImportWindow::showMapping(const tool::SourceFile &file, const QStringList &
                 box->setCurrentIndex(box->count() - 1);
         }
     }
+    m_fillingMapping = false;
     m_mapping->show();
 }
 
 void ImportWindow::mappingChanged()
 {
-    plan();
+    if (!m_fillingMapping)
+        plan();
 }
 
 void ImportWindow::startImport()
@@ -753,9 +788,9 @@ void ImportWindow::imported()
     m_writing = false;
     Outcome out = std::move(m_outcome);
     if (out.changedMeanwhile) {
-        showProblem(QStringLiteral("The collection was changed while this window showed the plan, so "
-                                   "nothing was written. The plan below is made again after its books "
-                                   "as they are now: look at it, and press Import again."));
+        m_tellWithPlan = QStringLiteral("The collection was changed while this window showed the plan, so "
+                                        "nothing was written. The plan below is made again after its books "
+                                        "as they are now: look at it, and press Import again.");
         plan();
         return;
     }
@@ -881,15 +916,15 @@ void ImportWindow::saveLeftOut()
 
 void ImportWindow::lookAtCollection()
 {
-    if (m_writing)
-        return; // the holder is this window
+    // While a job runs the file system is the worker's (and while it writes the holder is this
+    // window): the next look is soon enough.
+    if (working())
+        return;
     const std::optional<LockHolder> holder = CollectionLock::holderOf(m_folder, m_fs);
-    const bool changed = holder.has_value() != m_holder.has_value();
     m_holder = holder;
     m_busy->setText(holder ? busyText(holder->program) : QString());
     m_busy->setVisible(holder.has_value());
-    if (changed)
-        updateButtons();
+    updateButtons();
 }
 
 void ImportWindow::updateButtons()

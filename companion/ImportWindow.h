@@ -119,6 +119,8 @@ private:
     Outcome m_outcome; // the worker's alone while it runs
     bool m_planAgain = false;
     bool m_writing = false;
+    QString m_tellWithPlan; // said above the next plan shown
+    bool m_fillingMapping = false; // the column chooser is being filled, not chosen in
 
     // The plan shown, and what it was planned against.
     std::shared_ptr<tool::ImportPlan> m_plan;
