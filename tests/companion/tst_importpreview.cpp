@@ -1,0 +1,179 @@
+// The import window's model of a plan, driven without a window: which books are shown as they
+// will be stored and how each changed cell is marked, the rows left out with their reason, and
+// the report grouped by kind, never a line a book.
+
+#include "ImportEngine.h"
+#include "ImportPreview.h"
+
+#include <QTest>
+
+using namespace shelvex;
+using namespace shelvex::tool;
+using companion::ImportPreview;
+
+namespace {
+
+// The window's choices as it opens, and books twice in the file shown, not left out.
+ImportChoices windowChoices()
+{
+    ImportChoices c;
+    c.options = {true, Unstorable::Transliterate, QLatin1String(ProposedCategory),
+                 QLatin1String(ProposedAuthor)};
+    c.skipDuplicates = true;
+    c.skipRepeats = false;
+    c.keepRefused = true;
+    return c;
+}
+
+ImportPreview previewOf(const QByteArray &csv, const std::vector<BookRecord> &collection = {},
+                        const ImportChoices &choices = windowChoices())
+{
+    ImportRead read = readImport(csv, choices);
+    if (!read.file.errors.empty())
+        qFatal("the fixture does not read: %s", qPrintable(read.file.errors.front().text));
+    return ImportPreview(planImport(std::move(read), collection, choices));
+}
+
+BookRecord book(const QString &title, const QString &author)
+{
+    BookRecord b;
+    b.Title = title;
+    b.Author = author;
+    b.Category = QStringLiteral("Fiction");
+    return b;
+}
+
+} // namespace
+
+class ImportPreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theReportGroupsEveryKindOnALine();
+    void booksTwiceInTheFileAreShownAndTheCollectionsLeftOut();
+    void eachChangedCellIsMarkedWithTheFilesText_data();
+    void eachChangedCellIsMarkedWithTheFilesText();
+    void theImportButtonSaysWhatIsLeftOut_data();
+    void theImportButtonSaysWhatIsLeftOut();
+};
+
+// 500 rows, most of them changed or refused: a line a kind, its count, its fields, a few lines.
+void ImportPreviewTest::theReportGroupsEveryKindOnALine()
+{
+    QByteArray csv = "Title,Author,Category,Comments\n";
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 5) {
+        case 0: // fine
+            csv += "Book " + n + ",Author " + n + ",Fiction,\n";
+            break;
+        case 1: // no category: Other
+            csv += "Book " + n + ",Author " + n + ",,\n";
+            break;
+        case 2: // a title too long, cut at a word
+            csv += "Book " + n + QByteArray(" word").repeated(20) + ",Author " + n + ",Fiction,\n";
+            break;
+        case 3: // respelt
+            csv += "Kniha " + n +
+                   ",\xc4\x8c"
+                   "apek " +
+                   n + ",Fiction,\n";
+            break;
+        case 4: // no title: left out
+            csv += ",Author " + n + ",Fiction,\n";
+            break;
+        }
+    }
+    const ImportPreview preview = previewOf(csv);
+    QCOMPARE(preview.books(), 400);
+    QCOMPARE(preview.refused().size(), size_t(100));
+    QCOMPARE(
+        preview.report(),
+        (QStringList{
+            QStringLiteral(
+                "Left out, as a field that must be filled is empty: 100 books (Title 100; lines 6, "
+                "11, 16, 21, 26, 31, 36, 41, ...)"),
+            QStringLiteral("Category empty, filled in as \"Other\": 100 books (Category 100; lines 3, 8, 13, "
+                           "18, 23, 28, 33, 38, ...)"),
+            QStringLiteral(
+                "Shortened at a word to fit: 100 books (Title 100; lines 4, 9, 14, 19, 24, 29, 34, "
+                "39, ...)"),
+            QStringLiteral("Spelt in letters Shelvex can store: 100 books (Author 100; lines 5, 10, 15, 20, "
+                           "25, 30, 35, 40, ...)"),
+        }));
+    QCOMPARE(preview.refused().front().line, 6);
+    QCOMPARE(preview.refused().front().author, QStringLiteral("Author 4"));
+    QCOMPARE(preview.refused().front().reason, QStringLiteral("Title is empty"));
+}
+
+// "Leave out books already in the collection": only those; a book the file holds twice comes
+// in twice, and the report says so.
+void ImportPreviewTest::booksTwiceInTheFileAreShownAndTheCollectionsLeftOut()
+{
+    const QByteArray csv = "Title,Author,Category\n"
+                           "Dune,Frank Herbert,SF\n"
+                           "Emma,Jane Austen,Classics\n"
+                           "Emma,Jane Austen,Classics\n";
+    const ImportPreview preview =
+        previewOf(csv, {book(QStringLiteral("Dune"), QStringLiteral("Frank Herbert"))});
+    QCOMPARE(preview.books(), 2);
+    QCOMPARE(preview.lineOf(0), 3);
+    QCOMPARE(preview.lineOf(1), 4);
+    QCOMPARE(preview.field(1, field::Title), QStringLiteral("Emma"));
+    QCOMPARE(preview.report(),
+             (QStringList{QStringLiteral("Already in the collection, left out: 1 book (line 2)"),
+                          QStringLiteral("Twice in the file, imported each time: 1 book (line 4)")}));
+}
+
+void ImportPreviewTest::eachChangedCellIsMarkedWithTheFilesText_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("tip"); // empty: not marked
+    QTest::newRow("as in the file") << QByteArray("Dune,Frank Herbert,SF") << int(field::Title) << "Dune"
+                                    << QString();
+    QTest::newRow("respelt") << QByteArray("Dune,Frank Herb\xc4\x97rt,SF") << int(field::Author)
+                             << "Frank Herbert"
+                             << "Spelt in letters Shelvex can store.\nIn the file: Frank Herbėrt";
+    QTest::newRow("filled in") << QByteArray("Dune,,SF") << int(field::Author) << "Unknown"
+                               << "Filled in, as the file has nothing here";
+    QTest::newRow("cut") << QByteArray("Dune" + QByteArray(" sand").repeated(12) + ",Frank Herbert,SF")
+                         << int(field::Title) << "Dune" + QString(" sand").repeated(9)
+                         << "Shortened at a word to fit.\nIn the file: Dune" + QString(" sand").repeated(12);
+}
+
+void ImportPreviewTest::eachChangedCellIsMarkedWithTheFilesText()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(int, field);
+    QFETCH(QString, stored);
+    QFETCH(QString, tip);
+    const ImportPreview preview = previewOf("Title,Author,Category\n" + row + "\n");
+    QCOMPARE(preview.books(), 1);
+    QCOMPARE(preview.field(0, field), stored);
+    const companion::CellChange *change = preview.change(0, field);
+    QCOMPARE(change ? change->tip() : QString(), tip);
+}
+
+void ImportPreviewTest::theImportButtonSaysWhatIsLeftOut_data()
+{
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("all") << 122 << 0 << "&Import";
+    QTest::newRow("some left out") << 120 << 2 << "&Import 120 Books, Leave Out 2";
+    QTest::newRow("one") << 1 << 1 << "&Import 1 Book, Leave Out 1";
+}
+
+void ImportPreviewTest::theImportButtonSaysWhatIsLeftOut()
+{
+    QFETCH(int, imported);
+    QFETCH(int, refused);
+    QFETCH(QString, caption);
+    QCOMPARE(companion::importCaption(imported, refused), caption);
+}
+
+QTEST_GUILESS_MAIN(ImportPreviewTest)
+#include "tst_importpreview.moc"
