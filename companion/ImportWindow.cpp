@@ -76,16 +76,23 @@ QByteArray bytesOf(const std::vector<BookRecord> &books)
     return bytes;
 }
 
-// The collection's books as an import is planned after them, or why they cannot be read. A
-// missing or empty data file is a collection of none (an empty one is not opened: closing it
-// would delete it).
-QString readBooks(FileSystem &fs, CollectionSession &session, std::vector<BookRecord> &books)
+// The collection's books as an import is planned after them (`replace`: none are), or why they
+// cannot be read. A missing or empty data file is a collection of none (an empty one is not
+// opened: closing it would delete it), unless an older version's delete left the collection in
+// TempFile.Dat without it: a new Shelvex.Dat there would stand in the way of its restore.
+QString readBooks(FileSystem &fs, CollectionSession &session, bool replace, std::vector<BookRecord> &books)
 {
     books.clear();
     struct stat info;
-    const QString &data = session.store().files().data;
+    const CollectionFiles &files = session.store().files();
+    const QString &data = files.data;
     const int r = fs.stat(QFile::encodeName(data).constData(), &info);
-    if (r == -ENOENT)
+    if (r == -ENOENT && fs.lstat(QFile::encodeName(files.temp).constData(), &info) == 0)
+        return QStringLiteral(
+                   "%1 holds a collection whose delete did not finish, and there is no %2 beside it: "
+                   "start Shelvex once to restore it")
+            .arg(files.temp, data);
+    if (r == -ENOENT || replace)
         return {};
     if (r < 0)
         return QStringLiteral("%1 cannot be read: %2").arg(data, QString::fromLocal8Bit(std::strerror(-r)));
@@ -558,11 +565,9 @@ void ImportWindow::plan()
             }
             CollectionSession session(fs, files);
             session.read();
-            if (!chosen.replace) {
-                if (QString why = readBooks(fs, session, out.collection); !why.isEmpty()) {
-                    out.collectionProblem = why;
-                    return;
-                }
+            if (QString why = readBooks(fs, session, chosen.replace, out.collection); !why.isEmpty()) {
+                out.collectionProblem = why;
+                return;
             }
             auto plan = std::make_shared<tool::ImportPlan>(
                 tool::planImport(std::move(read), out.collection, chosen, &control));
@@ -763,16 +768,14 @@ void ImportWindow::startImport()
             }
             // What the user saw was planned after the books there then: had another program
             // changed them since, the plan would write the collection of before over them.
-            if (!chosen.replace) {
-                std::vector<BookRecord> now;
-                if (const QString why = readBooks(fs, session, now); !why.isEmpty()) {
-                    out.error = FileError{FileAction::Read, files.data, 0, why};
-                    return;
-                }
-                if (bytesOf(now) != planned) {
-                    out.changedMeanwhile = true;
-                    return;
-                }
+            std::vector<BookRecord> now;
+            if (QString why = readBooks(fs, session, chosen.replace, now); !why.isEmpty()) {
+                out.collectionProblem = why;
+                return;
+            }
+            if (bytesOf(now) != planned) {
+                out.changedMeanwhile = true;
+                return;
             }
             const tool::Committed committed = tool::commitImport(*plan, chosen, session);
             out.error = committed.error;
@@ -792,6 +795,11 @@ void ImportWindow::imported()
                                         "nothing was written. The plan below is made again after its books "
                                         "as they are now: look at it, and press Import again.");
         plan();
+        return;
+    }
+    if (!out.collectionProblem.isEmpty()) {
+        showProblem(QStringLiteral("The collection cannot be read, so nothing was imported into it. ") +
+                    sentence(out.collectionProblem) + QStringLiteral(" Nothing was written."));
         return;
     }
     if (out.error && !out.replaced) {

@@ -450,6 +450,9 @@ void ImportWindowTest::aCollectionThatCannotTakeTheBooksKeepsThem_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("damaged") << "damaged"
                              << "The collection cannot be read, so nothing can be imported into it.";
+    QTest::newRow("a delete of an older version cut short")
+        << "interrupted"
+        << "The collection cannot be read, so nothing can be imported into it.";
     QTest::newRow("full disk") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
     QTest::newRow("read-only") << "read-only" << QString::fromLocal8Bit(std::strerror(EROFS));
 }
@@ -461,13 +464,16 @@ void ImportWindowTest::aCollectionThatCannotTakeTheBooksKeepsThem()
     testenv::WorkDir dir;
     if (fault == QLatin1String("damaged"))
         writeDataFile(QByteArray("not a book"));
+    else if (fault == QLatin1String("interrupted"))
+        testenv::writeFile(TempFileName, bytes({Hobbit, Dune}));
     else
         writeDataFile({Hobbit});
     const QByteArray before = dataFile();
+    const bool refusedAtOnce = fault == QLatin1String("damaged") || fault == QLatin1String("interrupted");
     FaultyFileSystem fs;
     Window w(fs);
     QVERIFY(w.choose(Goodreads));
-    if (fault == QLatin1String("damaged")) {
+    if (refusedAtOnce) {
         QVERIFY2(w.label("problem").startsWith(says), qPrintable(w.label("problem")));
         QVERIFY(!w.button("import")->isEnabled());
     } else {
@@ -484,6 +490,12 @@ void ImportWindowTest::aCollectionThatCannotTakeTheBooksKeepsThem()
         QVERIFY(w.button("import")->isVisible());
     }
     QCOMPARE(dataFile(), before);
+    QCOMPARE(dataFileExists(), !before.isEmpty());
+    if (fault == QLatin1String("interrupted")) {
+        QVERIFY2(w.label("problem").contains(QStringLiteral("delete did not finish")),
+                 qPrintable(w.label("problem")));
+        QCOMPARE(testenv::readFile(TempFileName), bytes({Hobbit, Dune}));
+    }
 }
 
 // Shelvex added a book while the plan was shown: the import does not write the collection of
