@@ -7,7 +7,6 @@
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 build=$1
-list_installed "$build"
 prefix=/opt/shelvex-test
 
 DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
@@ -18,8 +17,8 @@ outside=$(cd "$work/root" && find . ! -type d | grep -v "^\.$prefix/" || true)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 while read -r file; do
     [ -f "$root/$file" ] || fail "not installed: $prefix/$file"
-done <"$work/installed"
-for program in shelvex shelvex-catalog shelvex-start shelvex-tool shelvex-history; do
+done <"$here/installed-files.txt"
+for program in shelvex shelvex-catalog shelvex-start shelvex-tool shelvex-history shelvex-import; do
     [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
 done
 
@@ -51,7 +50,7 @@ changelog=$(gzip -dc "$root/share/doc/shelvex/changelog.gz" | sed -n '1,/^ -- /p
 released=$(date -u -d "$(echo "$changelog" | sed -n 's/^ -- .*>  //p')" +%Y-%m-%d) ||
     fail "the changelog's latest entry has no date"
 for pair in shelvex:example.varrow.shelvex shelvex-catalog:example.varrow.catalog \
-    shelvex-history:example.varrow.shelvex.history; do
+    shelvex-history:example.varrow.shelvex.history shelvex-import:example.varrow.shelvex.import; do
     program=${pair%%:*}
     meta="$root/share/metainfo/${pair#*:}.metainfo.xml"
     said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/$program" --version) ||

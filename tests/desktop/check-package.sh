@@ -6,7 +6,6 @@
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 build=$1
-list_installed "$build"
 version=$2
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
@@ -19,10 +18,10 @@ dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents failed
 awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 while read -r file; do
     grep -qxF "./usr/$file" "$work/files" || fail "the package lacks /usr/$file"
-done <"$work/installed"
+done <"$here/installed-files.txt"
 outside=$(grep -v '^\./usr/' "$work/files" || true)
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
-for program in shelvex shelvex-catalog shelvex-start shelvex-tool shelvex-history; do
+for program in shelvex shelvex-catalog shelvex-start shelvex-tool shelvex-history shelvex-import; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$work/contents" || fail "/usr/bin/$program is not executable"
 done
 

@@ -54,12 +54,3 @@ wait_text() {
         sleep 0.1
     done
 }
-
-# The files an install holds, into $work/installed: the listed ones, and the import window's
-# once the build has made its program.
-list_installed() {
-    cat "$here/installed-files.txt" >"$work/installed"
-    if [ -x "$1/bin/shelvex-import" ]; then
-        cat "$here/installed-files-import.txt" >>"$work/installed"
-    fi
-}
