@@ -387,6 +387,8 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     layout->addWidget(split, 1);
     layout->addLayout(progressRow);
     layout->addLayout(buttons);
+    m_read->hide();
+    refusedBox->hide();
 
     // The choices in the order they are read, row by row of their grid.
     setTabOrder(m_truncate, m_transliterate);
@@ -558,6 +560,11 @@ void ImportWindow::plan()
                 // A delimited file whose header names no program's columns: the user says which
                 // column is which field.
                 if (file.delimited && file.source == tool::Source::Shelvex && !file.header.isEmpty()) {
+                    // The engine's reason names the tool's options: the window has its chooser.
+                    out.fileProblem = QStringLiteral(
+                        "This file cannot be imported as it stands: its columns are not those of "
+                        "a program Shelvex knows. Choose below which column goes to which "
+                        "field; a column chosen for none is left out.");
                     out.unmapped = file;
                     out.firstValues = firstRow(bytes, file.delimiter);
                 }
@@ -647,12 +654,7 @@ void ImportWindow::planned()
         return;
     }
     if (out.cancelled) {
-        m_plan.reset();
-        m_preview = ImportPreview();
-        m_model->show(&m_preview);
-        m_refused->setRowCount(0);
-        m_report->clear();
-        m_read->clear();
+        clearPlan();
         showProblem(QStringLiteral("Stopped: nothing was planned, and nothing was written."));
         return;
     }
@@ -661,15 +663,8 @@ void ImportWindow::planned()
     if (out.unmapped)
         showMapping(*out.unmapped, out.firstValues);
     if (!out.fileProblem.isEmpty() || !out.collectionProblem.isEmpty()) {
-        m_plan.reset();
-        m_preview = ImportPreview();
-        m_model->show(&m_preview);
-        m_refused->setRowCount(0);
-        m_report->clear();
-        m_read->clear();
+        clearPlan();
         QString text = out.fileProblem;
-        if (out.unmapped)
-            text += QStringLiteral("\nChoose below which of its columns goes to which field.");
         if (!out.collectionProblem.isEmpty())
             text = QStringLiteral("The collection cannot be read, so nothing can be imported into it. ") +
                    sentence(out.collectionProblem);
@@ -678,6 +673,7 @@ void ImportWindow::planned()
     }
     const tool::ImportPlan &plan = *m_plan;
     m_read->setText(readText(plan.file));
+    m_read->show();
     m_preview = ImportPreview(plan);
     m_model->show(&m_preview);
     m_refused->setRowCount(int(m_preview.refused().size()));
@@ -715,6 +711,18 @@ void ImportWindow::planned()
         problem = m_tellWithPlan + (problem.isEmpty() ? QString() : u' ' + problem);
     m_tellWithPlan.clear();
     showProblem(problem);
+}
+
+void ImportWindow::clearPlan()
+{
+    m_plan.reset();
+    m_preview = ImportPreview();
+    m_model->show(&m_preview);
+    m_refused->setRowCount(0);
+    m_refused->parentWidget()->hide();
+    m_report->clear();
+    m_read->clear();
+    m_read->hide();
 }
 
 void ImportWindow::showMapping(const tool::SourceFile &file, const QStringList &firstValues)

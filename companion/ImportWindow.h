@@ -102,6 +102,7 @@ private:
     void run(Job job, Done done);
     void finishJob(Done done);
     void showProgress(int stage, qint64 done, qint64 total);
+    void clearPlan();
     void showMapping(const tool::SourceFile &file, const QStringList &firstValues);
     void mappingChanged();
     tool::ImportChoices choices() const;
@@ -119,7 +120,7 @@ private:
     Outcome m_outcome; // the worker's alone while it runs
     bool m_planAgain = false;
     bool m_writing = false;
-    QString m_tellWithPlan; // said above the next plan shown
+    QString m_tellWithPlan;        // said above the next plan shown
     bool m_fillingMapping = false; // the column chooser is being filled, not chosen in
 
     // The plan shown, and what it was planned against.

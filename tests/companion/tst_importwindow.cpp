@@ -532,8 +532,11 @@ void ImportWindowTest::anUnknownCsvIsMappedByHand()
     QVERIFY(w.choose(file));
     QVERIFY(w.child<QGroupBox>("mapping")->isVisible());
     QVERIFY(!w.button("import")->isEnabled());
-    QVERIFY2(w.label("problem").startsWith(QStringLiteral("This file cannot be imported.")),
-             qPrintable(w.label("problem")));
+    QCOMPARE(
+        w.label("problem"),
+        QStringLiteral("This file cannot be imported as it stands: its columns are not those of a program "
+                       "Shelvex knows. Choose below which column goes to which field; a column chosen for "
+                       "none is left out."));
 
     const auto choose = [&](int field, const QString &column) {
         QComboBox *box = w.child<QComboBox>(qPrintable(QStringLiteral("columnFor(%1)").arg(field)));
