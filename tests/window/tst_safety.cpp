@@ -154,6 +154,7 @@ private slots:
     void twoProgramsOnOneCollection();
     void twoProgramsAddModifyAndDeleteAtOnce();
     void killedHolderStopsNobody();
+    void lockFileRemovedWhileHeldLosesNoBook();
     void anotherUserWithoutWritePermission();
     void damagedFileIsToldOnceAndKept();
     void readOnlyCollectionListsAndRefusesAdd();
@@ -206,6 +207,36 @@ void SafetyTest::twoProgramsOnOneCollection()
                      told[i].endsWith(" | 16"),
                  qPrintable(told[i]));
     QVERIFY(!exists(LockFileName)); // both ended: no lock file is left
+}
+
+// The lock file removed while a program holds the collection (as a user removes one he takes
+// for left behind), and a second program started, which takes a lock of its own: both add 100
+// books at once. The first saves nothing more, and says why at its first Save; every book
+// either was told is saved is in the file, and no other.
+void SafetyTest::lockFileRemovedWhileHeldLosesNoBook()
+{
+    testenv::WorkDir dir;
+    const int books = 100;
+    Writer a(dir.path(), books, QStringLiteral("A"));
+    QVERIFY2(a.waitUntilOpen(), a.output().constData());
+    QVERIFY(QFile::remove(LockFileName));
+    Writer b(dir.path(), books, QStringLiteral("B"));
+    QVERIFY2(b.waitUntilOpen(), b.output().constData());
+    a.go();
+    b.go();
+    QVERIFY2(a.finish(), a.output().constData());
+    QVERIFY2(b.finish(), b.output().constData());
+
+    QCOMPARE(b.added(), books);
+    QCOMPARE(a.added(), 0);
+    QCOMPARE(titlesOf(dataFile()), numbered(QStringLiteral("B"), books));
+    const QStringList told = a.boxes();
+    QVERIFY(!told.isEmpty());
+    QVERIFY2(told[0].contains(QStringLiteral("was removed or replaced while Shelvex held it")) &&
+                 told[0].contains(QStringLiteral("nothing was written")) &&
+                 told[0].contains(QStringLiteral("in use by Shelvex (process %1").arg(b.pid())),
+             qPrintable(told[0]));
+    QVERIFY(b.boxes().isEmpty());
 }
 
 // Two programs on one collection of 20 books, each adding 6 books, modifying them, deleting
