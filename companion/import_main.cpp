@@ -7,6 +7,7 @@
 #include "ShelvexVersion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace shelvex;
@@ -32,8 +33,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("example.varrow.shelvex.import"));
     QApplication::setWindowIcon(rt::art::icon(rt::art::import));
 
-    companion::ImportWindow window(
-        companion::collectionFiles(line.values.value(companion::dataOption().name)));
+    const QString data = line.values.value(companion::dataOption().name);
+    const CollectionFiles files = companion::collectionFiles(data);
+    // A newcomer may move a library in before Shelvex was ever started: the folder
+    // shelvex-start would make is made here too. When it cannot be, the import says why.
+    if (data.isEmpty())
+        QDir().mkpath(QFileInfo(files.data).absolutePath());
+    companion::ImportWindow window(files);
     window.show();
     window.activateWindow(); // with no window manager (a bare X server) nobody else does
     if (!line.argument.isEmpty())

@@ -19,12 +19,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTableView>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -159,6 +161,7 @@ class ImportWindowTest : public QObject
 
 private slots:
     void aChosenFileIsImportedAsShownAndUndone();
+    void aFileDroppedOnTheWindowIsRead();
     void undoingAfterLaterChangesAsksFirst_data();
     void undoingAfterLaterChangesAsksFirst();
     void aChoiceChangesThePlanAtOnce_data();
@@ -228,6 +231,31 @@ void ImportWindowTest::aChosenFileIsImportedAsShownAndUndone()
     QVERIFY2(w.label("outcome").startsWith(QStringLiteral("The import is undone")),
              qPrintable(w.label("outcome")));
     QVERIFY(w.button("undo")->isHidden());
+}
+
+// A file dragged from the file manager and dropped on the window is read as a chosen one; two
+// at once are not taken.
+void ImportWindowTest::aFileDroppedOnTheWindowIsRead()
+{
+    testenv::WorkDir dir;
+    Window w;
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(Goodreads), QUrl::fromLocalFile(Goodreads)});
+    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &two, Qt::LeftButton, {});
+    QApplication::sendEvent(&w.window, &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(Goodreads)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &one, Qt::LeftButton, {});
+    QApplication::sendEvent(&w.window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &one, Qt::LeftButton, {});
+    QApplication::sendEvent(&w.window, &drop);
+    QVERIFY(w.settle());
+    QCOMPARE(w.child<QLineEdit>("file")->text(), Goodreads);
+    QCOMPARE(w.label("read"), QStringLiteral("Goodreads export (comma-separated), 5 books"));
+    QCOMPARE(w.rows(), 5);
 }
 
 // Changes made after the import are undone with it only when the user agrees.
