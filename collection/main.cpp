@@ -29,9 +29,15 @@ rt::ProgramUsage usage(const shelvex::basShelvex &program)
 // "shelvex FOLDER" works in FOLDER as if it had been started there: the collection and its
 // temporary file live in the working folder. The menu's launcher passes ~/Shelvex.
 // Returns what to tell the user when the folder cannot be used.
-std::optional<QString> enterFolder(const QString &folder)
+std::optional<QString> enterFolder(const QString &folder, int argc, char *argv[])
 {
-    if (folder.isEmpty() || ::chdir(QFile::encodeName(folder).constData()) == 0)
+    // A name that is not UTF-8 decodes with U+FFFD in it, which no longer names the folder: the
+    // folder is entered by the bytes it was given as.
+    QByteArray name = QFile::encodeName(folder);
+    for (int i = 1; i < argc && folder.contains(QChar::ReplacementCharacter); ++i)
+        if (QFile::decodeName(argv[i]) == folder)
+            name = argv[i];
+    if (folder.isEmpty() || ::chdir(name.constData()) == 0)
         return std::nullopt;
     return QStringLiteral("Shelvex cannot use the folder \"%1\" for its collection:\r\n%2.")
         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
@@ -55,7 +61,7 @@ int main(int argc, char *argv[])
     rt::setUpLook();
 
     QApplication::setApplicationName(program.App.Title); // not the executable's "shelvex"
-    if (const auto problem = enterFolder(folder)) {
+    if (const auto problem = enterFolder(folder, argc, argv)) {
         std::fprintf(stderr, "shelvex: %s\n",
                      qPrintable(QString(*problem).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         rt::MsgBox(*problem, rt::vbCritical, program.App.Title);
