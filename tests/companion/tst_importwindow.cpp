@@ -175,6 +175,7 @@ private slots:
     void aChangeByAnotherProgramMeanwhileIsNotWrittenOver();
     void anUnknownCsvIsMappedByHand();
     void theWindowAnswersWhilePlanningAndCancels();
+    void theWindowAnswersWhileWritingAndFinishesTheWrite();
     void everyControlIsReachedByKeyboardAndNamed();
 };
 
@@ -481,6 +482,8 @@ void ImportWindowTest::aCollectionThatCannotTakeTheBooksKeepsThem_data()
     QTest::newRow("a delete of an older version cut short")
         << "interrupted"
         << "The collection cannot be read, so nothing can be imported into it.";
+    QTest::newRow("taken by another program meanwhile") << "taken"
+                                                        << "is open on this collection; close it to import.";
     QTest::newRow("full disk") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
     QTest::newRow("read-only") << "read-only" << QString::fromLocal8Bit(std::strerror(EROFS));
 }
@@ -508,6 +511,8 @@ void ImportWindowTest::aCollectionThatCannotTakeTheBooksKeepsThem()
         // The collection's medium refuses writes once the plan is shown.
         if (fault == QLatin1String("full"))
             fs.failCall(TempFile, FaultyFileSystem::Op::Write, 1, ENOSPC); // the new collection
+        else if (fault == QLatin1String("taken"))
+            fs.failCall(FaultyFileSystem::Op::Lock, 1, EWOULDBLOCK); // after the window last looked
         else
             fs.failCall(FaultyFileSystem::Op::Access, 1, EROFS);
         QVERIFY(w.press("import"));
@@ -634,6 +639,46 @@ void ImportWindowTest::theWindowAnswersWhilePlanningAndCancels()
     QVERIFY(!w.button("import")->isEnabled());
     QVERIFY(w.button("cancel")->isHidden());
     QCOMPARE(dataFile(), before);
+}
+
+// The write held on a latch at its first write to the disk: the window answers meanwhile, but
+// neither Cancel nor closing the window cuts the write short; it ends with every book stored.
+void ImportWindowTest::theWindowAnswersWhileWritingAndFinishesTheWrite()
+{
+    testenv::WorkDir dir;
+    writeDataFile({Hobbit});
+    const QByteArray before = dataFile();
+    FaultyFileSystem fs;
+    Window w(fs);
+    QVERIFY(w.choose(Goodreads));
+    QSemaphore entered, go;
+    std::atomic<bool> held{false};
+    fs.beforeCall = [&](FaultyFileSystem::Op op, int) {
+        if (op == FaultyFileSystem::Op::Write && !held.exchange(true)) {
+            entered.release();
+            go.acquire();
+        }
+    };
+    QTest::mouseClick(w.button("import"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 20000));
+
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &w.window, [&] { handled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(handled);
+    QVERIFY(w.button("cancel")->isVisible());
+    QVERIFY(!w.button("cancel")->isEnabled());
+    QVERIFY(!w.button("import")->isEnabled());
+    QVERIFY(!w.child<QGroupBox>("options")->isEnabled());
+    QVERIFY(!w.window.close()); // the window stays until the write is done
+    QVERIFY(w.window.isVisible());
+    go.release();
+    QVERIFY(w.settle());
+    fs.beforeCall = nullptr;
+
+    QCOMPARE(dataFile(), toolStores(before, Goodreads, Proposed));
+    QCOMPARE(w.label("outcome"),
+             QStringLiteral("5 books added to the collection in %1.").arg(companion::shownFolder(files())));
 }
 
 // Tab reaches every control, and each has a name for assistive technology: its label's, its
