@@ -314,8 +314,8 @@ void letGo(ImportPlan &plan)
 {
     forEachInParallel(plan.items.size(), [&](size_t i) { plan.items[i] = PlanItem(); });
     plan.items = {};
-    // The rows' own texts share the file's text and a few strings, whose counts of users one
-    // thread lowers faster than many.
+    // The rows' texts, each row's own, go on this one thread while the writing goes on: given
+    // back on every core they took no less time.
     plan.file.rows = {};
 }
 

@@ -220,9 +220,10 @@ bool markedAs(const SourceEntry &source, const QStringList &header);
 // ("authors", "genres").
 std::optional<QString> readXmlEntries(const QByteArray &xml, const XmlForm &form,
                                       std::vector<Entry> &entries);
-// The file `member` of a zip archive, read within a bound on its size; Tellico's tellico.xml.
-std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit = MaxSourceBytes);
+// The file `member` of a zip archive, read within a bound on its size.
 std::optional<QString> unzipMember(const QByteArray &zip, const char *member, QByteArray &xml,
                                    qint64 limit = MaxSourceBytes);
+// The tellico.xml of a Tellico .tc archive.
+std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit = MaxSourceBytes);
 
 } // namespace shelvex::tool
