@@ -607,12 +607,20 @@ MaybeError DataStore::recoverWrite()
     alignJournal(data);
     if (!m_journal.trusted(&data) || !m_journal.headerValid())
         return {}; // never applied; replaced at the first write
+    std::optional<JournalIntent> intent;
+    if (const int p = m_journal.readPending(intent); p < 0)
+        return failure(FileAction::Read, journalName(), -p);
+    if (!intent || !intent->isFor(data)) {
+        // Nothing in progress, or a write for a file no longer there: the data file is not opened.
+        if (const int d = m_journal.settle(); d < 0)
+            return failure(FileAction::Sync, journalName(), -d);
+        return {};
+    }
     // Completed, never undone: the new bytes are in the journal, and a history entry made
     // with the intent then always matches what the file holds.
     const int fd = m_fs.open(where.data.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
     if (fd < 0)
         return failure(FileAction::Open, m_files.data, -fd);
-    std::optional<JournalIntent> intent;
     MaybeError err;
     if (const int f = m_fs.fstat(fd, &data); f < 0)
         err = failure(FileAction::LookUp, m_files.data, -f);
