@@ -70,6 +70,14 @@ QByteArray header()
     return bytes;
 }
 
+// Whether `bytes` begin with a header of ours, of a version this program knows.
+bool isJournalHeader(const QByteArray &bytes)
+{
+    return bytes.size() >= HeaderChecked + 4 && bytes.startsWith(Magic) &&
+           get<quint32>(bytes, 8) == quint32(JournalVersion) &&
+           get<quint32>(bytes, HeaderChecked) == checksum(bytes.constData(), HeaderChecked);
+}
+
 int writeAt(FileSystem &fs, int fd, const QByteArray &bytes, qint64 offset)
 {
     return fs.writeAll(fd, bytes.constData(), bytes.size(), offset);
@@ -181,9 +189,7 @@ int Journal::useOpened(int fd, bool forWriting)
     }
     m_fd = fd;
     m_info = info;
-    m_headerValid = head.size() >= HeaderChecked + 4 && head.startsWith(Magic) &&
-                    get<quint32>(head, 8) == quint32(JournalVersion) &&
-                    get<quint32>(head, HeaderChecked) == checksum(head.constData(), HeaderChecked);
+    m_headerValid = isJournalHeader(head);
     const bool slotRead = head.size() == JournalSlotOffset + SlotFields;
     m_sequence = slotRead ? get<quint64>(head, JournalSlotOffset + SequenceAt) : 0;
     m_inProgress = slotRead && head.mid(JournalSlotOffset + StateAt, Pending.size()) == Pending;
@@ -271,6 +277,10 @@ int Journal::takeOver(const QByteArray &path, const QByteArray &folder, const st
         bytes.truncate(got);
     }
     m_fs.close(old);
+    // Another name can be given to any file its owner may read (where the system allows links
+    // to others' files): only a journal's bytes are carried over, never those of another file.
+    if (r == 0 && !isJournalHeader(bytes))
+        r = -EINVAL;
     if (r < 0)
         return r;
     // The copy is whole on the disk before any name changes; then the old file gets its second

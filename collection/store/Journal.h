@@ -86,10 +86,11 @@ public:
     // it could have been written by anyone).
     int replace(const QByteArray &path, const QByteArray &folder, const struct stat *data);
     // A journal that open() refused for writing with -EMLINK or -EFBIG, when it may be trusted
-    // (see mayTrust(); -EINVAL when not, as for anything planted): what a journal holds of it,
-    // its write in progress and its history, goes into a new file that takes its name, opened
-    // for writing. Its other names keep the old file; `aside` (not empty), a name beside it,
-    // keeps it too (`keptAside`: it does), so that a file too large is kept whole, unread.
+    // (see mayTrust()) and is a journal (its header ours; -EINVAL when not, as for anything
+    // planted): what a journal holds of it, its write in progress and its history, goes into a
+    // new file that takes its name, opened for writing. Its other names keep the old file;
+    // `aside` (not empty), a name beside it, keeps it too (`keptAside`: it does), so that a file
+    // too large is kept whole, unread.
     int takeOver(const QByteArray &path, const QByteArray &folder, const struct stat *data,
                  const QByteArray &aside, bool &keptAside);
     void close();

@@ -40,6 +40,7 @@ private slots:
     void nextStartCompletesAWriteCutShort_data();
     void nextStartCompletesAWriteCutShort();
     void saveKeepsTheJournalInPlace();
+    void aSecondNameOfAFileThatIsNoJournalIsNotCopied();
 };
 
 void JournalTest::nextStartCompletesAWriteCutShort_data()
@@ -175,6 +176,34 @@ void JournalTest::saveKeepsTheJournalInPlace()
         QVERIFY(!pending); // marked done
     }
     QCOMPARE(dataFile().size(), qsizetype(4 * RecordLength));
+}
+
+// Where the system lets anyone give another name to a file they may read, a second name of the
+// user's own file at Shelvex.Jnl is no snapshot of a journal: the save replaces it, and not a
+// byte of that file goes into the new journal.
+void JournalTest::aSecondNameOfAFileThatIsNoJournalIsNotCopied()
+{
+    testenv::WorkDir dir;
+    writeDataFile(bytes(numberedBooks(2)));
+    const QByteArray secret = "ssh-ed25519 AAAA the user's own secret\n";
+    testenv::writeFile(QStringLiteral("secret"), secret);
+    QCOMPARE(::link("secret", JournalFile), 0);
+    {
+        DataStore store;
+        store.OpenCollection(QStringLiteral("test"));
+        QVERIFY(!store.readOnly());
+        QVERIFY(!store.OpenDataFile());
+        store.gCurrentBook = book(QStringLiteral("Saved"));
+        QVERIFY(!store.WriteRecord(3));
+        QVERIFY(!store.CloseDataFile());
+        QVERIFY2(store.journalNotice().isEmpty(), qPrintable(store.journalNotice()));
+    }
+    QCOMPARE(dataFile().right(RecordLength), bytes(book(QStringLiteral("Saved"))));
+    QCOMPARE(testenv::readFile(QStringLiteral("secret")), secret);
+    struct stat journal;
+    QCOMPARE(::stat(JournalFile, &journal), 0);
+    QCOMPARE(journal.st_nlink, nlink_t(1));
+    QVERIFY(!testenv::readFile(JournalFileName).contains("secret"));
 }
 
 RT_TEST_MAIN(JournalTest)
