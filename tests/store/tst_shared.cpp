@@ -532,7 +532,8 @@ void SharedTest::memberKilledHoldingTheLockLocksNobodyOut()
                     const QString why = store.readOnly() ? store.readOnly()->message() : QString();
                     return why.contains(QLatin1String("its lock file")) &&
                                    why.contains(QLatin1String("belongs to user")) &&
-                                   why.contains(QLatin1String("remove it")) &&
+                                   why.contains(QLatin1String("remove it once no program holds it")) &&
+                                   why.contains(QLatin1String("\"flock -n ")) &&
                                    !why.contains(QLatin1String("folder cannot"))
                                ? 0
                                : 1;
