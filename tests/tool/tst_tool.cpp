@@ -8,6 +8,7 @@
 #include "DataStore.h"
 #include "FileFormats.h"
 #include "FixedText.h"
+#include "History.h"
 #include "Journal.h"
 #include "ShelvexTool.h"
 #include "Sources.h"
@@ -103,6 +104,8 @@ private slots:
     void check();
     void exportSaysWhatItDidWithOddBytes();
     void readersSeeAWriteCutShortCompleted();
+    void readersJudgeAWriteCutShortAsAStartDoes_data();
+    void readersJudgeAWriteCutShortAsAStartDoes();
     void importKilledLeavesOldOrNew();
     void damagedFileIsLeftAlone();
     void importRefusedWhileTheCollectionIsInUse();
@@ -648,6 +651,62 @@ void ToolTest::readersSeeAWriteCutShortCompleted()
                                            "power cut); it has been completed.")),
              qPrintable(r.err));
     QCOMPARE(dataFile(), after);
+}
+
+void ToolTest::readersJudgeAWriteCutShortAsAStartDoes_data()
+{
+    QTest::addColumn<bool>("entryTorn"); // its history entry never reached the disk whole (else:
+                                         // an older copy of the collection was put over the file)
+    QTest::addColumn<QString>("told");   // by check, by export and by the next start ("": nothing)
+    QTest::newRow("its history entry torn") << true << QString();
+    QTest::newRow("an older copy put over the file") << false << "the change is not made";
+}
+
+// A write the journal holds as in progress that the next start will not complete: check and
+// export show the collection as that start will leave it, and say what it will say.
+void ToolTest::readersJudgeAWriteCutShortAsAStartDoes()
+{
+    QFETCH(bool, entryTorn);
+    QFETCH(QString, told);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes({Hobbit, Dune, Emma});
+    const QByteArray after = bytes({Hobbit, Zola, Emma});
+    writeDataFile(before);
+    struct stat data;
+    QCOMPARE(::stat(DataFile, &data), 0);
+    JournalIntent intent;
+    intent.device = data.st_dev;
+    intent.inode = data.st_ino;
+    intent.sizeBefore = before.size();
+    intent.offset = 500;
+    intent.oldBytes = before.mid(500, 500);
+    intent.newBytes = after.mid(500, 500);
+    if (entryTorn)
+        intent.historyTag = History::tagOf(1, 0x1234); // no such entry in the journal
+    {
+        Journal journal;
+        QCOMPARE(journal.create(JournalFile, ".", &data), 0);
+        QCOMPARE(journal.writeIntent(intent), 0);
+        QCOMPARE(journal.sync(), 0);
+    }
+    const QByteArray file = entryTorn ? before : bytes({Hobbit, Emma, Emma});
+    writeDataFile(file);
+
+    const auto says = [&](const QString &text) {
+        return told.isEmpty() ? !text.contains(QLatin1String("cut short")) : text.contains(told);
+    };
+    Run r = runTool(args({"check"}));
+    QVERIFY2(says(r.out) && !r.out.contains(QLatin1String("recovery is pending")), qPrintable(r.out));
+    r = runTool(args({"export", "--format", "json", "-"}));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(!r.out.contains(QStringLiteral("\"Germinal\"")), qPrintable(r.out));
+    QVERIFY2(says(r.err), qPrintable(r.err));
+    QCOMPARE(dataFile(), file);
+
+    testenv::writeFile(QStringLiteral("in.json"), "[]\n");
+    r = runTool(args({"import", "in.json"}));
+    QVERIFY2(says(r.err), qPrintable(r.err));
+    QCOMPARE(dataFile(), file);
 }
 
 void ToolTest::exportSaysWhatItDidWithOddBytes()
