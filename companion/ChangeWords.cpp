@@ -28,18 +28,18 @@ QByteArray bookBytes(const HistoryEntry &e)
     return holdsBook(e.newRecord) ? e.newRecord : e.oldRecord;
 }
 
-QString titleAndAuthor(const QByteArray &bytes)
-{
-    const BookRecord book = bookOf(bytes);
-    return QStringLiteral("\"%1\" by %2").arg(withoutPad(book.Title.text()), spokenName(book.Author.text()));
-}
-
 bool replacesCollection(const HistoryEntry &e)
 {
     return e.kind == ChangeKind::Imported || e.kind == ChangeKind::Replaced;
 }
 
 } // namespace
+
+QString titleAndAuthor(const QByteArray &record)
+{
+    const BookRecord book = bookOf(record);
+    return QStringLiteral("\"%1\" by %2").arg(withoutPad(book.Title.text()), spokenName(book.Author.text()));
+}
 
 QString booksText(int n)
 {

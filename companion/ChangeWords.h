@@ -18,6 +18,8 @@ namespace shelvex::companion {
 QString whatText(const HistoryEntry &e);
 // "Dune" by Frank Herbert; for an import, the books it added ("122 books").
 QString bookText(const HistoryEntry &e);
+// The same for a record's 500 bytes.
+QString titleAndAuthor(const QByteArray &record);
 // "1 book", "1,234 books".
 QString booksText(int n);
 // "Herbert, Frank" as the name is said: "Frank Herbert". A name without one comma stays.

@@ -59,15 +59,6 @@ RestoreOutcome bringBack(FileSystem &fs, const CollectionFiles &files, const Res
     return session.restore(agreed);
 }
 
-// "Dune" by Frank Herbert, or what a record's bytes hold when they are no book.
-QString bookIn(const QByteArray &bytes)
-{
-    HistoryEntry e;
-    e.kind = ChangeKind::Added;
-    e.newRecord = bytes;
-    return bookText(e);
-}
-
 } // namespace
 
 HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidget *parent)
@@ -121,8 +112,6 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
     m_changes->setWordWrap(false);
     m_changes->verticalHeader()->hide();
     m_changes->horizontalHeader()->setStretchLastSection(true);
-    for (int c : {When, Who, What})
-        m_changes->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 
     m_summary = new QLabel;
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -252,6 +241,9 @@ void HistoryWindow::fill()
         addRow(e->id, false, {whenText(*e), e->user, whatText(*e), bookText(*e)});
     }
     damagedAbove(0);
+    // When, Who and What as wide as what they hold now; Book takes the rest.
+    for (int c : {When, Who, What})
+        m_changes->resizeColumnToContents(c);
 }
 
 void HistoryWindow::applyFilter()
@@ -262,9 +254,8 @@ void HistoryWindow::applyFilter()
         const quint64 id = item->data(IdRole).toULongLong();
         bool shown = text.trimmed().isEmpty();
         if (!shown && !item->data(DamagedRole).toBool()) {
-            const auto e = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [id](const HistoryEntry &entry) { return entry.id == id; });
-            shown = e != m_entries.end() && mentions(*e, text);
+            const HistoryEntry *e = entry(id);
+            shown = e && mentions(*e, text);
         }
         m_changes->setRowHidden(row, !shown);
     }
@@ -293,11 +284,16 @@ const HistoryEntry *HistoryWindow::selectedEntry() const
     const QModelIndexList rows = m_changes->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().data(DamagedRole).toBool())
         return nullptr;
-    const quint64 id = rows.first().data(IdRole).toULongLong();
-    for (const HistoryEntry &e : m_entries)
-        if (e.id == id)
-            return &e;
-    return nullptr;
+    return entry(rows.first().data(IdRole).toULongLong());
+}
+
+const HistoryEntry *HistoryWindow::entry(quint64 id) const
+{
+    // The history keeps its entries oldest first, their ids rising.
+    const auto e =
+        std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                         [](const HistoryEntry &entry, quint64 wanted) { return entry.id < wanted; });
+    return e != m_entries.end() && e->id == id ? &*e : nullptr;
 }
 
 void HistoryWindow::select(quint64 id)
@@ -349,12 +345,10 @@ void HistoryWindow::showSelected()
         text += QStringLiteral(" (book %1)").arg(e->position);
     text += u'.';
     if (e->undoes != 0) {
-        const auto undone = std::find_if(m_entries.begin(), m_entries.end(),
-                                         [e](const HistoryEntry &entry) { return entry.id == e->undoes; });
+        const HistoryEntry *undone = entry(e->undoes);
         text +=
-            undone != m_entries.end()
-                ? QStringLiteral(" It undid change #%1 of %2.").arg(e->undoes).arg(whenInSentence(*undone))
-                : QStringLiteral(" It undid change #%1, which is no longer kept.").arg(e->undoes);
+            undone ? QStringLiteral(" It undid change #%1 of %2.").arg(e->undoes).arg(whenInSentence(*undone))
+                   : QStringLiteral(" It undid change #%1, which is no longer kept.").arg(e->undoes);
     }
     const RestorePlan plan = planRestore(m_entries, e->id, false, m_damaged);
     if (plan.action == RestorePlan::Action::Refuse)
@@ -478,7 +472,8 @@ void HistoryWindow::tellRefusal(const RestoreOutcome &r, const HistoryEntry &ent
                       .arg(r.plan.position)
                       .arg(r.books)
                 : QStringLiteral("Book %1 now holds %2, not %3 as the change left it: it was changed since")
-                      .arg(QString::number(r.plan.position), bookIn(r.found), bookIn(r.plan.expected));
+                      .arg(QString::number(r.plan.position), titleAndAuthor(r.found),
+                           titleAndAuthor(r.plan.expected));
         break;
     case RestoreOutcome::Result::Failed:
         text = r.error ? r.error->message() : QStringLiteral("The change could not be undone");
@@ -500,15 +495,15 @@ void HistoryWindow::tellDone(const RestoreOutcome &r, const HistoryEntry &entry)
     switch (plan.action) {
     case RestorePlan::Action::AppendBook:
         text = QStringLiteral("Brought back %1 as book %2.")
-                   .arg(bookIn(plan.bytes), QString::number(r.position));
+                   .arg(titleAndAuthor(plan.bytes), QString::number(r.position));
         break;
     case RestorePlan::Action::RewriteBook:
         text = QStringLiteral("Put back %1 as it was before the change of %2.")
-                   .arg(bookIn(plan.bytes), whenInSentence(entry));
+                   .arg(titleAndAuthor(plan.bytes), whenInSentence(entry));
         break;
     case RestorePlan::Action::RemoveBook:
         text = QStringLiteral("Removed %1 again; the collection holds %2.")
-                   .arg(bookIn(plan.expected), booksText(r.books));
+                   .arg(titleAndAuthor(plan.expected), booksText(r.books));
         break;
     case RestorePlan::Action::PutBackCollection:
         text = QStringLiteral("Put back the collection as it was before the change of %1: it holds %2.")

@@ -53,6 +53,7 @@ private:
     void select(quint64 id);
     // The entry of the row selected (nothing: none, or a damaged one).
     const HistoryEntry *selectedEntry() const;
+    const HistoryEntry *entry(quint64 id) const;
     quint64 selectedId() const;
     // What the history's file looks like now, to notice a change made by another program.
     QByteArray historyStamp() const;
