@@ -188,7 +188,8 @@ void SourcesTest::aHeaderShortOfItsMarksIsNotTaken_data()
             for (qsizetype left = 1; left < all.size(); ++left) {
                 QStringList shorter = all;
                 shorter.removeAt(left);
-                QTest::addRow("%s: no %s", e.name, qPrintable(all[left])) << e.source << shorter << false;
+                QTest::addRow("%s: %s without %s", e.name, qPrintable(all.join(u'+')), qPrintable(all[left]))
+                    << e.source << shorter << false;
                 ++forged;
             }
         }
