@@ -210,6 +210,10 @@ int restoreChange(FileSystem &fs, const HistoryOptions &o, std::FILE *out, std::
     session.open(Program);
     const RestoreOutcome r = session.restore(o.id, o.collection);
     const RestorePlan &plan = r.plan;
+    // What opening the collection did to its journal is told even when nothing is restored.
+    if (r.result != RestoreOutcome::Result::Done)
+        if (const QString notice = session.history().takeNotice(); !notice.isEmpty())
+            say(err, notice);
     switch (r.result) {
     case RestoreOutcome::Result::Refused:
     case RestoreOutcome::Result::HistoryMoved:

@@ -469,8 +469,9 @@ int DataStore::openJournalFile(const Paths &where, const struct stat *data)
         m_journalNotice =
             QStringLiteral("%1 was larger than any journal (made sparse, or written by another program): %2, "
                            "and its first %3 bytes, all a journal holds, go on as the journal and history.")
-                .arg(journalName(), kept ? QStringLiteral("it is kept whole as %1").arg(aside)
-                                         : QStringLiteral("it could not be kept whole"))
+                .arg(journalName(),
+                     kept ? QStringLiteral("it is kept whole as %1/%2").arg(shownFolder(), aside)
+                          : QStringLiteral("it could not be kept whole"))
                 .arg(countText(JournalMaxSize));
     return 0;
 }

@@ -588,9 +588,9 @@ void RestoreTest::aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory_data()
         row("made sparse to 10 GB") << "sparse" << writer << qint64(10) * 1000 * 1000 * 1000
                                     << "Shelvex.Jnl was larger than any journal";
     }
-    QTest::newRow("made sparse to 15 TiB, its history damaged, store")
-        << "damaged"
-        << "store" << (qint64(15) << 40) << "Shelvex.Jnl was larger than any journal";
+    for (const char *writer : {"store", "tool"})
+        QTest::addRow("made sparse to 15 TiB, its history damaged, %s", writer)
+            << "damaged" << writer << (qint64(15) << 40) << "Shelvex.Jnl was larger than any journal";
 }
 
 // The journal of three changes, given a second name elsewhere or made sparse: history and
@@ -636,12 +636,15 @@ void RestoreTest::aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory()
     }
 
     QString notice;
+    // A restore is refused while the history is damaged, but the journal is taken over all the
+    // same when the collection is opened, and said.
+    const bool refused = writer == QLatin1String("tool") && journal == QLatin1String("damaged");
     if (writer == QLatin1String("tool")) {
         const Run restored = toolrun::runTool(words("restore 3"), ToolMemory);
         QCOMPARE(restored.status, QProcess::NormalExit);
-        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        QVERIFY2(restored.code == (refused ? 1 : 0), qPrintable(restored.err));
         notice = restored.err;
-        QCOMPARE(dataFile(), data + bytes(book(QStringLiteral("Book 3"))));
+        QCOMPARE(dataFile(), refused ? data : data + bytes(book(QStringLiteral("Book 3"))));
     } else {
         const int saved = testenv::inBoundedChild(64 << 20, 30, [] {
             Session s;
@@ -677,6 +680,8 @@ void RestoreTest::aJournalThatMayNotBeWrittenInPlaceKeepsItsHistory()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(made.size()), made);
     }
+    if (refused)
+        return;
     // The history goes on: the three changes and the new one, or after a damaged one set aside
     // (its 4 MiB at most), the new one alone.
     const Run after = toolrun::runTool({QStringLiteral("history")}, ToolMemory);

@@ -94,7 +94,7 @@ void ChangeHistoryWindowTest::aSaveOverAHostileJournalKeepsTheTypedBook_data()
     QTest::newRow("a journal made sparse to 10 GB")
         << "sparse 10000000000"
         << "^Shelvex\\.Jnl was larger than any journal \\(made sparse, or written by another program\\): it "
-           "is kept whole as Shelvex\\.Jnl\\.large-\\d{8}-\\d{6}, and its first 4,198,400 bytes, all a "
+           "is kept whole as .*Shelvex\\.Jnl\\.large-\\d{8}-\\d{6}, and its first 4,198,400 bytes, all a "
            "journal "
            "holds, go on as the journal and history\\.$"
         << 2;
