@@ -440,8 +440,8 @@ void HistoryWindow::undoSelected()
         tellDone(outcome, entry);
     else
         tellRefusal(outcome, entry);
-    lookAtCollection();
     reload();
+    lookAtCollection(); // the history as just read: it is not read again
     if (outcome.result == RestoreOutcome::Result::Done)
         select(outcome.entry);
 }

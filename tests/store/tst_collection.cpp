@@ -43,6 +43,7 @@ class CollectionTest : public QObject
 private slots:
     void initTestCase() { DataStore::ignoreFileSizeSignal(); }
     void lockHasOneHolderAtATime();
+    void aLookAtTheLockTakesNothing();
     void readOnly_data();
     void readOnly();
     void readOnlyMedium();
@@ -81,6 +82,33 @@ void CollectionTest::lockHasOneHolderAtATime()
 
     testenv::writeFile(LockFileName, "999999\nann\ndesk\nShelvex\n");
     QVERIFY(first.acquire(dir.path(), QStringLiteral("First")));
+}
+
+// A program that only looks learns who holds the lock, and never holds it itself: the holder
+// is named while it holds it, a lock file left behind or planted as a link names nobody.
+void CollectionTest::aLookAtTheLockTakesNothing()
+{
+    testenv::WorkDir dir;
+    QVERIFY(!CollectionLock::holderOf(dir.path()));
+    CollectionLock shelvex, other;
+    QVERIFY(shelvex.acquire(dir.path(), QStringLiteral("Shelvex")));
+    const std::optional<LockHolder> seen = CollectionLock::holderOf(dir.path());
+    QVERIFY(seen.has_value());
+    QCOMPARE(seen->program, QStringLiteral("Shelvex"));
+    QCOMPARE(seen->pid, qint64(::getpid()));
+    shelvex.release();
+    QVERIFY(!CollectionLock::holderOf(dir.path()));
+
+    testenv::writeFile(LockFileName, "999999\nann\ndesk\nShelvex\n"); // its holder was killed
+    QVERIFY(!CollectionLock::holderOf(dir.path()));
+    QVERIFY(other.acquire(dir.path(), QStringLiteral("Other"))); // the look left it free
+    other.release();
+
+    CollectionLock elsewhere;
+    QTemporaryDir away;
+    QVERIFY(elsewhere.acquire(away.path(), QStringLiteral("Shelvex")));
+    QVERIFY(QFile::link(away.filePath(LockFileName), LockFileName));
+    QVERIFY(!CollectionLock::holderOf(dir.path())); // a link is not followed
 }
 
 void CollectionTest::readOnly_data()
