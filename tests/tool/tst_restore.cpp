@@ -524,6 +524,8 @@ void RestoreTest::damageIsSetAsideByTheNextChange()
     QCOMPARE(soundLines(after), setAside ? 2 : listed + 2);
     QVERIFY2(after.out.startsWith(QStringLiteral("#%1  ").arg(setAside ? 2 : listed + 2)),
              qPrintable(after.out));
+    // Each import finished: nothing of it is left half-done.
+    QVERIFY(!QFile::exists(TempFileName) && !QFile::exists(QStringLiteral("Shelvex.Bak.new")));
 }
 
 // Until the next change, a sound entry of a damaged history is still restored, when no entry
