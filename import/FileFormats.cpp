@@ -393,6 +393,114 @@ std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &
     return {};
 }
 
+namespace {
+
+// The cells of a record up to its last that holds something, joined again with the separator
+// that cut them apart.
+QString joinedCells(const Table &table, const Table::Record &record, char separator)
+{
+    qsizetype last = record.size - 1;
+    while (last > 0 && table.cell(record, last).isEmpty())
+        --last;
+    QString line;
+    for (qsizetype c = 0; c <= last; ++c) {
+        if (c > 0)
+            line += QLatin1Char(separator);
+        line += table.cell(record, c);
+    }
+    return line;
+}
+
+// How many lines a text ends, as the reader counts them: at LF, CR LF, or a CR alone.
+int lineEnds(QStringView text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++n;
+    }
+    return n;
+}
+
+// The header's one cell, read with `outer`, or an empty text where it is not one cell so.
+QString headerCell(const QByteArray &firstLine, char outer)
+{
+    Table header;
+    if (readTable(firstLine, outer, header) || header.header.isEmpty() || header.header.front().isEmpty())
+        return {};
+    const bool wrapped = firstLine.startsWith('"') && firstLine.endsWith('"');
+    if (header.header.size() == 1 && !wrapped)
+        return {}; // unquoted, the header ends in the separator
+    for (qsizetype c = 1; c < header.header.size(); ++c) {
+        if (!header.header[c].isEmpty())
+            return {};
+    }
+    return header.header.front();
+}
+
+} // namespace
+
+Resaved readResaved(const QByteArray &utf8, char given, Table &table)
+{
+    Resaved found;
+    qsizetype end = 0;
+    while (end < utf8.size() && utf8[end] != '\n' && utf8[end] != '\r')
+        ++end;
+    const QByteArray firstLine = utf8.left(end);
+    const char last = firstLine.isEmpty() ? 0 : firstLine.back();
+    // Followed by the separator, the header tells it; wrapped whole, any the header lacks.
+    QByteArray outers;
+    if (last == ';' || last == '\t' || last == ',')
+        outers = QByteArray(1, last);
+    else if (firstLine.startsWith('"') && last == '"')
+        outers = given != 0 ? QByteArray(1, given) + ";\t," : QByteArray(";\t,");
+    for (const char outer : outers) {
+        const QString cell = headerCell(firstLine, outer);
+        if (cell.isEmpty())
+            continue;
+        const QByteArray inside = cell.toUtf8();
+        const char inner = given != 0 && given != outer ? given : guessDelimiter(inside);
+        Table innerHeader;
+        if (inner == outer || readTable(inside, inner, innerHeader) || innerHeader.header.size() < 2)
+            continue;
+        Table outside;
+        if (readTable(utf8, outer, outside))
+            continue;
+        // The rows as the file had them, each on the line it is on in the file.
+        QString text;
+        int at = 1;
+        bool placed = false;
+        auto place = [&](int line, const QString &row) {
+            if (placed) {
+                text += u'\n';
+                ++at;
+            }
+            for (; at < line; ++at)
+                text += u'\n';
+            text += row;
+            at += lineEnds(row);
+            placed = true;
+        };
+        place(outside.headerLine, cell);
+        for (const Table::Record &record : outside.rows)
+            place(record.line, joinedCells(outside, record, outer));
+        text += u'\n';
+        Table rows;
+        const std::optional<QString> bad = readTable(text.toUtf8(), inner, rows);
+        const qsizetype columns = innerHeader.header.size();
+        const bool fits = bad || rows.rows.empty() ||
+                          std::any_of(rows.rows.cbegin(), rows.rows.cend(),
+                                      [&](const Table::Record &r) { return r.size == columns; });
+        if (!fits)
+            continue;
+        found = {true, outer, inner, bad};
+        if (!bad)
+            table = std::move(rows);
+        return found;
+    }
+    return found;
+}
+
 QByteArray writeCsv(const std::vector<QStringList> &books)
 {
     QByteArray out = csvRow(columnNames() + QStringList{QString::fromLatin1(ExportMark)});

@@ -62,6 +62,23 @@ struct Table
 // A delimited file (UTF-8, no byte order mark) as its header and rows, or why it is not one.
 std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table);
 
+// A delimited file that a spreadsheet opened with a separator of its own (a locale's semicolon)
+// and saved again: each line became one cell, quoted where it held a double quote, and a line
+// that held the spreadsheet's separator was cut there into several cells, every other line
+// padded with empty cells to as many. Known by its shape: the header is one cell (unquoted and
+// followed by the separator, or wrapped whole in quotes) that reads as a header of its own,
+// with another separator, and a row's cells joined again read as a row of as many columns.
+struct Resaved
+{
+    bool found = false;
+    char outer = 0;               // the spreadsheet's separator
+    char inner = 0;               // the file's own
+    std::optional<QString> error; // found, but its rows as the file had them are not CSV
+};
+// The rows as the file had them into `table`, their lines the lines they are on; `given` is
+// the separator the user named (either), or 0.
+Resaved readResaved(const QByteArray &utf8, char given, Table &table);
+
 // One book of a JSON file as the text shows it: the line it starts on, and the first key that
 // it gives twice (QJsonDocument silently keeps the last value of such a key).
 struct ElementText

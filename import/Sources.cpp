@@ -702,25 +702,6 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     }
 }
 
-// A spreadsheet that wrapped every row in double quotes: each row is one cell holding the row.
-void unwrapRows(Table &table, char delimiter)
-{
-    if (table.header.size() != 1 || !table.header.front().contains(QLatin1Char(delimiter)))
-        return;
-    auto unwrapped = [&](QStringList cells) {
-        Table inner;
-        if (cells.size() == 1 && !readTable(cells.front().toUtf8(), delimiter, inner))
-            return inner.header;
-        return cells;
-    };
-    Table rows;
-    rows.headerLine = table.headerLine;
-    rows.header = unwrapped(table.header);
-    for (const Table::Record &r : table.rows)
-        rows.add(r.line, unwrapped(table.cells(r)));
-    table = std::move(rows);
-}
-
 // A source named wrongly would map the wrong columns, and leave the right ones out without a
 // word. Another program's export is refused (the tool then says what it reads as); a file that
 // is no program's known export is read as named, with a warning. False where it is refused.
@@ -894,22 +875,35 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
 
 void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
 {
-    file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
     file.delimited = true;
     Table table;
-    if (auto bad = readTable(utf8, file.delimiter, table)) {
-        file.errors.push_back({0, *bad, true});
+    const Resaved resaved = readResaved(utf8, o.delimiter, table);
+    if (resaved.found) {
+        file.delimiter = resaved.inner;
+    } else {
+        file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
+        if (auto bad = readTable(utf8, file.delimiter, table)) {
+            file.errors.push_back({0, *bad, true});
+            return;
+        }
+    }
+    if (resaved.error) {
+        file.errors.push_back({0,
+                               *resaved.error + QStringLiteral(" (read as a spreadsheet's copy, each line "
+                                                               "of the file in one cell)"),
+                               true});
         return;
     }
-    unwrapRows(table, file.delimiter);
     for (QString &name : table.header)
         name = name.trimmed();
     file.header = table.header;
     const SourceEntry &source = o.source == Source::Auto ? recogniseHeader(table.header) : entryOf(o.source);
     file.source = source.source;
-    const QString separated =
+    QString separated =
         QStringLiteral(" (%1-separated)")
             .arg(file.delimiter == '\t' ? QStringLiteral("tab") : delimiterName(file.delimiter));
+    if (resaved.found)
+        separated += QStringLiteral(", saved again by a spreadsheet with each line in one cell");
     if (source.mapping.byNames) {
         readShelvexTable(file, table, o);
         file.shape =

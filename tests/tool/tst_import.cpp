@@ -153,6 +153,16 @@ void ImportTest::sourceImports_data()
     QTest::newRow("Goodreads re-saved as Unicode text")
         << "goodreads-unicode-text.txt" << QStringList() << "a Goodreads export (tab-separated)" << goodreads
         << goodreadsSaid;
+    // Each line in one cell, a title and a review cut at the spreadsheet's semicolon.
+    QTest::newRow("Goodreads saved again by a spreadsheet, each line in one cell")
+        << "goodreads-resaved.csv" << QStringList()
+        << "a Goodreads export (comma-separated), saved again by a spreadsheet with each line in one cell"
+        << Books{{"Energy and Civilization: A History", "Vaclav Smil", "History", "", "", "2017", "568",
+                  "9780262035774", "MIT Press", "Dense, and rewarding.\r\nWorth the weight."},
+                 {"Solaris; a novel", "Stanislaw Lem", "Science Fiction", "", "", "2002", "204",
+                  "9780156027601", "Harvest"},
+                 {"Stoner", "John Williams", "To Read", "", "", "2006", "288", "", "NYRB Classics"}}
+        << QStringList{"line 4: Author \"Stanisław Lem\" stored as \"Stanislaw Lem\"", "imported 3 books"};
     QTest::newRow("StoryGraph")
         << "storygraph.csv" << QStringList() << "a StoryGraph export (comma-separated)"
         << Books{{"Piranesi", "Susanna Clarke", "Fantasy", "", "", "", "", "9781635575637", "",

@@ -28,6 +28,8 @@ private slots:
     void jsonIsKnownByItsKeys_data();
     void jsonIsKnownByItsKeys();
     void xmlWithAByteOrderMarkIsRead();
+    void aSpreadsheetsCopyReadsAsTheFile_data();
+    void aSpreadsheetsCopyReadsAsTheFile();
 };
 
 namespace {
@@ -83,6 +85,12 @@ void SourcesTest::mapping_data()
                                           "9780441013593", "Ace Books",
                                           "A classic.\n\nSpice, sand & worms.\nLent to Sam"})
                                << 5;
+    // Each line in one cell, a title and a review cut at the spreadsheet's semicolon.
+    QTest::newRow("Goodreads saved again by a spreadsheet")
+        << "goodreads-resaved.csv" << Source::Goodreads
+        << fields({"Energy and Civilization: A History", "Vaclav Smil", "History", "", "", "2017", "568",
+                   "9780262035774", "MIT Press", "Dense, and rewarding.\nWorth the weight."})
+        << 3;
     QTest::newRow("StoryGraph") << "storygraph.csv" << Source::StoryGraph
                                 << fields({"Piranesi", "Susanna Clarke", "Fantasy", "", "", "", "",
                                            "9781635575637", "", "Strange and lovely.\nRead it twice."})
@@ -246,6 +254,79 @@ void SourcesTest::xmlWithAByteOrderMarkIsRead()
         QCOMPARE(file.source, Source::Tellico);
         QCOMPARE(file.rows.size(), size_t(1));
         QCOMPARE(file.rows.front().fields, fields({"Dune", "Frank Herbert", "Science Fiction"}));
+    }
+}
+
+// A file a spreadsheet opened with a separator of its own and saved again, each line in one
+// cell: read as the file was, whatever the spreadsheet quoted, a line cut at its separator
+// joined again, on the lines the file has them.
+void SourcesTest::aSpreadsheetsCopyReadsAsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QStringList>>("rows"); // Title, Author, Category
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<char>("delimiter");
+    const QList<QStringList> two = {{"Dune", "Herbert, Frank", "SF"}, {"Emma", "Jane Austen", "Classics"}};
+    QTest::newRow("semicolons") << QByteArray(
+                                       "Title,Author,Category;\r\n\"Dune,\"\"Herbert, Frank\"\",SF\";\r\n"
+                                       "\"Emma,Jane Austen,\"\"Classics\"\"\";\r\n")
+                                << two << QList<int>{2, 3} << ',';
+    QTest::newRow("commas, the file's own separator a semicolon")
+        << QByteArray(
+               "Title;Author;Category,\n\"Dune;\"\"Herbert\",\" Frank\"\";SF\"\nEmma;Jane Austen;Classics,\n")
+        << two << QList<int>{2, 3} << ';';
+    QTest::newRow("tabs")
+        << QByteArray(
+               "Title,Author,Category\t\n\"Dune,\"\"Herbert, Frank\"\",SF\"\t\nEmma,Jane Austen,Classics\t\n")
+        << two << QList<int>{2, 3} << ',';
+    QTest::newRow("a title cut at the separator, in quotes")
+        << QByteArray("Title,Author,Category;\n\"\"\"Energy\";\" Civilization\"\",Vaclav Smil,History\"\n")
+        << QList<QStringList>{{"Energy; Civilization", "Vaclav Smil", "History"}} << QList<int>{2} << ',';
+    QTest::newRow("a title cut at the separator, a row without quotes")
+        << QByteArray("Title,Author,Category;;\nEnergy; Civilization; Again,Vaclav Smil,History\nEmma,Jane "
+                      "Austen,Classics;;\n")
+        << QList<QStringList>{{"Energy; Civilization; Again", "Vaclav Smil", "History"},
+                              {"Emma", "Jane Austen", "Classics"}}
+        << QList<int>{2, 3} << ',';
+    QTest::newRow("a review over two lines, each a row of the spreadsheet")
+        << QByteArray("Title,Author,Category,Comments;\n\"Dune,Frank Herbert,SF,\"\"A classic.\";\n\"Loved "
+                      "it.\"\"\";\nEmma,Jane Austen,Classics,;\n")
+        << QList<QStringList>{{"Dune", "Frank Herbert", "SF", "", "", "", "", "", "",
+                               "A classic.\nLoved it."},
+                              {"Emma", "Jane Austen", "Classics"}}
+        << QList<int>{2, 4} << ',';
+    QTest::newRow("the header wrapped too, no separator after")
+        << QByteArray(
+               "\"Title;Author;Category\"\r\n\"Dune;Herbert, Frank;SF\"\r\nEmma;Jane Austen;Classics\r\n")
+        << two << QList<int>{2, 3} << ';';
+    QTest::newRow("blank lines kept as the file's")
+        << QByteArray("Title,Author,Category;\n\n\"Dune,\"\"Herbert, Frank\"\",SF\";\n;\nEmma,Jane "
+                      "Austen,Classics;\n")
+        << two << QList<int>{3, 5} << ',';
+    // Not a spreadsheet's copy: a header in quotes cell by cell, or one ending in an empty column.
+    QTest::newRow("a header quoted cell by cell")
+        << QByteArray("\"Title\";\"Author\";\"Category\"\nDune;\"Herbert, Frank\";SF\n")
+        << QList<QStringList>{{"Dune", "Herbert, Frank", "SF"}} << QList<int>{2} << ';';
+}
+
+void SourcesTest::aSpreadsheetsCopyReadsAsTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QList<int>, lines);
+    QFETCH(char, delimiter);
+    const tool::SourceFile read = readAs(file);
+    QVERIFY2(read.errors.empty(), read.errors.empty() ? "" : qPrintable(read.errors.front().text));
+    QCOMPARE(read.source, Source::Shelvex);
+    QCOMPARE(read.delimiter, delimiter);
+    QCOMPARE(read.rows.size(), size_t(rows.size()));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QVERIFY2(read.rows[size_t(r)].refused.isEmpty(), qPrintable(read.rows[size_t(r)].refused));
+        QStringList expected = rows[r];
+        while (expected.size() < 10)
+            expected << QString();
+        QCOMPARE(read.rows[size_t(r)].fields, expected);
+        QCOMPARE(read.rows[size_t(r)].line, lines[r]);
     }
 }
 
