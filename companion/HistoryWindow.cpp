@@ -74,6 +74,7 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
                        .arg(shownFolder(files)));
     m_where->setObjectName(QStringLiteral("where"));
     m_where->setWordWrap(true);
+    m_where->setTextFormat(Qt::PlainText); // the folder's name as it is
 
     // What stops a change from being brought back: the history's state, the lock.
     m_notice = new QLabel;
@@ -81,6 +82,7 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
     m_busy = new QLabel;
     m_busy->setObjectName(QStringLiteral("busy"));
     for (QLabel *label : {m_notice, m_busy}) {
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFrameShape(QFrame::StyledPanel);
         label->setMargin(fontMetrics().height() / 3);
@@ -116,6 +118,7 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
     m_summary = new QLabel;
     m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setWordWrap(true);
+    m_summary->setTextFormat(Qt::PlainText); // a title such as "<b>Bold</b>" is shown as it is
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_fields = new QTableWidget(0, 3);
     m_fields->setObjectName(QStringLiteral("fields"));
@@ -132,6 +135,7 @@ HistoryWindow::HistoryWindow(const CollectionFiles &files, FileSystem &fs, QWidg
     m_outcome = new QLabel;
     m_outcome->setObjectName(QStringLiteral("outcome"));
     m_outcome->setWordWrap(true);
+    m_outcome->setTextFormat(Qt::PlainText);
     m_outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_outcome->hide();
 

@@ -206,6 +206,14 @@ void HistoryWindowTest::eachChangeIsUndoneByItsButton_data()
         << "Remove \"Germinal\" by Emile Zola, added on 3 January at 14:40, from the collection again?"
         << int(rt::vbYes) << before
         << "Removed \"Germinal\" by Emile Zola again; the collection holds 3 books.";
+    QTest::newRow("a book whose title reads as markup")
+        << "add markup"
+        << "added"
+        << "&Remove Again"
+        << "Remove \"<b>Bold</b> & Co\" by Emile Zola, added on 3 January at 14:40, from the collection "
+           "again?"
+        << int(rt::vbYes) << before
+        << "Removed \"<b>Bold</b> & Co\" by Emile Zola again; the collection holds 3 books.";
     QTest::newRow("an import")
         << "import"
         << "added by import"
@@ -236,6 +244,8 @@ void HistoryWindowTest::eachChangeIsUndoneByItsButton()
             shelvex.modify(2, QStringLiteral("Dune Messiah"));
         else if (change == QLatin1String("add"))
             shelvex.add(record(Zola));
+        else if (change == QLatin1String("add markup"))
+            shelvex.add(record({"<b>Bold</b> & Co", Zola.author, Zola.category}));
         else
             shelvex.import(bytes({Zola}));
     }
@@ -262,6 +272,8 @@ void HistoryWindowTest::eachChangeIsUndoneByItsButton()
     QCOMPARE(w.cell(0, 2), QStringLiteral("put back"));
     QCOMPARE(w.selectedRow(), 0);
     QCOMPARE(w.label("outcome"), outcome.arg(QDir::currentPath()));
+    for (const char *name : {"outcome", "summary"})
+        QCOMPARE(w.window.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
     QVERIFY2(w.label("summary").contains(QLatin1String("It undid change #1 of 3 January at 14:40.")),
              qPrintable(w.label("summary")));
 }
