@@ -22,6 +22,9 @@ constexpr Commands NoHelp = 0;
 
 // Takes the value given (empty for a flag) into the options: what is wrong with it, if anything.
 using Take = std::optional<QString> (*)(Options &o, const QString &value);
+// The value the options hold for it, as the command line would give it (empty for a flag that is
+// set); none where it is not given, or is as if it were not.
+using Give = std::optional<QString> (*)(const Options &o);
 
 // One option: all the command line knows of it.
 struct Option
@@ -31,6 +34,7 @@ struct Option
     const char *missing; // said when the value is not there (nullptr: "--name needs a value")
     Commands commands;   // the commands that take it (every one: each refuses it itself, if at all)
     Take take;
+    Give give;
     Commands helpIn;                // the commands whose --help lists it
     const char *help;               // its lines there, split by '\n'; or
     QString (*wrapped)() = nullptr; // words made elsewhere, put in lines as wide as the help
@@ -73,20 +77,77 @@ std::optional<QString> takeEncoding(Options &o, const QString &v)
     return {};
 }
 
+// --unstorable's words, in the order of Unstorable.
+const char *const UnstorableWords[] = {"refuse", "transliterate", "replace"};
+
 std::optional<QString> takeUnstorable(Options &o, const QString &v)
 {
-    if (v == QLatin1String("refuse"))
-        o.unstorable = Unstorable::Refuse;
-    else if (v == QLatin1String("transliterate"))
-        o.unstorable = Unstorable::Transliterate;
-    else if (v == QLatin1String("replace"))
-        o.unstorable = Unstorable::Replace;
-    else
-        return text("--unstorable is refuse, transliterate or replace");
-    return {};
+    for (int how = 0; how < int(std::size(UnstorableWords)); ++how) {
+        if (v == QLatin1String(UnstorableWords[how])) {
+            o.unstorable = Unstorable(how);
+            return {};
+        }
+    }
+    return text("--unstorable is refuse, transliterate or replace");
 }
 
 using Result = std::optional<QString>;
+using Given = std::optional<QString>;
+
+Given never(const Options &)
+{
+    return std::nullopt;
+}
+
+template <bool Options::*member> Given flagGiven(const Options &o)
+{
+    return o.*member ? Given(QString()) : std::nullopt;
+}
+
+template <QString Options::*member> Given textGiven(const Options &o)
+{
+    return (o.*member).isEmpty() ? std::nullopt : Given(o.*member);
+}
+
+Given encodingGiven(const Options &o)
+{
+    switch (o.read.encoding) {
+    case Encoding::Auto:
+        return std::nullopt;
+    case Encoding::Utf8:
+        return QStringLiteral("utf-8");
+    case Encoding::Windows1252:
+        return QStringLiteral("windows-1252");
+    case Encoding::Mixed:
+        return QStringLiteral("mixed");
+    }
+    return std::nullopt;
+}
+
+Given sourceGiven(const Options &o)
+{
+    for (const QString &name : sourceNames())
+        if (o.read.source != Source::Auto && sourceNamed(name) == o.read.source)
+            return name;
+    return std::nullopt;
+}
+
+Given delimiterGiven(const Options &o)
+{
+    if (o.read.delimiter == 0)
+        return std::nullopt;
+    return o.read.delimiter == '\t' ? QStringLiteral("tab") : QString(QLatin1Char(o.read.delimiter));
+}
+
+Given mapGiven(const Options &o)
+{
+    if (o.read.map.empty())
+        return std::nullopt;
+    QStringList pairs;
+    for (const ColumnFor &m : o.read.map)
+        pairs << columnNames()[m.field] + u'=' + m.column;
+    return pairs.join(u',');
+}
 
 // A flag: its member of Options set.
 template <bool Options::*member> Result flag(Options &o, const QString &)
@@ -110,8 +171,8 @@ template <QString Options::*member> Result trimmed(Options &o, const QString &va
 
 // The options, in the order each command's --help lists them.
 const Option AllOptions[] = {
-    {"--help", nullptr, nullptr, AnyCommand, flag<&Options::help>, NoHelp, ""},
-    {"-h", nullptr, nullptr, AnyCommand, flag<&Options::help>, NoHelp, ""},
+    {"--help", nullptr, nullptr, AnyCommand, flag<&Options::help>, never, NoHelp, ""},
+    {"-h", nullptr, nullptr, AnyCommand, flag<&Options::help>, never, NoHelp, ""},
     {"--data", "PATH", "--data needs the path of a data file", AnyCommand,
      [](Options &o, const QString &v) -> Result {
          if (v.isEmpty())
@@ -119,7 +180,7 @@ const Option AllOptions[] = {
          o.data = v;
          return {};
      },
-     NoHelp, ""},
+     textGiven<&Options::data>, NoHelp, ""},
     {"--from", "SOURCE", nullptr, only(Command::Import),
      [](Options &o, const QString &v) -> Result {
          const auto source = sourceNamed(v);
@@ -129,7 +190,7 @@ const Option AllOptions[] = {
          o.read.source = *source;
          return {};
      },
-     only(Command::Import), "", [] { return sourceChoices().join(QStringLiteral(", ")); }},
+     sourceGiven, only(Command::Import), "", [] { return sourceChoices().join(QStringLiteral(", ")); }},
     {"--format", "csv|json", "--format is csv or json", AnyCommand,
      [](Options &o, const QString &v) -> Result {
          if (v != QLatin1String("csv") && v != QLatin1String("json"))
@@ -137,8 +198,9 @@ const Option AllOptions[] = {
          o.format = v;
          return {};
      },
-     only(Command::Import), "the tool's own format, when FILE's name does not say"},
-    {"--encoding", "E", nullptr, only(Command::Import), takeEncoding, only(Command::Import),
+     textGiven<&Options::format>, only(Command::Import),
+     "the tool's own format, when FILE's name does not say"},
+    {"--encoding", "E", nullptr, only(Command::Import), takeEncoding, encodingGiven, only(Command::Import),
      "auto (UTF-8, or UTF-16 with a byte order mark), utf-8,\n"
      "windows-1252, or mixed (UTF-8, a byte that is not read as\n"
      "Windows-1252)"},
@@ -150,22 +212,29 @@ const Option AllOptions[] = {
          o.read.delimiter = d[0].toLatin1();
          return {};
      },
-     only(Command::Import), ", ; or tab (found from the header line otherwise)"},
-    {"--map", "F=COLUMN,...", nullptr, only(Command::Import), takeMap, only(Command::Import),
+     delimiterGiven, only(Command::Import), ", ; or tab (found from the header line otherwise)"},
+    {"--map", "F=COLUMN,...", nullptr, only(Command::Import), takeMap, mapGiven, only(Command::Import),
      "the column of FILE that holds field F"},
-    {"--ignore-unknown", nullptr, nullptr, only(Command::Import), ignoreUnknown, only(Command::Import),
-     "leaves out the columns no field is named for"},
-    {"--unstorable", "HOW", nullptr, only(Command::Import), takeUnstorable, only(Command::Import),
+    {"--ignore-unknown", nullptr, nullptr, only(Command::Import), ignoreUnknown,
+     [](const Options &o) { return o.read.ignoreUnknown ? Given(QString()) : std::nullopt; },
+     only(Command::Import), "leaves out the columns no field is named for"},
+    {"--unstorable", "HOW", nullptr, only(Command::Import), takeUnstorable,
+     [](const Options &o) {
+         return o.unstorable == Unstorable::Refuse ? std::nullopt
+                                                   : Given(QLatin1String(UnstorableWords[int(o.unstorable)]));
+     },
+     only(Command::Import),
      "what becomes of characters Windows-1252 cannot hold: refuse\n"
      "(the default), transliterate (to Latin letters through ICU;\n"
      "Han characters in their Chinese reading), or replace (\"?\")"},
-    {"--truncate", nullptr, nullptr, only(Command::Import), flag<&Options::truncate>, only(Command::Import),
+    {"--truncate", nullptr, nullptr, only(Command::Import), flag<&Options::truncate>,
+     flagGiven<&Options::truncate>, only(Command::Import),
      "cuts too long fields, at a word where one lies in the last\n"
      "fifth, and lists each cut"},
     {"--default-category", "T", nullptr, only(Command::Import), trimmed<&Options::defaultCategory>,
-     only(Command::Import), "fills a missing Category"},
+     textGiven<&Options::defaultCategory>, only(Command::Import), "fills a missing Category"},
     {"--default-author", "T", nullptr, only(Command::Import), trimmed<&Options::defaultAuthor>,
-     only(Command::Import), "fills a missing Author"},
+     textGiven<&Options::defaultAuthor>, only(Command::Import), "fills a missing Author"},
     {"--skip-bad", "FILE2", nullptr, only(Command::Import),
      [](Options &o, const QString &v) -> Result {
          if (v.isEmpty())
@@ -173,17 +242,27 @@ const Option AllOptions[] = {
          o.skipBad = v;
          return {};
      },
-     only(Command::Import),
+     textGiven<&Options::skipBad>, only(Command::Import),
      "imports the good rows and writes the refused ones, with a\n"
      "Reason column, to FILE2 (which must not exist)"},
     {"--skip-duplicates", nullptr, nullptr, only(Command::Import), flag<&Options::skipDuplicates>,
-     only(Command::Import),
+     flagGiven<&Options::skipDuplicates>, only(Command::Import),
      "leaves out books already in the collection (the same ISBN,\n"
      "or Title and Author ignoring case and spacing) or twice in FILE"},
-    {"--dry-run", nullptr, nullptr, only(Command::Import), flag<&Options::dryRun>, only(Command::Import),
-     "reports all of the above and writes nothing"},
-    {"--replace", nullptr, nullptr, only(Command::Import), flag<&Options::replace>, only(Command::Import),
-     "replaces the collection with the books of FILE"},
+    {"--dry-run", nullptr, nullptr, only(Command::Import), flag<&Options::dryRun>,
+     flagGiven<&Options::dryRun>, only(Command::Import), "reports all of the above and writes nothing"},
+    {"--replace", nullptr, nullptr, only(Command::Import), flag<&Options::replace>,
+     flagGiven<&Options::replace>, only(Command::Import), "replaces the collection with the books of FILE"},
+    {"--report", "REPORT", nullptr, only(Command::Import),
+     [](Options &o, const QString &v) -> Result {
+         if (v.isEmpty())
+             return text("--report needs the FILE to write the report to");
+         o.report = v;
+         return {};
+     },
+     textGiven<&Options::report>, only(Command::Import),
+     "writes every change, refusal and note in full to REPORT: line,\n"
+     "field, the text before and after"},
     {"--to", "goodreads", "--to is goodreads or shelvex", only(Command::Export),
      [](Options &o, const QString &v) -> Result {
          if (v != QLatin1String("goodreads") && v != QLatin1String("shelvex"))
@@ -191,19 +270,20 @@ const Option AllOptions[] = {
          o.toGoodreads = v == QLatin1String("goodreads");
          return {};
      },
+     [](const Options &o) { return o.toGoodreads ? Given(QStringLiteral("goodreads")) : std::nullopt; },
      only(Command::Export),
      "Goodreads' own export layout (its 24 columns), to move there: ISBN\n"
      "and ISBN13 in its =\"...\" guard, Category as one shelf (lower case,\n"
      "hyphens for spaces and commas), every book on the exclusive shelf\n"
      "to-read, Comments as the review. Volume and Edition have no column."},
-    {"--bom", nullptr, nullptr, only(Command::Export), flag<&Options::bom>, only(Command::Export),
-     "Starts the file with a UTF-8 byte order mark, for spreadsheets."},
+    {"--bom", nullptr, nullptr, only(Command::Export), flag<&Options::bom>, flagGiven<&Options::bom>,
+     only(Command::Export), "Starts the file with a UTF-8 byte order mark, for spreadsheets."},
     {"--since", "DATE", "--since needs a DATE (2026-12-24, or 2026-12-24T18:30)", only(Command::History),
      [](Options &o, const QString &v) -> Result {
          o.since = v;
          return {};
      },
-     NoHelp, ""},
+     [](const Options &o) { return o.since; }, NoHelp, ""},
     {"--book", "TEXT", "--book needs the TEXT to look for in Title and Author", only(Command::History),
      [](Options &o, const QString &v) -> Result {
          if (v.isEmpty())
@@ -211,8 +291,9 @@ const Option AllOptions[] = {
          o.book = v;
          return {};
      },
-     NoHelp, ""},
-    {"--collection", nullptr, nullptr, only(Command::Restore), flag<&Options::collection>, NoHelp, ""},
+     [](const Options &o) { return o.book; }, NoHelp, ""},
+    {"--collection", nullptr, nullptr, only(Command::Restore), flag<&Options::collection>,
+     flagGiven<&Options::collection>, NoHelp, ""},
 };
 
 // The option an argument gives ("--from", "--from=tellico"), if it is one. A flag takes no value.
@@ -304,6 +385,39 @@ std::optional<QString> misplacedOption(const Options &o, Command command)
             return QStringLiteral("%1 is an option of %2 only").arg(name, namesOf(option->commands, "and"));
     }
     return std::nullopt;
+}
+
+QStringList commandLine(Command command, const Options &o)
+{
+    QStringList global, words{commandName(command)};
+    for (const Option &option : AllOptions) {
+        const std::optional<QString> given = option.give(o);
+        if (!given)
+            continue;
+        // The usage puts --data before the command, as the collection all commands work on.
+        QStringList &to = qstrcmp(option.name, "--data") == 0 ? global : words;
+        to << QLatin1String(option.name);
+        if (option.value)
+            to << *given;
+    }
+    // A FILE that starts as an option does is one only after "--".
+    const bool ended = std::any_of(o.words.cbegin(), o.words.cend(), [](const QString &w) {
+        return w.startsWith(u'-') && w != QLatin1String("-");
+    });
+    return global + words + (ended ? QStringList{QStringLiteral("--")} : QStringList()) + o.words;
+}
+
+QString shellQuoted(const QString &word)
+{
+    const auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               QStringView(u"_-+=.,/:@%").contains(c);
+    };
+    if (!word.isEmpty() && std::all_of(word.cbegin(), word.cend(), plain))
+        return word;
+    QString quoted = word;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 QString helpLines(const QString &lead, const QString &text)

@@ -41,6 +41,7 @@ struct Options
     bool truncate = false;
     bool dryRun = false;
     bool skipDuplicates = false;
+    QString report; // --report FILE
     // export
     bool toGoodreads = false;
     bool bom = false;
@@ -59,6 +60,13 @@ struct Options
 std::optional<QString> parseArguments(const QStringList &arguments, Options &o);
 // "--replace is an option of import only": the first option given that `command` does not take.
 std::optional<QString> misplacedOption(const Options &o, Command command);
+// The words of a command line that asks for what `o` holds: --data before `command`, then its
+// other options in the table's order, each given the one way it can be, then the words (after
+// "--" where one starts as an option does). What it parses to is `o` again.
+QStringList commandLine(Command command, const Options &o);
+// `word` as a POSIX shell reads it back: as it is where it holds only letters, digits and
+// _-+=.,/:@%, else in single quotes (a quote in it as '\'').
+QString shellQuoted(const QString &word);
 // The words of `text` after `lead` as lines of the help, each further line indented as far as
 // the lead is long.
 QString helpLines(const QString &lead, const QString &text);

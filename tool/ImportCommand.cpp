@@ -22,104 +22,13 @@ namespace {
 constexpr int Done = 0;
 constexpr int Failed = 1;
 
-QString fieldsText(int n)
+// Whether a file is at `name`, or a link that leads nowhere.
+bool taken(const QString &name)
 {
-    return n == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(n);
-}
-
-QString quoted(const QString &text)
-{
-    if (!text.contains(u'\n'))
-        return QLatin1Char('"') % text % QLatin1Char('"');
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
-    return QLatin1Char('"') % shown % QLatin1Char('"');
-}
-
-QString problemText(const RowProblem &p)
-{
-    const QString name = p.field >= 0 ? columnNames()[p.field] : QString();
-    switch (p.kind) {
-    case RowProblem::NotRead:
-        return p.text;
-    case RowProblem::Missing:
-        return QStringLiteral("%1 is missing").arg(name);
-    case RowProblem::ControlCharacter:
-        return QStringLiteral("%1 holds a control character (%2)").arg(name, codePointText(p.codePoint));
-    case RowProblem::NotStorable:
-        return QStringLiteral("%1 holds \"%2\" (%3), which Shelvex cannot store")
-            .arg(name, p.codePoint == QChar::ReplacementCharacter ? QStringLiteral("?") : p.text,
-                 codePointText(p.codePoint));
-    case RowProblem::TooLong:
-        return (p.field == CommentsField
-                    ? QStringLiteral("%1 is longer than %2 characters (%3, a line break counting two)")
-                    : QStringLiteral("%1 is longer than %2 characters (%3)"))
-            .arg(name)
-            .arg(BookRecord::Widths[size_t(p.field)])
-            .arg(p.length);
-    }
-    return {};
-}
-
-// "has the same ISBN as book 3, "Dune" by Frank Herbert", "is also on line 12", ...
-QString sameText(const SameBook &same, const std::vector<Row> &rows)
-{
-    if (same.byIsbn && same.book > 0)
-        return QStringLiteral("has the same ISBN as book %1, %2 by %3")
-            .arg(same.book)
-            .arg(quoted(same.otherTitle), same.otherAuthor);
-    if (same.byIsbn)
-        return QStringLiteral("has the same ISBN as %1 by %2 on %3")
-            .arg(quoted(same.otherTitle), same.otherAuthor, rows[size_t(same.row)].place());
-    return same.book > 0 ? QStringLiteral("is already in the collection (book %1)").arg(same.book)
-                         : QStringLiteral("is also on %1").arg(rows[size_t(same.row)].place());
-}
-
-// One item of a row as the report says it (a refusal: its reason alone).
-QString itemText(const PlanItem &item, const std::vector<Row> &rows)
-{
-    const QString name = item.field >= 0 ? columnNames()[item.field] : QString();
-    const Row &row = rows[size_t(item.row)];
-    switch (item.kind) {
-    case PlanItem::Kind::Defaulted:
-        return QStringLiteral("%1: %2 is missing; stored as %3").arg(row.place(), name, quoted(item.after));
-    case PlanItem::Kind::MadeStorable:
-        return row.place() % QLatin1String(": ") % name % QLatin1Char(' ') % quoted(item.before) %
-               QLatin1String(" stored as ") % quoted(item.after);
-    case PlanItem::Kind::CutToWidth:
-        return row.place() % QLatin1String(": ") % name % QLatin1String(" cut from ") % quoted(item.before) %
-               QLatin1String(" to ") % quoted(item.after);
-    case PlanItem::Kind::Refused:
-        return problemText(item.problem);
-    case PlanItem::Kind::Duplicate:
-        return QStringLiteral("%1: %2 by %3 %4; %5")
-            .arg(row.place(), quoted(item.same.title), item.same.author, sameText(item.same, rows),
-                 item.same.leftOut ? QStringLiteral("left out (--skip-duplicates)")
-                                   : QStringLiteral("imported again (--skip-duplicates leaves it out)"));
-    case PlanItem::Kind::Note:
-    case PlanItem::Kind::UnusedColumn:
-        break; // said as the file is read
-    }
-    return {};
-}
-
-void sortByLine(std::vector<LineProblem> &lines)
-{
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const LineProblem &a, const LineProblem &b) { return a.line < b.line; });
+    return QFileInfo::exists(name) || QFileInfo(name).isSymLink();
 }
 
 } // namespace
-
-// The plan as the report's lines: what the import does to each row, and each refused row
-// with its reasons.
-struct ImportCommand::Worded
-{
-    std::vector<LineProblem> report;
-    std::vector<LineProblem> refusals; // by line
-    QStringList reasons;               // of each refused row, in the plan's order
-    bool unstorable = false;           // some row holds a character Shelvex cannot store
-};
 
 ImportCommand::ImportCommand(FileSystem &fs, std::FILE *err, ImportRequest request)
     : m_fs(fs), m_err(err), m_request(std::move(request)),
@@ -127,23 +36,16 @@ ImportCommand::ImportCommand(FileSystem &fs, std::FILE *err, ImportRequest reque
 {
 }
 
-// Each line so, written at once: an import's report can run to a line a book.
-void ImportCommand::sayEach(const std::vector<LineProblem> &lines)
+void ImportCommand::sayEach(const QStringList &lines)
 {
-    QString all;
-    qsizetype length = 0;
-    for (const LineProblem &line : lines)
-        length += Program.size() + line.text.size() + 3;
-    all.reserve(length);
-    for (const LineProblem &line : lines)
-        all += Program % QLatin1String(": ") % rt::terminalText(line.text) % QLatin1Char('\n');
-    print(m_err, all);
+    for (const QString &line : lines)
+        say(m_err, line);
 }
 
 bool ImportCommand::refusedFileFree()
 {
     const QString &kept = m_request.skipBad;
-    if (kept.isEmpty() || (!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink()))
+    if (kept.isEmpty() || !taken(kept))
         return true;
     say(m_err,
         QStringLiteral("%1 is there already, and --skip-bad does not write over it; nothing was written")
@@ -169,7 +71,8 @@ bool ImportCommand::read()
         say(m_err, QStringLiteral("nothing was written"));
         return false;
     }
-    say(m_err, QStringLiteral("reading %1 as %2").arg(m_source, file.shape));
+    m_reading = QStringLiteral("reading %1 as %2").arg(m_source, file.shape);
+    say(m_err, m_reading);
     for (const QString &note : file.notes)
         say(m_err, note);
     if (!file.leftBehind.isEmpty())
@@ -178,50 +81,17 @@ bool ImportCommand::read()
     return true;
 }
 
-ImportCommand::Worded ImportCommand::words(const ImportPlan &plan) const
-{
-    // Worded on every core: a large import's report has a line for most of its books.
-    const std::vector<Row> &rows = plan.file.rows;
-    std::vector<QString> texts(plan.items.size());
-    forEachInParallel(plan.items.size(), [&](size_t i) {
-        if (plan.items[i].row >= 0)
-            texts[i] = itemText(plan.items[i], rows);
-    });
-    Worded worded;
-    for (size_t i = 0; i < plan.items.size(); ++i) {
-        const PlanItem &item = plan.items[i];
-        if (item.row < 0)
-            continue;
-        if (item.kind != PlanItem::Kind::Refused) {
-            worded.report.push_back({item.line, std::move(texts[i])});
-            continue;
-        }
-        // A refused row's problems follow each other: one line says them all.
-        QString reason = std::move(texts[i]);
-        worded.unstorable |= item.problem.kind == RowProblem::NotStorable;
-        for (; i + 1 < plan.items.size() && plan.items[i + 1].row == item.row; ++i) {
-            reason += QStringLiteral("; ") + texts[i + 1];
-            worded.unstorable |= plan.items[i + 1].problem.kind == RowProblem::NotStorable;
-        }
-        worded.refusals.push_back(
-            {item.line, rows[size_t(item.row)].place() + QStringLiteral(": ") + reason});
-        worded.reasons << reason;
-    }
-    sortByLine(worded.refusals);
-    return worded;
-}
-
 int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<BookRecord> &collection,
                                 const QString &interrupted)
 {
     ImportPlan plan = planImport(std::move(m_read), collection, m_request.choices);
-    Worded worded = words(plan);
+    const GroupedReport grouped = groupedReport(plan, m_request.choices.options.unstorable, m_source);
     const bool skipping = m_request.choices.keepRefused;
     QStringList problems;
-    if (!skipping) {
-        for (const LineProblem &p : worded.refusals)
-            problems << p.text;
-    }
+    if (!skipping)
+        problems << grouped.refusals;
+    // What the options proposed can mend is only the rows refused.
+    const bool mendable = !problems.isEmpty() && !plan.holdsNoBooks() && interrupted.isEmpty();
     if (plan.holdsNoBooks())
         problems << QStringLiteral("%1 holds no books").arg(m_source);
     if (!interrupted.isEmpty())
@@ -230,23 +100,20 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
         problems << QStringLiteral("the collection would hold %1 books, more than the %2 Shelvex keeps")
                         .arg(plan.kept + plan.added)
                         .arg(MaxItems);
+    if (!writeReport(plan))
+        return Failed;
     if (!problems.isEmpty())
-        return refuse(plan, worded, problems);
+        return refuse(plan, grouped, problems, mendable);
 
-    // What the import does, row by row.
+    const QString kept = m_request.dryRun ? QStringLiteral("; refused, would be kept in ")
+                                          : QStringLiteral("; refused, kept in ");
+    QStringList said = grouped.changes;
     if (skipping) {
-        for (const LineProblem &p : worded.refusals)
-            worded.report.push_back(
-                {p.line, p.text +
-                             (m_request.dryRun ? QStringLiteral("; refused, would be kept in ")
-                                               : QStringLiteral("; refused, kept in ")) +
-                             m_request.skipBad});
+        for (const QString &line : grouped.refusals)
+            said << line + kept + m_request.skipBad;
     }
-    sortByLine(worded.report);
     if (m_request.dryRun) {
-        sayEach(worded.report);
-        for (const QString &line : summary(plan))
-            say(m_err, QStringLiteral("dry run: ") + line);
+        sayEach(said);
         const qsizetype refused = qsizetype(plan.refused.size());
         say(m_err,
             QStringLiteral("dry run: would import %1 from %2%3; nothing was written")
@@ -255,92 +122,113 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
         return Done;
     }
     // The refused rows are kept before the collection changes: a failure here loses nothing.
-    if (!keepRefused(plan, worded))
+    if (!keepRefused(plan)) {
+        sayEach(said);
         return Failed;
-    return write(plan, worded, session);
+    }
+    sayEach(said);
+    return write(plan, session);
 }
 
-int ImportCommand::refuse(const ImportPlan &plan, const Worded &worded, const QStringList &problems)
+bool ImportCommand::writeReport(const ImportPlan &plan)
 {
-    const bool skipping = m_request.choices.keepRefused;
-    if (m_request.dryRun) {
-        // A dry run shows the rest of what the import would do as well, row by row.
-        std::vector<LineProblem> rows = worded.report;
-        if (!skipping)
-            rows.insert(rows.end(), worded.refusals.begin(), worded.refusals.end());
-        sortByLine(rows);
-        sayEach(rows);
-        for (qsizetype p = skipping ? 0 : qsizetype(worded.refusals.size()); p < problems.size(); ++p)
-            say(m_err, problems[p]);
-    } else {
-        for (const QString &p : problems)
-            say(m_err, p);
+    const QString &path = m_request.report;
+    if (path.isEmpty())
+        return true;
+    if (const auto error = writeWhole(m_fs, path, fullReport(plan, {m_reading}))) {
+        say(m_err, QStringLiteral("cannot write %1: %2; nothing was written").arg(path, *error));
+        return false;
     }
-    if (!skipping && worded.unstorable)
-        say(m_err, QStringLiteral("--unstorable transliterate (or replace) makes such characters storable"));
+    return true;
+}
+
+int ImportCommand::refuse(const ImportPlan &plan, const GroupedReport &grouped, const QStringList &problems,
+                          bool proposing)
+{
+    // A dry run shows the rest of what the import would do as well.
+    if (m_request.dryRun)
+        sayEach(grouped.changes);
+    sayEach(problems);
     const qsizetype badRows = qsizetype(plan.refused.size());
-    if (badRows > 0 && !skipping)
-        say(m_err,
-            QStringLiteral("%1 of the %2 in %3 cannot be imported; nothing was written%4")
-                .arg(badRows)
-                .arg(booksText(qsizetype(plan.file.rows.size())), m_source,
-                     m_request.dryRun ? QString() : QStringLiteral(" (--skip-bad FILE imports the others)")));
+    if (badRows > 0 && !m_request.choices.keepRefused)
+        say(m_err, QStringLiteral("%1 of the %2 in %3 cannot be imported as they stand; nothing was written")
+                       .arg(badRows)
+                       .arg(booksText(qsizetype(plan.file.rows.size())), m_source));
     else
         say(m_err, QStringLiteral("nothing was written"));
+    if (proposing)
+        propose(plan);
     return Failed;
 }
 
-QStringList ImportCommand::summary(const ImportPlan &plan) const
+// The one command that imports every book some option can take: the user's own options and
+// those the refused rows need, and --skip-bad for the rows none can take. None where it would
+// import nothing, or more books than a collection keeps.
+void ImportCommand::propose(const ImportPlan &plan)
 {
-    const OptionSet &chosen = m_request.choices.options;
-    QStringList lines;
-    if (plan.changedFields > 0)
-        lines << QStringLiteral("--unstorable %1 changed %2 of %3")
-                     .arg(chosen.unstorable == Unstorable::Transliterate ? QStringLiteral("transliterate")
-                                                                         : QStringLiteral("replace"),
-                          fieldsText(plan.changedFields), booksText(plan.changedBooks));
-    if (plan.cutFields > 0)
-        lines << QStringLiteral("--truncate cut %1 of %2 to their width")
-                     .arg(fieldsText(plan.cutFields), booksText(plan.cutBooks));
-    if (plan.duplicates > 0)
-        lines << QStringLiteral("%1 already in the collection or twice in %2%3")
-                     .arg(booksText(plan.duplicates), m_source,
-                          m_request.choices.skipDuplicates ? QStringLiteral(", left out")
-                                                           : QStringLiteral(", imported all the same"));
-    return lines;
+    const qsizetype unfixable = qsizetype(plan.unfixable.size());
+    const qsizetype takes = plan.added + qsizetype(plan.refused.size()) - unfixable;
+    if (takes == 0 || plan.kept + takes > MaxItems)
+        return;
+    Options proposed = m_request.given;
+    proposed.truncate = plan.proposed.truncate;
+    proposed.unstorable = plan.proposed.unstorable;
+    proposed.defaultCategory = plan.proposed.defaultCategory;
+    proposed.defaultAuthor = plan.proposed.defaultAuthor;
+    if (unfixable > 0)
+        proposed.skipBad = refusedFileName();
+    QStringList words{Program};
+    for (const QString &word : commandLine(Command::Import, proposed))
+        words << shellQuoted(word);
+    say(m_err, unfixable == 0 ? QStringLiteral("all %1 come in with:").arg(booksText(takes))
+                              : QStringLiteral("%1 no option can take; the other %2 come in with this, "
+                                               "which keeps those in %3:")
+                                    .arg(booksText(unfixable))
+                                    .arg(takes)
+                                    .arg(proposed.skipBad));
+    print(m_err, rt::terminalText(words.join(u' ')) + u'\n');
 }
 
-bool ImportCommand::keepRefused(const ImportPlan &plan, const Worded &worded)
+// A name beside the user for the rows no option can take, that no file has yet:
+// "goodreads-refused.csv", "goodreads-refused-2.csv", ...
+QString ImportCommand::refusedFileName() const
+{
+    const QString base = m_request.file == QLatin1String("-")
+                             ? QStringLiteral("refused")
+                             : QFileInfo(m_request.file).completeBaseName() + QStringLiteral("-refused");
+    const QString suffix = m_read.file.delimited && m_read.file.delimiter == '\t' ? QStringLiteral(".tsv")
+                                                                                  : QStringLiteral(".csv");
+    QString name = base + suffix;
+    for (int n = 2; taken(name); ++n)
+        name = base + u'-' + QString::number(n) + suffix;
+    return name;
+}
+
+bool ImportCommand::keepRefused(const ImportPlan &plan)
 {
     if (!m_request.choices.keepRefused || plan.refused.empty())
         return true;
-    const QByteArray kept = refusedRowsFile(plan, worded.reasons);
+    const QByteArray kept = refusedRowsFile(plan, refusalReasons(plan));
     // On the disk before the collection changes, and never over a file put at its name meanwhile.
     if (const auto error = writeWhole(m_fs, m_request.skipBad, kept, Existing::Keep)) {
-        sayEach(worded.report);
         say(m_err, QStringLiteral("cannot write %1: %2; nothing was written").arg(m_request.skipBad, *error));
         return false;
     }
     return true;
 }
 
-int ImportCommand::write(ImportPlan &plan, Worded &worded, CollectionSession &session)
+int ImportCommand::write(ImportPlan &plan, CollectionSession &session)
 {
     ChangeHistory &history = session.history();
-    // The collection is written while the report is said and the plan is let go, on a thread
-    // of its own that alone uses the store meanwhile: at the end of a large import the disk's
-    // part takes about as long as the rest.
+    // The collection is written while the plan is let go, on a thread of its own that alone
+    // uses the store meanwhile: giving a large import's texts back takes about as long as the
+    // disk's part.
     const qsizetype added = plan.added, total = plan.kept + plan.added,
                     refused = qsizetype(plan.refused.size());
     Committed committed;
     std::thread writing;
     if (added > 0)
         writing = std::thread([&] { committed = commitImport(plan, m_request.choices, session); });
-    sayEach(worded.report);
-    // What the plan made goes now, on the threads, while the writing goes on: it uses the
-    // plan's records alone.
-    forEachInParallel(worded.report.size(), [&](size_t line) { worded.report[line].text = QString(); });
-    const QStringList said = summary(plan);
     letGo(plan);
     if (writing.joinable())
         writing.join();
@@ -357,8 +245,6 @@ int ImportCommand::write(ImportPlan &plan, Worded &worded, CollectionSession &se
             say(m_err, QStringLiteral("the books are in %1, but a crash now could still undo it").arg(data));
         }
     }
-    for (const QString &line : said)
-        say(m_err, line);
     if (m_request.choices.keepRefused && refused > 0)
         say(m_err, QStringLiteral("%1 refused, written to %2 with the reason for each")
                        .arg(booksText(refused), m_request.skipBad));

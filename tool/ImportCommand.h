@@ -3,7 +3,9 @@
 // shelvex-tool import: the import engine's stages, worded for the terminal. The command line
 // opens the collection; this reads the file, plans, says the plan and writes it.
 
+#include "CommandLine.h"
 #include "ImportEngine.h"
+#include "ImportReport.h"
 
 #include "FileSystem.h"
 
@@ -19,7 +21,9 @@ struct ImportRequest
     QString file; // "-": standard input
     ImportChoices choices;
     QString skipBad; // --skip-bad FILE, empty when not given
+    QString report;  // --report FILE, empty when not given
     bool dryRun = false;
+    Options given; // the command line as the user gave it, for the command a refusal proposes
 };
 
 class ImportCommand
@@ -39,19 +43,21 @@ public:
                      const QString &interrupted);
 
 private:
-    struct Worded;
-    Worded words(const ImportPlan &plan) const;
-    int refuse(const ImportPlan &plan, const Worded &worded, const QStringList &problems);
-    QStringList summary(const ImportPlan &plan) const;
-    bool keepRefused(const ImportPlan &plan, const Worded &worded);
-    int write(ImportPlan &plan, Worded &worded, CollectionSession &session);
+    int refuse(const ImportPlan &plan, const GroupedReport &grouped, const QStringList &problems,
+               bool proposing);
+    void propose(const ImportPlan &plan);
+    QString refusedFileName() const;
+    bool writeReport(const ImportPlan &plan);
+    bool keepRefused(const ImportPlan &plan);
+    int write(ImportPlan &plan, CollectionSession &session);
 
-    void sayEach(const std::vector<LineProblem> &lines);
+    void sayEach(const QStringList &lines);
 
     FileSystem &m_fs;
     std::FILE *m_err;
     ImportRequest m_request;
-    QString m_source; // the file as the report names it
+    QString m_source;  // the file as the report names it
+    QString m_reading; // "reading FILE as ...", the report's first line
     ImportRead m_read;
 };
 

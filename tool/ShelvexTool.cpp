@@ -345,7 +345,9 @@ ImportRequest importRequestOf(const Options &o)
     request.choices.keepRefused = !o.skipBad.isEmpty();
     request.choices.replace = o.replace;
     request.skipBad = o.skipBad;
+    request.report = o.report;
     request.dryRun = o.dryRun;
+    request.given = o;
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include "BookRecord.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct Run
     QString out;
     QString err;
     QProcess::ExitStatus status = QProcess::NormalExit;
+    QString report; // what an import's --report wrote, where it was asked for
 };
 
 // `addressSpace` (bytes; 0: none): the program's RLIMIT_AS, so that a run that would take more
@@ -38,14 +40,31 @@ inline Run runProgram(const QString &program, const QStringList &arguments,
     p.setWorkingDirectory(QDir::currentPath());
     p.start(program, arguments);
     p.waitForFinished(60000);
-    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-               QString::fromUtf8(p.readAllStandardError()), p.exitStatus()};
+    return Run{p.exitCode(),
+               QString::fromUtf8(p.readAllStandardOutput()),
+               QString::fromUtf8(p.readAllStandardError()),
+               p.exitStatus(),
+               {}};
 }
 
 inline Run runTool(const QStringList &arguments, qint64 addressSpace = 0)
 {
     return runProgram(QStringLiteral(TOOL_PATH), arguments, QProcessEnvironment::systemEnvironment(),
                       addressSpace);
+}
+
+// An import run with --report before its FILE (the last argument): every item in full.
+inline Run runReported(QStringList arguments)
+{
+    const QString name = QStringLiteral("report.txt");
+    arguments.insert(arguments.size() - 1, QStringLiteral("--report"));
+    arguments.insert(arguments.size() - 1, name);
+    Run r = runTool(arguments);
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly))
+        r.report = QString::fromUtf8(file.readAll());
+    file.remove();
+    return r;
 }
 
 inline QStringList args(std::initializer_list<const char *> list)

@@ -12,6 +12,7 @@
 #include "SameBooks.h"
 #include "ShelvexTool.h"
 #include "SourceEntries.h"
+#include "Terminal.h"
 #include "TestEnv.h"
 #include "TextEncoding.h"
 #include "ToolRun.h"
@@ -30,6 +31,7 @@
 using namespace shelvex;
 using namespace fixture;
 using namespace toolrun;
+using tool::booksText;
 
 namespace {
 
@@ -63,6 +65,22 @@ QByteArray utf16(const QString &text, bool littleEndian)
 const QStringList Migrating = {"import",   "--unstorable",     "transliterate", "--default-category",
                                "Unsorted", "--default-author", "Unknown"};
 
+// The last line of what a run said.
+QString lastLine(const QString &said)
+{
+    return said.trimmed().section(u'\n', -1);
+}
+
+// A command line as a user pastes it into a shell, in the current folder, shelvex-tool found on
+// the PATH.
+Run runInShell(const QString &line)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TOOL_PATH)).absolutePath() + u':' +
+                                           env.value(QStringLiteral("PATH")));
+    return runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, env);
+}
+
 void setOld(const QString &file)
 {
     QFile f(file);
@@ -85,6 +103,13 @@ private slots:
     void aWrongSourceSaysWhatTheFileIs_data();
     void aWrongSourceSaysWhatTheFileIs();
     void withoutOptionsEveryGapIsNamed();
+    void aRefusalProposesTheCommandThatImports_data();
+    void aRefusalProposesTheCommandThatImports();
+    void nothingIsProposedWhereNothingCouldBeImported();
+    void theReportTellsEachKindOnce();
+    void reportFileHoldsEveryItem();
+    void reportFileIsWrittenSafely_data();
+    void reportFileIsWrittenSafely();
     void encodings_data();
     void encodings();
     void unknownColumnsAtOnce_data();
@@ -141,7 +166,9 @@ void ImportTest::sourceImports_data()
         "line 4: Author \"Karel Čapek\" stored as \"Karel Capek\"",
         "line 5: Category is missing; stored as \"Unsorted\"",
         "line 6: Title \"ノルウェイの森\" stored as \"noruu~eino sen\"",
-        "--unstorable transliterate changed 6 fields of 3 books",
+        "characters Windows-1252 lacks transliterated: 3 books (Title 2, Author 3, Publisher 1; lines 4, 5, "
+        "6)\n",
+        "missing, filled with the default: 1 book (Category 1; line 5)\n",
         "not imported, as Shelvex's record has no field for them: Book Id, "
         "Author l-f, My Rating, Average Rating, Binding, Date Read, Date Added, "
         "Bookshelves with positions, Read Count, Owned Copies\n",
@@ -226,12 +253,13 @@ void ImportTest::sourceImports()
     QFETCH(Books, books);
     QFETCH(QStringList, said);
     testenv::WorkDir dir;
-    const Run r = runTool(Migrating + extra + QStringList{sourceFile(file)});
+    const Run r = runReported(Migrating + extra + QStringList{sourceFile(file)});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("reading %1 as %2\n").arg(sourceFile(file), shape)),
              qPrintable(r.err));
+    // A line of the file is named in the report, a kind of change on the terminal.
     for (const QString &s : said)
-        QVERIFY2(r.err.contains(s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(s) || r.report.contains(s), qPrintable(r.err + r.report));
     QCOMPARE(dataFile(), bytesOf(books));
 }
 
@@ -290,15 +318,268 @@ void ImportTest::withoutOptionsEveryGapIsNamed()
     testenv::WorkDir dir;
     const QByteArray before = bytes(numberedBooks(2));
     writeDataFile(before);
-    const Run r = runTool({QStringLiteral("import"), sourceFile(QStringLiteral("goodreads.csv"))});
+    const Run r = runReported({QStringLiteral("import"), sourceFile(QStringLiteral("goodreads.csv"))});
     QCOMPARE(r.code, 1);
     for (const char *s :
-         {"line 4: Author holds \"Č\" (U+010C), which Shelvex cannot store\n",
-          "line 5: Title holds \"Ἰ\" (U+1F38), which Shelvex cannot store; Author holds \"Ὅ\" (U+1F4D), "
-          "which Shelvex cannot store; Category is missing\n",
-          "--unstorable transliterate (or replace) makes such characters storable", "3 of the 5 books in"})
+         {"a field missing: 1 book (Category 1; line 5)\n",
+          "characters Shelvex cannot store: 3 books (Title 2, Author 3, Publisher 1; lines 4, 5, "
+          "6); the first: Author holds \"Č\" (U+010C), which Shelvex cannot store\n",
+          "3 of the 5 books in"})
         QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
+    QVERIFY2(
+        r.err.endsWith(QStringLiteral("\nshelvex-tool import --unstorable transliterate --default-category "
+                                      "Other --report report.txt ") +
+                       sourceFile(QStringLiteral("goodreads.csv")) + u'\n'),
+        qPrintable(r.err));
+    for (const char *s :
+         {"line 4: refused, Author holds \"Č\" (U+010C), which Shelvex cannot store (Author \"Karel "
+          "Čapek\")\n",
+          "line 5: refused, Title holds \"Ἰ\" (U+1F38), which Shelvex cannot store (Title \"Ἰλιάς\"); Author "
+          "holds "
+          "\"Ὅ\" (U+1F4D), which Shelvex cannot store (Author \"Ὅμηρος\"); Category is missing\n"})
+        QVERIFY2(r.report.contains(QString::fromUtf8(s)), qPrintable(r.report));
     QCOMPARE(dataFile(), before);
+}
+
+// For each kind of refusal, the last line is one command that takes the file: its dry run and
+// then the command itself import, into the collection the user named, as the user asked.
+void ImportTest::aRefusalProposesTheCommandThatImports_data()
+{
+    QTest::addColumn<QByteArray>("rows"); // under Title,Author,Category,Comments
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("proposed"); // the options between "import" and the file
+    QTest::addColumn<int>("added");        // books the proposed command adds
+    QTest::addColumn<int>("keptOut");      // rows it keeps in --skip-bad's file
+    const QStringList none;
+    QTest::newRow("characters Windows-1252 lacks") << QByteArray("Война и мир,Лев Толстой,Classics,\n")
+                                                   << none << "--unstorable transliterate" << 1 << 0;
+    QTest::newRow("too long") << QByteArray(QByteArray(60, 't') + ",A,C,\n") << none << "--truncate" << 1
+                              << 0;
+    QTest::newRow("no category") << QByteArray("T,A,,\n") << none << "--default-category Other" << 1 << 0;
+    QTest::newRow("no author") << QByteArray("T,,C,\n") << none << "--default-author Unknown" << 1 << 0;
+    QTest::newRow("each of them, in the man page's order")
+        << QByteArray("Ἰλιάς,,,\nT,A,C," + QByteArray(300, 'c') + "\n") << none
+        << "--unstorable transliterate --truncate --default-category Other --default-author Unknown" << 2
+        << 0;
+    QTest::newRow("the user's options kept, a data file to quote")
+        << QByteArray("T,A,,\n")
+        << QStringList{"--data", "my books/Shelvex.Dat", "--replace", "--skip-duplicates", "--delimiter", ","}
+        << "--delimiter , --default-category Other --skip-duplicates --replace" << 1 << 0;
+    QTest::newRow("a row no option can take")
+        << QByteArray("T,A,,\nBell\x07,A,C,\nU,A,C,\n") << none
+        << "--default-category Other --skip-bad 'it'\\''s mine-refused.csv'" << 2 << 1;
+}
+
+void ImportTest::aRefusalProposesTheCommandThatImports()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, given);
+    QFETCH(QString, proposed);
+    QFETCH(int, added);
+    QFETCH(int, keptOut);
+    testenv::WorkDir dir;
+    const QString data = given.contains(QStringLiteral("--data")) ? QStringLiteral("my books/Shelvex.Dat")
+                                                                  : QStringLiteral("Shelvex.Dat");
+    QVERIFY(QDir().mkpath(QFileInfo(data).path()));
+    const QByteArray before = bytes({Hobbit});
+    testenv::writeFile(data, before);
+    const QString file = QStringLiteral("it's mine.csv");
+    testenv::writeFile(file, "Title,Author,Category,Comments\n" + rows);
+    const Run r = runTool(QStringList{"import"} + given + QStringList{file});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(testenv::readFile(data), before);
+    const QString line = lastLine(r.err);
+    const QString dataWords =
+        data == QLatin1String("Shelvex.Dat") ? QString() : "--data 'my books/Shelvex.Dat' ";
+    QCOMPARE(line, QStringLiteral("shelvex-tool %1import %2 'it'\\''s mine.csv'").arg(dataWords, proposed));
+    if (keptOut > 0)
+        QVERIFY2(r.err.contains(
+                     QStringLiteral("%1 no option can take; the other %2 come in with this, which keeps "
+                                    "those in it's mine-refused.csv:\n")
+                         .arg(booksText(keptOut))
+                         .arg(added)),
+                 qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(QStringLiteral("all %1 come in with:\n").arg(booksText(added))),
+                 qPrintable(r.err));
+
+    const Run dry = runInShell(line + QStringLiteral(" --dry-run"));
+    QVERIFY2(dry.code == 0, qPrintable(dry.err));
+    QCOMPARE(testenv::readFile(data), before);
+    const Run done = runInShell(line);
+    QVERIFY2(done.code == 0, qPrintable(done.err));
+    const QByteArray now = testenv::readFile(data);
+    const bool replaced = given.contains(QStringLiteral("--replace"));
+    QCOMPARE(now.size(), qsizetype((added + (replaced ? 0 : 1)) * RecordLength));
+    QCOMPARE(now.startsWith(before), !replaced);
+    if (keptOut > 0)
+        QCOMPARE(testenv::readFile(QStringLiteral("it's mine-refused.csv")).count('\n'), keptOut + 1);
+}
+
+// Nothing is proposed where no book could come in: every row is one no option can take.
+void ImportTest::nothingIsProposedWhereNothingCouldBeImported()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\n,A,C\nT\x01,A,C\n");
+    const Run r = runTool(args({"import", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(lastLine(r.err),
+             QStringLiteral("shelvex-tool: 2 of the 2 books in in.csv cannot be imported as they "
+                            "stand; nothing was written"));
+    QVERIFY(!dataFileExists());
+}
+
+// 500 rows with gaps of every kind: a line for each kind, with its count, its fields and the
+// first lines; never a line a book.
+void ImportTest::theReportTellsEachKindOnce()
+{
+    testenv::WorkDir dir;
+    QByteArray csv = "Title,Author,Category,Comments\n";
+    int noCategory = 0, cyrillic = 0, longComments = 0, control = 0;
+    QList<int> noCategoryLines, cyrillicLines, longLines, controlLines;
+    for (int r = 0; r < 500; ++r) {
+        const int line = r + 2;
+        const QByteArray n = QByteArray::number(r);
+        QByteArray title = "Book " + n, category = "Fiction", comments;
+        if (r % 7 == 3) {
+            category.clear();
+            ++noCategory;
+            noCategoryLines << line;
+        }
+        if (r % 11 == 5) {
+            title = "Книга " + n;
+            ++cyrillic;
+            cyrillicLines << line;
+        }
+        if (r % 13 == 0) {
+            comments = QByteArray(300, 'c');
+            ++longComments;
+            longLines << line;
+        }
+        if (r % 100 == 42) {
+            title += '\x01';
+            ++control;
+            controlLines << line;
+        }
+        csv += title + ",Author " + n + "," + category + "," + comments + "\n";
+    }
+    testenv::writeFile(QStringLiteral("in.csv"), csv);
+    const auto first = [](const QList<int> &lines) {
+        return QStringLiteral("lines %1, %2, %3, ...").arg(lines[0]).arg(lines[1]).arg(lines[2]);
+    };
+    const Run r = runTool(args({"import", "--dry-run", "--unstorable", "transliterate", "--truncate",
+                                "--default-category", "Later", "--skip-bad", "bad.csv", "in.csv"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    // The refused rows are left out of the other kinds' counts: they are never imported.
+    const auto notRefused = [&](const QList<int> &lines) {
+        qsizetype n = 0;
+        for (int line : lines)
+            n += controlLines.contains(line) ? 0 : 1;
+        return n;
+    };
+    for (const QString &s : {
+             QStringLiteral("missing, filled with the default: %1 (Category %2; %3)\n")
+                 .arg(booksText(notRefused(noCategoryLines)))
+                 .arg(notRefused(noCategoryLines))
+                 .arg(first(noCategoryLines)),
+             QStringLiteral("characters Windows-1252 lacks transliterated: %1 (Title %2; %3)\n")
+                 .arg(booksText(notRefused(cyrillicLines)))
+                 .arg(notRefused(cyrillicLines))
+                 .arg(first(cyrillicLines)),
+             QStringLiteral("cut to width: %1 (Comments %2; %3)\n")
+                 .arg(booksText(notRefused(longLines)))
+                 .arg(notRefused(longLines))
+                 .arg(first(longLines)),
+             QStringLiteral(
+                 "a control character: %1 (Title %2; %3); the first: Title holds a control character "
+                 "(U+0001); refused, would be kept in bad.csv\n")
+                 .arg(booksText(control))
+                 .arg(control)
+                 .arg(first(controlLines)),
+         })
+        QVERIFY2(r.err.contains(s), qPrintable(s + u'\n' + r.err));
+    QCOMPARE(r.err.count(u'\n'), 6); // read as, the four kinds and the dry run's last line
+    QVERIFY(noCategory > 50 && cyrillic > 40 && longComments > 30 && control == 5);
+}
+
+void ImportTest::reportFileHoldsEveryItem()
+{
+    testenv::WorkDir dir;
+    writeDataFile({Hobbit});
+    const QString comments = QString(200, u'a') + QStringLiteral(" Łódź ") + QString(200, u'b');
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category,Comments\n"
+                                                 "Zoë,Jane,,\n" +
+                                                     QStringLiteral("Long,A,C,%1\n").arg(comments).toUtf8() +
+                                                     "The Hobbit,\"Tolkien, J.R.R.\",Fantasy,\n"
+                                                     "Bell\x07,A,C,\n");
+    const Run r = runTool(args({"import", "--unstorable", "transliterate", "--truncate", "--default-category",
+                                "Later", "--report", "report.txt", "in.csv"}));
+    QCOMPARE(r.code, 1);
+    const QString report = QString::fromUtf8(testenv::readFile(QStringLiteral("report.txt")));
+    // Every item, in the file's order; the long Comments around what changed, on each side.
+    const QString a24 = QString(24, u'a'), b24 = QString(24, u'b'), a20 = QString(20, u'a');
+    QCOMPARE(report, QStringLiteral(
+                         "reading in.csv as a CSV file (comma-separated)\n"
+                         "line 2: Category is missing; stored as \"Later\"\n"
+                         "line 3: Comments \"…%1 Łódź %2…\" stored as \"…%1 Lódz %2…\"\n"
+                         "line 3: Comments cut from \"…%3 Lódz %4…\" to \"…%3 Lódz\"\n"
+                         "line 4: \"The Hobbit\" by Tolkien, J.R.R. is already in the collection (book 1); "
+                         "imported again (--skip-duplicates leaves it out)\n"
+                         "line 5: refused, Title holds a control character (U+0007)\n")
+                         .arg(a24, b24, a20, QString(49, u'b')));
+}
+
+// The report is written whole, synced and never through a link, before the collection changes;
+// a report that cannot be written stops the import with nothing written.
+void ImportTest::reportFileIsWrittenSafely_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a link at its name") << "link"
+                                        << "symbolic link";
+    QTest::newRow("the sync fails") << "sync"
+                                    << "Input/output error";
+    QTest::newRow("an earlier report") << "earlier"
+                                       << "";
+}
+
+void ImportTest::reportFileIsWrittenSafely()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, said);
+    testenv::WorkDir dir;
+    const QByteArray before = bytes({Hobbit});
+    writeDataFile(before);
+    testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category\r\nEmma,Jane Austen,Classics\r\n");
+    FaultyFileSystem fs;
+    if (trouble == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("elsewhere.txt"), QStringLiteral("report.txt")));
+    else if (trouble == QLatin1String("sync"))
+        fs.failCall(FaultyFileSystem::Op::Sync, 1, EIO); // the first: the collection is written after
+    else
+        testenv::writeFile(QStringLiteral("report.txt"),
+                           "an older report, longer than the new one will be...");
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    const int code = tool::run(args({"import", "--report", "report.txt", "in.csv"}), fs, out, err);
+    std::rewind(err);
+    QByteArray told(4096, '\0');
+    told.truncate(qsizetype(std::fread(told.data(), 1, size_t(told.size()), err)));
+    std::fclose(out);
+    std::fclose(err);
+    if (said.isEmpty()) {
+        QCOMPARE(code, 0);
+        QCOMPARE(testenv::readFile(QStringLiteral("report.txt")),
+                 QByteArray("reading in.csv as a CSV file (comma-separated)\n"));
+        QCOMPARE(dataFile().size(), 2LL * RecordLength);
+        return;
+    }
+    QCOMPARE(code, 1);
+    QVERIFY2(told.contains("shelvex-tool: cannot write report.txt: "), told.constData());
+    QVERIFY2(told.contains(said.toUtf8()), told.constData());
+    QVERIFY2(told.endsWith("; nothing was written\n"), told.constData());
+    QCOMPARE(dataFile(), before);
+    QVERIFY(!exists(QStringLiteral("elsewhere.txt")));
+    QCOMPARE(QDir().entryList({QStringLiteral("report.txt.*")}), QStringList());
 }
 
 void ImportTest::encodings_data()
@@ -343,7 +624,7 @@ void ImportTest::encodings_data()
                                         << "(semicolon-separated)";
     QTest::newRow("emoji refused by its code point")
         << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80,A,C\r\n") << QStringList() << ""
-        << "line 2: Title holds \"\U0001F680\" (U+1F680), which Shelvex cannot store";
+        << "line 2: refused, Title holds \"\U0001F680\" (U+1F680), which Shelvex cannot store";
     QTest::newRow("emoji replaced by one ?")
         << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80!,A,C\r\n")
         << QStringList{"--unstorable", "replace"} << "Rocket ?!"
@@ -354,7 +635,7 @@ void ImportTest::encodings_data()
         << "";
     QTest::newRow("replace") << QByteArray("Title,Author,Category\r\nSnow \xE2\x98\x83 Łódź,A,C\r\n")
                              << QStringList{"--unstorable", "replace"} << "Snow ? ?ód?"
-                             << "--unstorable replace changed 1 field of 1 book";
+                             << "characters Windows-1252 lacks replaced by \"?\": 1 book (Title 1; line 2)";
     QTest::newRow("Windows-1252's own letters stay")
         << QByteArray("Title,Author,Category\r\nŠťastný Œdipe é,A,C\r\n")
         << QStringList{"--unstorable", "transliterate"} << "Štastný Œdipe é"
@@ -375,10 +656,10 @@ void ImportTest::encodings_data()
         << "";
     QTest::newRow("a mark no Windows-1252 letter composes with still refused")
         << QByteArray("Title,Author,Category\r\nq\xCC\x81,A,C\r\n") << QStringList() << ""
-        << "line 2: Title holds \"\u0301\" (U+0301), which Shelvex cannot store";
+        << "line 2: refused, Title holds \"\u0301\" (U+0301), which Shelvex cannot store";
     QTest::newRow("refuse is the default")
         << QByteArray("Title,Author,Category\r\nВойна,A,C\r\n") << QStringList{"--unstorable", "refuse"} << ""
-        << "line 2: Title holds \"В\" (U+0412), which Shelvex cannot store";
+        << "line 2: refused, Title holds \"В\" (U+0412), which Shelvex cannot store";
 }
 
 void ImportTest::encodings()
@@ -389,8 +670,8 @@ void ImportTest::encodings()
     QFETCH(QString, said);
     testenv::WorkDir dir;
     testenv::writeFile(QStringLiteral("in.csv"), file);
-    const Run r = runTool(QStringList{"import"} + extra + QStringList{"in.csv"});
-    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    const Run r = runReported(QStringList{"import"} + extra + QStringList{"in.csv"});
+    QVERIFY2(r.err.contains(said) || r.report.contains(said), qPrintable(r.err + r.report));
     if (title.isEmpty()) {
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("nothing was written")));
@@ -463,13 +744,10 @@ void ImportTest::dryRunWritesNothing()
                                 "--skip-bad", "bad.csv", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     for (const char *s :
-         {"line 2: \"dune\" by FRANK HERBERT is already in the collection (book 1); imported again",
-          "line 3: Title cut from \"A title that is far too long for the field it goes in\" to \"A title "
-          "that is far "
-          "too long for the field it goes\"",
-          "line 4: Title \"Ἰλιάς\" stored as \"Ilias\"",
-          "line 5: Category is missing; refused, would be kept in bad.csv",
-          "dry run: --truncate cut 1 field of 1 book to their width",
+         {"already in the collection: 1 book (the same Title and Author 1; line 2), imported all the same",
+          "cut to width: 1 book (Title 1; line 3)\n",
+          "characters Windows-1252 lacks transliterated: 1 book (Title 1, Author 1; line 4)\n",
+          "a field missing: 1 book (Category 1; line 5); refused, would be kept in bad.csv\n",
           "dry run: would import 3 books from in.csv and refuse 1 book; nothing was written"})
         QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
     QCOMPARE(dataFile(), before);
@@ -482,9 +760,12 @@ void ImportTest::dryRunWritesNothing()
     const Run refused = runTool(args({"import", "--dry-run", "--truncate", "in.csv"}));
     QCOMPARE(refused.code, 1);
     for (const char *s :
-         {"line 2: \"dune\" by FRANK HERBERT is already in the collection (book 1)", "line 3: Title cut from",
-          "line 4: Title holds \"Ἰ\"", "line 5: Category is missing\n",
-          "2 of the 4 books in in.csv cannot be imported; nothing was written"})
+         {"already in the collection: 1 book", "cut to width: 1 book (Title 1; line 3)\n",
+          "characters Shelvex cannot store: 1 book (Title 1, Author 1; line 4); the first: Title holds \"Ἰ\"",
+          "a field missing: 1 book (Category 1; line 5)\n",
+          "2 of the 4 books in in.csv cannot be imported as they stand; nothing was written\n",
+          "all 4 books come in with:\nshelvex-tool import --unstorable transliterate --truncate "
+          "--default-category Other --dry-run in.csv\n"})
         QVERIFY2(refused.err.contains(QString::fromUtf8(s)), qPrintable(refused.err));
     QCOMPARE(dataFile(), before);
     QCOMPARE(QFileInfo(QStringLiteral("Shelvex.Dat")).lastModified(), mtime);
@@ -646,7 +927,7 @@ void ImportTest::duplicates()
                                                  "Emma (Penguin),J. Austen,Classics,0141439580\r\n"
                                                  "Emma again,Austen,Classics,0-14-143958-0\r\n");
     writeDataFile(before);
-    Run r = runTool(args({"import", "in.csv"}));
+    Run r = runReported(args({"import", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     for (const char *s :
          {"line 2: \"DUNE\" by Frank  Herbert is already in the collection (book 1); imported again "
@@ -656,16 +937,25 @@ void ImportTest::duplicates()
           "imported again",
           "line 5: \"emma\" by jane austen is also on line 4",
           "line 7: \"Emma again\" by Austen has the same ISBN as \"Emma (Penguin)\" by J. Austen on line 6; "
-          "imported again",
-          "4 books already in the collection or twice in in.csv, imported all the same", "imported 6 books"})
+          "imported again"})
+        QVERIFY2(r.report.contains(QString::fromUtf8(s)), qPrintable(r.report));
+    QVERIFY(!r.report.contains(QStringLiteral("line 4: \"Emma\"")));
+    for (const char *s :
+         {"already in the collection: 2 books (the same ISBN 1, the same Title and Author 1; "
+          "lines 2, 3), imported all the same (--skip-duplicates leaves them out)\n",
+          "twice in in.csv: 2 books (the same ISBN 1, the same Title and Author 1; lines 5, 7), "
+          "imported all the same (--skip-duplicates leaves them out)\n",
+          "imported 6 books"})
         QVERIFY2(r.err.contains(QString::fromUtf8(s)), qPrintable(r.err));
-    QVERIFY(!r.err.contains(QStringLiteral("line 4: \"Emma\"")));
     QCOMPARE(dataFile().size(), 7LL * RecordLength);
 
     writeDataFile(before);
     r = runTool(args({"import", "--skip-duplicates", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY(r.err.contains(QStringLiteral("is also on line 4; left out (--skip-duplicates)")));
+    QVERIFY2(r.err.contains(
+                 QStringLiteral("twice in in.csv: 2 books (the same ISBN 1, the same Title and Author 1; "
+                                "lines 5, 7), left out (--skip-duplicates)\n")),
+             qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("imported 2 books from in.csv")));
     QCOMPARE(dataFile(),
              before + bytes(std::vector<BookRecord>{
@@ -785,7 +1075,7 @@ void ImportTest::aLargeFileReadsAsItWhole_data()
                           << QStringLiteral("imported 3000 books");
     QTest::newRow("a control character deep in")
         << 2500 << QByteArray("\"two\r\nli\x01nes\"") << 1
-        << QStringLiteral("line 5000: Comments holds a control character (U+0001)");
+        << QStringLiteral("line 5000: refused, Comments holds a control character (U+0001)");
     QTest::newRow("a stray quote deep in")
         << 2500 << QByteArray("\"two\r\nlines\"x") << 1
         << QStringLiteral("line 5001: not valid CSV: a double quote out of place");
@@ -817,8 +1107,8 @@ void ImportTest::aLargeFileReadsAsItWhole()
                               "Fiction, " + QString::number(b), "", "", "", "", "", "", "two\r\nlines"}));
     }
     testenv::writeFile(QStringLiteral("in.csv"), csv);
-    const Run r = runTool(args({"import", "in.csv"}));
-    QVERIFY2(r.err.contains(said), qPrintable(r.err.right(2000)));
+    const Run r = runReported(args({"import", "in.csv"}));
+    QVERIFY2(r.err.contains(said) || r.report.contains(said), qPrintable(r.err.right(2000)));
     QCOMPARE(r.code, code);
     QCOMPARE(dataFile(), code == 0 ? bytes(books) : QByteArray());
 }
@@ -869,9 +1159,11 @@ void ImportTest::aRowOfEmptyCellsIsRefused()
     QFETCH(QByteArray, file);
     testenv::WorkDir dir;
     testenv::writeFile(QStringLiteral("in.csv"), file);
-    const Run r = runTool(args({"import", "in.csv"}));
+    const Run r = runReported(args({"import", "in.csv"}));
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("line 2: Title is missing; Author is missing; Category is missing"),
+    QVERIFY2(r.report.contains("line 2: refused, Title is missing; Author is missing; Category is missing\n"),
+             qPrintable(r.report));
+    QVERIFY2(r.err.contains("a field missing: 1 book (Title 1, Author 1, Category 1; line 2)\n"),
              qPrintable(r.err));
     QCOMPARE(dataFile(), QByteArray());
 }
@@ -995,10 +1287,11 @@ void ImportTest::jsonTakesNumbers()
                        "[{\"Title\": \"T\", \"Author\": \"A\", \"Category\": \"C\", \"Pages\": 320, "
                        "\"Copyright Date\": 1965},\n"
                        " {\"Title\": \"U\", \"Author\": \"A\", \"Category\": \"C\", \"Volume\": 3}]\n");
-    Run r = runTool(args({"import", "in.json"}));
+    Run r = runReported(args({"import", "in.json"}));
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("line 2 (book 2): Volume must be text in double quotes")),
-             qPrintable(r.err));
+    QVERIFY2(
+        r.report.contains(QStringLiteral("line 2 (book 2): refused, Volume must be text in double quotes")),
+        qPrintable(r.report));
     r = runTool(args({"import", "--skip-bad", "bad.csv", "in.json"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(dataFile(), bytes(make({"T", "A", "C", "", "", "1965", "320"})));

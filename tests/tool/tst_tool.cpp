@@ -217,11 +217,12 @@ void ToolTest::commentLineBreaksStoredAsCrLf()
     testenv::WorkDir dir;
     // LibreOffice's way: LF at the ends of rows too.
     testenv::writeFile(QStringLiteral("in.csv"), "Title,Author,Category,Comments\nT,A,C," + cell + "\n");
-    const Run r = runTool(args({"import", "in.csv"}));
+    const Run r = runReported(args({"import", "in.csv"}));
     if (stored.isEmpty()) {
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("line 2: Comments is longer than 255 characters (256")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.report.contains(QStringLiteral("line 2: refused, Comments is longer than 255 characters (256")),
+            qPrintable(r.report));
         QVERIFY(!dataFileExists());
         return;
     }
@@ -296,9 +297,13 @@ void ToolTest::badRowWritesNothing()
     const QByteArray before = bytes(numberedBooks(3));
     writeDataFile(before);
     testenv::writeFile(QStringLiteral("in.csv"), Header + "Good,Author,Fiction,,,,,,,\r\n" + row + "\r\n");
-    const Run r = runTool(args({"import", "in.csv"}));
+    const Run r = runReported(args({"import", "in.csv"}));
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("line 3: ") + reason), qPrintable(r.err));
+    // A row the CSV reader cannot take refuses the file, and is said at once.
+    if (r.report.isEmpty())
+        QVERIFY2(r.err.contains(QStringLiteral("line 3: ") + reason), qPrintable(r.err));
+    else
+        QVERIFY2(r.report.contains(QStringLiteral("line 3: refused, ") + reason), qPrintable(r.report));
     QVERIFY2(r.err.contains(QStringLiteral("nothing was written")), qPrintable(r.err));
     QCOMPARE(dataFile(), before);
     QVERIFY(!exists(TempFileName));
@@ -314,12 +319,15 @@ void ToolTest::oneBadRowInAThousand()
     testenv::writeFile(
         QStringLiteral("in.csv"),
         csvOf(1000, {{10, multiLine}, {20, multiLine}, {700, "Book 700,,Fiction,,,,,,,\r\n"}}));
-    const Run r = runTool(args({"import", "in.csv"}));
+    const Run r = runReported(args({"import", "in.csv"}));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.count(QStringLiteral("line ")), 1);
-    QVERIFY2(r.err.contains(QStringLiteral("line 705: Author is missing\n")), qPrintable(r.err));
-    QVERIFY(r.err.contains(
-        QStringLiteral("1 of the 1000 books in in.csv cannot be imported; nothing was written")));
+    QVERIFY2(r.err.contains(QStringLiteral("a field missing: 1 book (Author 1; line 705)\n")),
+             qPrintable(r.err));
+    QVERIFY2(r.report.contains(QStringLiteral("line 705: refused, Author is missing\n")),
+             qPrintable(r.report));
+    QVERIFY(r.err.contains(QStringLiteral(
+        "1 of the 1000 books in in.csv cannot be imported as they stand; nothing was written")));
     QCOMPARE(dataFile(), before);
 
     // Mended, the same file goes in whole.
@@ -340,17 +348,23 @@ void ToolTest::truncateCutsAndSays()
                        "Title,Author,Category,Comments\n" + longTitle + ",A,C," + comments + "\nOk,A,C,\n");
     const Run refused = runTool(args({"import", "in.csv"}));
     QCOMPARE(refused.code, 1);
-    QVERIFY(refused.err.contains(
-        QStringLiteral("line 2: Title is longer than 50 characters (60); Comments is longer")));
+    QVERIFY2(
+        refused.err.contains(QStringLiteral("longer than the field: 1 book (Title 1, Comments 1; line 2)")),
+        qPrintable(refused.err));
     QVERIFY(!dataFileExists());
 
-    const Run r = runTool(args({"import", "--truncate", "in.csv"}));
+    const Run r = runReported(args({"import", "--truncate", "in.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY2(r.err.contains(QStringLiteral("--truncate cut 2 fields of 1 book to their width")),
+    QVERIFY2(r.err.contains(QStringLiteral("cut to width: 1 book (Title 1, Comments 1; line 2)")),
              qPrintable(r.err));
-    // Each cut is listed, before and after.
-    QVERIFY(r.err.contains(QStringLiteral("line 2: Title cut from \"%1\" to \"%2\"\n")
-                               .arg(QString(60, u't'), QString(50, u't'))));
+    // The report lists each cut, a long field around the cut.
+    QVERIFY2(r.report.contains(QStringLiteral("line 2: Title cut from \"%1\" to \"%2\"\n")
+                                   .arg(QString(60, u't'), QString(50, u't'))),
+             qPrintable(r.report));
+    QVERIFY2(
+        r.report.contains(
+            QStringLiteral("line 2: Comments cut from \"…%1\\nmore\" to \"…%1\"\n").arg(QString(25, u'c'))),
+        qPrintable(r.report));
     QCOMPARE(dataFile(), bytes(std::vector<BookRecord>{
                              make({QString(50, u't'), "A", "C", "", "", "", "", "", "", QString(254, u'c')}),
                              make({"Ok", "A", "C"})}));
@@ -434,11 +448,16 @@ void ToolTest::jsonErrorsNameTheLine()
                        "[\n  {\"Title\": \"A\", \"Author\": \"B\", \"Category\": \"C\"},\n"
                        "  {\"Title\": \"A\", \"Author\": \"B\",\n   \"Category\": 7},\n"
                        "  {\"Title\": \"A\", \"Colour\": \"red\"}\n]\n");
-    Run r = runTool(args({"import", "in.json"}));
+    Run r = runReported(args({"import", "in.json"}));
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("line 3 (book 2): Category must be text in double quotes")),
-             qPrintable(r.err));
-    QVERIFY(r.err.contains(QStringLiteral("line 5 (book 3): unknown column \"Colour\"")));
+    QVERIFY2(
+        r.report.contains(QStringLiteral("line 3 (book 2): refused, Category must be text in double quotes")),
+        qPrintable(r.report));
+    QVERIFY(r.report.contains(QStringLiteral("line 5 (book 3): refused, unknown column \"Colour\"")));
+    QVERIFY2(
+        r.err.contains(QStringLiteral("not read as a book: 2 books (lines 3, 5); the first: Category must be "
+                                      "text in double quotes\n")),
+        qPrintable(r.err));
     testenv::writeFile(QStringLiteral("in.json"), "[\n  {\"Title\": \"A\",\n  }\n]\n");
     r = runTool(args({"import", "in.json"}));
     QCOMPARE(r.code, 1);
@@ -450,15 +469,16 @@ void ToolTest::jsonErrorsNameTheLine()
                        "[\n  {\"Title\": \"A\", \"Author\": \"B\", \"Category\": \"C\"},\n"
                        "  {\"Title\": \"Old\", \"Author\": \"Title\", \"Category\": \"C\",\n"
                        "   \"Ti\\u0074le\": \"New\"}\n]\n");
-    r = runTool(args({"import", "in.json"}));
+    r = runReported(args({"import", "in.json"}));
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(
-                 QStringLiteral("line 3 (book 2): key \"Title\" appears twice, on line 3 and on line 4; "
-                                "give each field once\n")),
-             qPrintable(r.err));
-    QVERIFY(!r.err.contains(QStringLiteral("book 1")));
+    QVERIFY2(r.report.contains(QStringLiteral(
+                 "line 3 (book 2): refused, key \"Title\" appears twice, on line 3 and on line 4; "
+                 "give each field once\n")),
+             qPrintable(r.report));
+    QVERIFY(!r.report.contains(QStringLiteral("book 1")));
     // The key alone is named: the fields it holds are not claimed missing besides.
-    QVERIFY2(!r.err.contains(QStringLiteral("is missing")), qPrintable(r.err));
+    QVERIFY2(!r.report.contains(QStringLiteral("is missing")), qPrintable(r.report));
+    QVERIFY2(!r.err.contains(QStringLiteral("missing")), qPrintable(r.err));
     QVERIFY(!dataFileExists());
 }
 
