@@ -198,20 +198,6 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
             .arg(shownFolder(files)));
     intro->setObjectName(QStringLiteral("intro"));
     intro->setWordWrap(true);
-
-    auto *fileLabel = new QLabel(QStringLiteral("&File:"));
-    m_file = new QLineEdit;
-    m_file->setObjectName(QStringLiteral("file"));
-    m_file->setReadOnly(true);
-    m_file->setPlaceholderText(QStringLiteral("none chosen yet"));
-    fileLabel->setBuddy(m_file);
-    m_choose = new QPushButton(QStringLiteral("C&hoose File..."));
-    m_choose->setObjectName(QStringLiteral("chooseFile"));
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(fileLabel);
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(m_choose);
-
     m_read = new QLabel;
     m_read->setObjectName(QStringLiteral("read"));
     m_read->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -227,6 +213,46 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
         label->hide();
     }
 
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(makeFileRow());
+    layout->addWidget(m_read);
+    layout->addWidget(m_problem);
+    layout->addWidget(m_busy);
+    layout->addWidget(makeMapping());
+    layout->addWidget(makeOptions());
+    layout->addWidget(makeTables(), 1);
+    for (QLayout *row : makeButtonRows())
+        layout->addLayout(row);
+    m_read->hide();
+    connectActions();
+
+    const int em = fontMetrics().averageCharWidth();
+    resize(150 * em, 44 * fontMetrics().height());
+    lookAtCollection();
+    updateButtons();
+    m_lockWatch.start(LockWatchMs);
+}
+
+QLayout *ImportWindow::makeFileRow()
+{
+    auto *fileLabel = new QLabel(QStringLiteral("&File:"));
+    m_file = new QLineEdit;
+    m_file->setObjectName(QStringLiteral("file"));
+    m_file->setReadOnly(true);
+    m_file->setPlaceholderText(QStringLiteral("none chosen yet"));
+    fileLabel->setBuddy(m_file);
+    m_choose = new QPushButton(QStringLiteral("C&hoose File..."));
+    m_choose->setObjectName(QStringLiteral("chooseFile"));
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileLabel);
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(m_choose);
+    return fileRow;
+}
+
+QWidget *ImportWindow::makeMapping()
+{
     // Which column goes to which field, for a file of no program the import knows.
     m_mapping = new QGroupBox(QStringLiteral("Which column goes to which field"));
     m_mapping->setObjectName(QStringLiteral("mapping"));
@@ -243,7 +269,11 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
         connect(box, &QComboBox::currentIndexChanged, this, &ImportWindow::mappingChanged);
     }
     m_mapping->hide();
+    return m_mapping;
+}
 
+QWidget *ImportWindow::makeOptions()
+{
     // The engine's option set, set so that every book that can come in does.
     m_options = new QGroupBox(QStringLiteral("Choices"));
     m_options->setObjectName(QStringLiteral("options"));
@@ -283,7 +313,19 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
         connect(box, &QCheckBox::toggled, this, &ImportWindow::plan);
     for (QLineEdit *edit : {m_category, m_author})
         connect(edit, &QLineEdit::textChanged, this, &ImportWindow::plan);
+    // The choices in the order they are read, row by row of their grid.
+    setTabOrder(m_truncate, m_transliterate);
+    setTabOrder(m_transliterate, m_skipKnown);
+    setTabOrder(m_skipKnown, m_category);
+    setTabOrder(m_category, m_author);
+    setTabOrder(m_author, m_replace);
+    return m_options;
+}
 
+// The books as they will be stored and the rows left out, one above the other, and the report
+// beside them.
+QWidget *ImportWindow::makeTables()
+{
     m_model = new PreviewModel(this);
     m_books = new QTableView;
     m_books->setObjectName(QStringLiteral("books"));
@@ -346,7 +388,13 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     split->addWidget(reportBox);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    refusedBox->hide();
+    return split;
+}
 
+// The progress bar and Cancel, then what was done and the buttons.
+std::vector<QLayout *> ImportWindow::makeButtonRows()
+{
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setAccessibleName(QStringLiteral("Progress"));
@@ -375,28 +423,11 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
     buttons->addWidget(m_undo);
     buttons->addWidget(m_import);
     buttons->addWidget(m_close);
+    return {progressRow, buttons};
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
-    layout->addLayout(fileRow);
-    layout->addWidget(m_read);
-    layout->addWidget(m_problem);
-    layout->addWidget(m_busy);
-    layout->addWidget(m_mapping);
-    layout->addWidget(m_options);
-    layout->addWidget(split, 1);
-    layout->addLayout(progressRow);
-    layout->addLayout(buttons);
-    m_read->hide();
-    refusedBox->hide();
-
-    // The choices in the order they are read, row by row of their grid.
-    setTabOrder(m_truncate, m_transliterate);
-    setTabOrder(m_transliterate, m_skipKnown);
-    setTabOrder(m_skipKnown, m_category);
-    setTabOrder(m_category, m_author);
-    setTabOrder(m_author, m_replace);
-
+void ImportWindow::connectActions()
+{
     connect(m_choose, &QPushButton::clicked, this, &ImportWindow::chooseFromDialog);
     connect(m_cancel, &QPushButton::clicked, this, &ImportWindow::cancel);
     connect(m_saveLeftOut, &QPushButton::clicked, this, &ImportWindow::saveLeftOut);
@@ -421,16 +452,13 @@ ImportWindow::ImportWindow(const CollectionFiles &files, FileSystem &fs, QWidget
             close();
     });
     connect(&m_lockWatch, &QTimer::timeout, this, &ImportWindow::lookAtCollection);
-
-    const int em = fontMetrics().averageCharWidth();
-    resize(150 * em, 44 * fontMetrics().height());
-    lookAtCollection();
-    updateButtons();
-    m_lockWatch.start(LockWatchMs);
 }
 
 ImportWindow::~ImportWindow()
 {
+    // The table asks its model for its header until QWidget's destructor has hidden it, after
+    // the preview it shows is gone.
+    m_model->show(nullptr);
     if (m_control)
         m_control->cancel();
     if (m_worker.joinable())

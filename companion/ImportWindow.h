@@ -29,6 +29,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -90,6 +91,12 @@ private:
     using Job = std::function<void(tool::ImportControl &control, Outcome &outcome)>;
     using Done = void (ImportWindow::*)();
 
+    QLayout *makeFileRow();
+    QWidget *makeMapping();
+    QWidget *makeOptions();
+    QWidget *makeTables();
+    std::vector<QLayout *> makeButtonRows();
+    void connectActions();
     void chooseFromDialog();
     void saveLeftOut();
     void startImport();
