@@ -151,6 +151,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 int inBoundedChild(qint64 moreBytes, int seconds, const std::function<int()> &work)
 {
     std::fflush(nullptr); // nothing buffered is written twice
@@ -164,7 +170,9 @@ int inBoundedChild(qint64 moreBytes, int seconds, const std::function<int()> &wo
         }
         const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(moreBytes);
         const struct rlimit bound = {limit, limit};
-        if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+        // The address sanitizer maps terabytes of shadow as it goes: there, only time is bounded
+        // (it refuses an allocation of terabytes by itself).
+        if (!AddressSanitized && (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0))
             ::_exit(97);
         ::alarm(unsigned(seconds));
         ::_exit(work());

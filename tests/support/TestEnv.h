@@ -52,6 +52,7 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // Runs `work` in a forked child whose address space may grow by at most `moreBytes` beyond what
 // it is at the fork, and which SIGALRM ends after `seconds`: work's result, or 128 + the signal
 // that ended the child (an uncaught bad_alloc aborts it). For faults whose mark is memory or time.
+// Under the address sanitizer only the time is bounded.
 int inBoundedChild(qint64 moreBytes, int seconds, const std::function<int()> &work);
 
 // What a tool (pdftotext, pdfinfo) writes to standard output; empty when it does not finish

@@ -31,6 +31,9 @@ inline Run runProgram(const QString &program, const QStringList &arguments,
                       qint64 addressSpace = 0)
 {
     QProcess p;
+#if defined(__SANITIZE_ADDRESS__)
+    addressSpace = 0; // the sanitizer maps terabytes of shadow as it goes
+#endif
     if (addressSpace > 0)
         p.setChildProcessModifier([addressSpace] {
             const struct rlimit bound = {rlim_t(addressSpace), rlim_t(addressSpace)};
