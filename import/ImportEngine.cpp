@@ -31,7 +31,7 @@ unsigned fillDefaults(Row &row, qsizetype r, const OptionSet &options, std::vect
         row.fields[f] = *text;
         filled |= 1u << f;
         if (items)
-            items->push_back({PlanItem::Kind::Defaulted, row.line, r, f, {}, *text, -1, {}, {}});
+            items->push_back({PlanItem::Kind::Defaulted, row.line, r, f, {}, *text, -1, {}, {}, {}});
     }
     return filled;
 }
@@ -40,8 +40,16 @@ void addChanges(std::vector<PlanItem> &items, PlanItem::Kind kind, const Row &ro
                 std::vector<Change> &changes)
 {
     for (Change &change : changes)
-        items.push_back(
-            {kind, row.line, r, change.field, std::move(change.before), std::move(change.after), -1, {}, {}});
+        items.push_back({kind,
+                         row.line,
+                         r,
+                         change.field,
+                         std::move(change.before),
+                         std::move(change.after),
+                         -1,
+                         {},
+                         {},
+                         {}});
 }
 
 // One row as the plan sees it, checked on a worker thread.
@@ -67,7 +75,7 @@ CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bo
     c.refused = !book.problems.isEmpty();
     for (RowProblem &problem : book.problems)
         c.items.push_back(
-            {PlanItem::Kind::Refused, row.line, r, problem.field, {}, {}, -1, std::move(problem), {}});
+            {PlanItem::Kind::Refused, row.line, r, problem.field, {}, {}, -1, std::move(problem), {}, {}});
     for (PlanItem &item : c.items)
         item.sourceColumn = item.field >= 0 ? columnOf[size_t(item.field)] : -1;
     if (!c.refused) {
@@ -81,11 +89,32 @@ CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bo
 void addFileItems(ImportPlan &plan)
 {
     for (QString &note : plan.file.notes)
-        plan.items.push_back({PlanItem::Kind::Note, 0, -1, -1, {}, std::move(note), -1, {}, {}});
+        plan.items.push_back({PlanItem::Kind::Note, 0, -1, -1, {}, std::move(note), -1, {}, {}, {}});
     plan.file.notes.clear();
+    for (LineNote &note : plan.file.lineNotes) {
+        plan.items.push_back({PlanItem::Kind::Note,
+                              note.line,
+                              -1,
+                              -1,
+                              std::move(note.what),
+                              std::move(note.text),
+                              -1,
+                              {},
+                              {},
+                              note.kind});
+    }
+    plan.file.lineNotes.clear();
     for (const QString &name : plan.file.leftBehind)
-        plan.items.push_back(
-            {PlanItem::Kind::UnusedColumn, 0, -1, -1, name, {}, int(plan.file.header.indexOf(name)), {}, {}});
+        plan.items.push_back({PlanItem::Kind::UnusedColumn,
+                              0,
+                              -1,
+                              -1,
+                              name,
+                              {},
+                              int(plan.file.header.indexOf(name)),
+                              {},
+                              {},
+                              {}});
 }
 
 // The collection's books into the plan's records, each remembered by what makes two the same.

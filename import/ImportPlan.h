@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace shelvex::tool {
@@ -35,7 +36,7 @@ struct PlanItem
         CutToWidth,   // a field longer than its width cut at a word: `before`, `after`
         Refused,      // the row cannot become a book: `problem` says why (one item a problem)
         Duplicate,    // the row is the same book as another: `same`
-        Note,         // what the reader says of the file that refuses nothing: `after`
+        Note,         // what the reader says of the file that refuses nothing: `after`; and `noted`
         UnusedColumn, // a column that holds something and that no field takes: its name in `before`
     };
     Kind kind = Kind::Note;
@@ -46,6 +47,9 @@ struct PlanItem
     int sourceColumn = -1; // the column of the file's header it is about; -1 where it is no one column
     RowProblem problem;
     SameBook same;
+    // A note of one line: its kind (its `line`, `before` what LineNote::what says); none for a
+    // note of the whole file.
+    std::optional<LineNote::Kind> noted;
 };
 
 // The options of an import (beside how the file is read) that a plan can weigh.

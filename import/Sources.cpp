@@ -737,7 +737,7 @@ bool mapFitsHeader(SourceFile &file, const Table &table, const ReadOptions &o)
 // What the rows of one run, a core's, asked for of the table and noted.
 struct Run
 {
-    QStringList notes;
+    std::vector<LineNote> notes;
     std::vector<char> used;
     QSet<QString> usedKeys;
 };
@@ -751,8 +751,10 @@ bool leftOut(const RowFilter &filter, int column, const Table &table, const Tabl
     const QStringView kind = table.cell(record, column).trimmed();
     if (kind.isEmpty() || kind.compare(QLatin1String(filter.value), Qt::CaseInsensitive) == 0)
         return false;
-    run.notes << QStringLiteral("line %1: left out, a %2 and not a %3")
-                     .arg(QString::number(record.line), kind.toString(), QLatin1String(filter.value));
+    run.notes.push_back(
+        {LineNote::NotABook, record.line, kind.toString(),
+         QStringLiteral("line %1: left out, a %2 and not a %3")
+             .arg(QString::number(record.line), kind.toString(), QLatin1String(filter.value))});
     return true;
 }
 
@@ -860,7 +862,7 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
         file.columnOf[size_t(m.field)] = columns.value(m.column);
     }
     for (Run &run : runs) {
-        file.notes += run.notes;
+        std::move(run.notes.begin(), run.notes.end(), std::back_inserter(file.lineNotes));
         for (size_t c = 0; c < used.size(); ++c)
             used[c] |= run.used[c];
         usedKeys.unite(run.usedKeys);
@@ -1211,6 +1213,103 @@ QStringList programsRead()
     return programs;
 }
 
+namespace {
+
+// The file after its bytes are read as text: through the reader of its kind.
+void readDecoded(SourceFile &file, const QByteArray &utf8, const SourceEntry *named, const ReadOptions &o)
+{
+    if (const SourceEntry *x = xmlSource(utf8, named)) {
+        file.shape = QLatin1String(x->reads.xmlForm.shape);
+        readXmlSource(file, utf8, *x, o);
+        return;
+    }
+    const QByteArray start = utf8.left(64).trimmed();
+    const bool startsJson = start.startsWith('[') || start.startsWith('{');
+    // The tool's own files are told apart by --format or the file's name, the others by their
+    // first bytes.
+    const bool json = !named                   ? startsJson
+                      : named->mapping.byNames ? o.json
+                                               : named->reads.has(Reader::Json) && startsJson;
+    if (json)
+        readJsonSource(file, utf8, o);
+    else
+        readDelimited(file, utf8, o);
+}
+
+// "E9": a byte as a note names it.
+QString byteText(unsigned char byte)
+{
+    return QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+}
+
+// The first row whose books two readings of a file differ in, and its first field that differs
+// (-1 where the reader refused it), or false where they hold the same books.
+bool firstDifference(const SourceFile &a, const SourceFile &b, size_t &row, int &field)
+{
+    for (row = 0; row < a.rows.size(); ++row) {
+        const Row &x = a.rows[row], &y = b.rows[row];
+        for (field = 0; field < BookRecord::FieldCount; ++field)
+            if (x.fields.value(field) != y.fields.value(field))
+                return true;
+        field = -1;
+        if (x.refused != y.refused)
+            return true;
+    }
+    return false;
+}
+
+// A file that is UTF-8 but for some bytes, read twice: those bytes as Windows-1252, and as
+// U+FFFD. Where both give the same books, no field takes them: it is read so, each such byte a
+// note. Else it is refused at the first line where a field takes one, with the encoding that
+// would read it. `bad`: why Auto could not read it.
+void readNotUtf8(SourceFile &file, const QByteArray &bytes, const QString &bad, const SourceEntry *named,
+                 const ReadOptions &o)
+{
+    QByteArray mixed;
+    std::vector<StrayByte> strays;
+    toUtf8(bytes, Encoding::Mixed, mixed, &strays);
+    SourceFile read = file, marked = file;
+    readDecoded(read, mixed, named, o);
+    readDecoded(marked, QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).toUtf8(),
+                named, o);
+    size_t row = 0;
+    int field = -1;
+    const bool comparable =
+        read.errors.empty() && marked.errors.empty() && read.rows.size() == marked.rows.size();
+    if (comparable && !firstDifference(read, marked, row, field)) {
+        file = std::move(read);
+        for (const StrayByte &stray : strays)
+            file.lineNotes.push_back(
+                {LineNote::StrayByte, stray.line, byteText(stray.byte),
+                 QStringLiteral("line %1: byte 0x%2, not UTF-8, in a column no field takes")
+                     .arg(stray.line)
+                     .arg(byteText(stray.byte))});
+        std::stable_sort(file.lineNotes.begin(), file.lineNotes.end(),
+                         [](const LineNote &a, const LineNote &b) { return a.line < b.line; });
+        return;
+    }
+    file.readsWith = encodingThatReads(bytes);
+    if (!comparable) {
+        file.errors.push_back({0, bad, true});
+        return;
+    }
+    const int line = read.rows[row].line;
+    const auto stray =
+        std::find_if(strays.cbegin(), strays.cend(), [&](const StrayByte &s) { return s.line >= line; });
+    file.errors.push_back(
+        {line,
+         QStringLiteral("line %1 is not UTF-8 (byte 0x%2)%3; --encoding %4")
+             .arg(line)
+             .arg(byteText(stray == strays.cend() ? strays.front().byte : stray->byte),
+                  field >= 0 ? QStringLiteral(" in ") + columnNames()[field] : QString(),
+                  file.readsWith == Encoding::Windows1252
+                      ? QStringLiteral("windows-1252 reads the file as Windows-1252")
+                      : QStringLiteral("mixed reads such bytes as Windows-1252 and the rest as UTF-8")),
+         true});
+}
+
+} // namespace
+
 SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
 {
     SourceFile file;
@@ -1230,26 +1329,21 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
     // XML says its own encoding, and Qt's reader follows it: such a file goes to it as it is.
     const bool xml = o.encoding == Encoding::Auto && markedXml(bytes);
     QByteArray utf8 = bytes;
-    if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &file.notes)) {
-        file.errors.push_back({0, *bad, true});
+    std::vector<StrayByte> strays;
+    if (auto bad = xml ? std::nullopt : toUtf8(bytes, o.encoding, utf8, &strays)) {
+        if (o.encoding == Encoding::Auto && !markedUtf16(bytes))
+            readNotUtf8(file, bytes, *bad, named, o);
+        else
+            file.errors.push_back({0, *bad, true});
         return file;
     }
-    if (const SourceEntry *x = xmlSource(utf8, named)) {
-        file.shape = QLatin1String(x->reads.xmlForm.shape);
-        readXmlSource(file, utf8, *x, o);
-        return file;
-    }
-    const QByteArray start = utf8.left(64).trimmed();
-    const bool startsJson = start.startsWith('[') || start.startsWith('{');
-    // The tool's own files are told apart by --format or the file's name, the others by their
-    // first bytes.
-    const bool json = !named                   ? startsJson
-                      : named->mapping.byNames ? o.json
-                                               : named->reads.has(Reader::Json) && startsJson;
-    if (json)
-        readJsonSource(file, utf8, o);
-    else
-        readDelimited(file, utf8, o);
+    for (const StrayByte &stray : strays)
+        file.lineNotes.push_back(
+            {LineNote::ReadAsWindows1252, stray.line, byteText(stray.byte),
+             QStringLiteral("line %1: byte 0x%2, not UTF-8, read as Windows-1252's \"%3\"")
+                 .arg(stray.line)
+                 .arg(byteText(stray.byte), stray.character)});
+    readDecoded(file, utf8, named, o);
     return file;
 }
 

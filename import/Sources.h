@@ -63,6 +63,21 @@ struct ReadOptions
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
+// What a reader says of one line that refuses nothing, as data, that notes of a kind may be
+// told together; `text` says it as the reader words it.
+struct LineNote
+{
+    enum Kind {
+        NotABook,          // a row the source's filter leaves out: `what` is what it is ("movie")
+        ReadAsWindows1252, // a byte that is not UTF-8, read so (--encoding mixed): `what` is "E9"
+        StrayByte,         // a byte that is not UTF-8 where no field takes it, left so: `what` is "E9"
+    };
+    Kind kind = NotABook;
+    int line = 0;
+    QString what;
+    QString text;
+};
+
 struct SourceFile : ReadResult
 {
     Source source = Source::Shelvex;
@@ -73,9 +88,13 @@ struct SourceFile : ReadResult
     bool delimited = false;
     char delimiter = ',';
     QStringList header;
-    // What the user should know that refuses nothing: rows that are not books, bytes read
-    // another way.
+    // What the user should know that refuses nothing: of the whole file, and of its lines
+    // (rows that are not books, bytes read another way), in the file's order.
     QStringList notes;
+    std::vector<LineNote> lineNotes;
+    // Where the file is not UTF-8 in a field some book takes, the encoding that would read it
+    // (`errors` then says so); Auto where none is needed.
+    Encoding readsWith = Encoding::Auto;
     // The source's columns (or names) that hold something and that no field took.
     QStringList leftBehind;
     // The header's column each field is read from, where one column alone gives it (a file of

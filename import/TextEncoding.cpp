@@ -111,14 +111,35 @@ qsizetype firstBadUtf8(const QByteArray &bytes)
     return badIn(reinterpret_cast<const unsigned char *>(bytes.constData()), 0, bytes.size(), bytes.size());
 }
 
+bool markedUtf16(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf16LeMark) || bytes.startsWith(Utf16BeMark);
+}
+
+Encoding encodingThatReads(const QByteArray &bytes)
+{
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const qsizetype bad =
+            firstBadUtf8(QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at));
+        const qsizetype end = bad < 0 ? bytes.size() : at + bad;
+        for (qsizetype i = at; i < end; ++i)
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+                return Encoding::Mixed;
+        if (bad < 0)
+            break;
+        at = end;
+    }
+    return Encoding::Windows1252;
+}
+
 std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteArray &utf8,
-                              QStringList *notes)
+                              std::vector<StrayByte> *strays)
 {
     if (encoding == Encoding::Windows1252) {
         utf8 = rt::decodeCp1252(bytes.constData(), int(bytes.size())).toUtf8();
         return {};
     }
-    if (encoding == Encoding::Auto && (bytes.startsWith(Utf16LeMark) || bytes.startsWith(Utf16BeMark))) {
+    if (encoding == Encoding::Auto && markedUtf16(bytes)) {
         qsizetype bad = -1;
         const QString text = fromUtf16(bytes.mid(2), bytes.startsWith(Utf16LeMark), bad);
         if (bad >= 0)
@@ -141,11 +162,8 @@ std::optional<QString> toUtf8(const QByteArray &bytes, Encoding encoding, QByteA
                 break;
             const QString character = rt::decodeCp1252(utf8.constData() + at + bad, 1);
             mixed += character.toUtf8();
-            if (notes)
-                *notes << QStringLiteral("line %1: byte 0x%2, not UTF-8, read as Windows-1252's \"%3\"")
-                              .arg(line)
-                              .arg(QString::number(static_cast<unsigned char>(utf8[at + bad]), 16).toUpper())
-                              .arg(character);
+            if (strays)
+                strays->push_back({line, static_cast<unsigned char>(utf8[at + bad]), character});
             at += bad + 1;
         }
         utf8 = mixed;

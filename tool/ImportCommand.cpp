@@ -61,20 +61,31 @@ bool ImportCommand::read()
         return false;
     }
     m_read = readImport(bytes, m_request.choices);
-    const SourceFile &file = m_read.file;
-    if (!file.errors.empty()) {
-        for (const LineProblem &p : file.errors)
+    if (!m_read.file.errors.empty()) {
+        for (const LineProblem &p : m_read.file.errors)
             say(m_err, p.line > 0 || p.placed ? p.text : m_source + QStringLiteral(": ") + p.text);
         if (!m_read.readsAs.isEmpty())
             say(m_err,
                 QStringLiteral("%1 reads as %2; --from auto takes it so").arg(m_source, m_read.readsAs));
-        say(m_err, QStringLiteral("nothing was written"));
-        return false;
+        // A file that needs an encoding named is read with it, to find all else the command that
+        // imports it needs; it is not imported so.
+        const Encoding needed = m_read.readsAs.isEmpty() ? m_read.file.readsWith : Encoding::Auto;
+        if (needed != Encoding::Auto) {
+            m_request.choices.read.encoding = needed;
+            m_read = readImport(bytes, m_request.choices);
+            m_encoding = needed;
+        }
+        if (needed == Encoding::Auto || !m_read.file.errors.empty()) {
+            say(m_err, QStringLiteral("nothing was written"));
+            return false;
+        }
     }
+    const SourceFile &file = m_read.file;
     m_reading = QStringLiteral("reading %1 as %2").arg(m_source, file.shape);
     say(m_err, m_reading);
     for (const QString &note : file.notes)
         say(m_err, note);
+    sayEach(groupedNotes(file.lineNotes));
     if (!file.leftBehind.isEmpty())
         say(m_err, QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
                        .arg(file.leftBehind.join(QStringLiteral(", "))));
@@ -90,8 +101,8 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
     QStringList problems;
     if (!skipping)
         problems << grouped.refusals;
-    // What the options proposed can mend is only the rows refused.
-    const bool mendable = !problems.isEmpty() && !plan.holdsNoBooks() && interrupted.isEmpty();
+    // What a proposed command can mend is the rows refused and the file's encoding alone.
+    const bool mendable = !plan.holdsNoBooks() && interrupted.isEmpty();
     if (plan.holdsNoBooks())
         problems << QStringLiteral("%1 holds no books").arg(m_source);
     if (!interrupted.isEmpty())
@@ -102,7 +113,7 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
                         .arg(MaxItems);
     if (!writeReport(plan))
         return Failed;
-    if (!problems.isEmpty())
+    if (!problems.isEmpty() || m_encoding != Encoding::Auto)
         return refuse(plan, grouped, problems, mendable);
 
     const QString kept = m_request.dryRun ? QStringLiteral("; refused, would be kept in ")
@@ -175,12 +186,17 @@ void ImportCommand::propose(const ImportPlan &plan)
     proposed.unstorable = plan.proposed.unstorable;
     proposed.defaultCategory = plan.proposed.defaultCategory;
     proposed.defaultAuthor = plan.proposed.defaultAuthor;
+    if (m_encoding != Encoding::Auto)
+        proposed.read.encoding = m_encoding;
     if (unfixable > 0)
         proposed.skipBad = refusedFileName();
     QStringList words{Program};
     for (const QString &word : commandLine(Command::Import, proposed))
         words << shellQuoted(word);
-    say(m_err, unfixable == 0 ? QStringLiteral("all %1 come in with:").arg(booksText(takes))
+    const QString every = takes == 1   ? QStringLiteral("the book comes")
+                          : takes == 2 ? QStringLiteral("both books come")
+                                       : QStringLiteral("all %1 come").arg(booksText(takes));
+    say(m_err, unfixable == 0 ? QStringLiteral("%1 in with:").arg(every)
                               : QStringLiteral("%1 no option can take; the other %2 come in with this, "
                                                "which keeps those in %3:")
                                     .arg(booksText(unfixable))

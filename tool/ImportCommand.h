@@ -59,6 +59,9 @@ private:
     QString m_source;  // the file as the report names it
     QString m_reading; // "reading FILE as ...", the report's first line
     ImportRead m_read;
+    // The encoding the file was read with in the end, though not asked for: the import then
+    // only says what the command that names it would do.
+    Encoding m_encoding = Encoding::Auto;
 };
 
 } // namespace shelvex::tool

@@ -158,19 +158,28 @@ struct Group
     std::vector<int> lines;
     bool more = false;
 
+    QString (*counted)(qsizetype) = booksText;
+
     void add(const PlanItem &item, int part, const QString &partName)
+    {
+        add(item.row, item.line, part, partName);
+    }
+    // One of the row `row` (counted once however many it has), on `line`.
+    void add(qsizetype row, int line, int part, const QString &partName)
     {
         if (part >= 0) {
             auto &[name, n] = parts[part];
             name = partName;
             ++n;
         }
-        if (item.row == lastRow)
+        if (row == lastRow)
             return;
-        lastRow = item.row;
+        lastRow = row;
         ++books;
+        if (!lines.empty() && lines.back() == line)
+            return;
         if (lines.size() < LinesShown)
-            lines.push_back(item.line);
+            lines.push_back(line);
         else
             more = true;
     }
@@ -188,7 +197,7 @@ struct Group
             (lines.size() == 1 && !more ? QStringLiteral("line ") : QStringLiteral("lines ")) +
             numbers.join(QStringLiteral(", "));
         const QString within = inside.isEmpty() ? where : inside.join(QStringLiteral(", ")) + "; " + where;
-        return QStringLiteral("%1: %2 (%3)%4").arg(what, booksText(books), within, tail);
+        return QStringLiteral("%1: %2 (%3)%4").arg(what, counted(books), within, tail);
     }
 };
 
@@ -292,6 +301,38 @@ GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QStrin
             (g < Missing ? report.changes : report.refusals) << groups[size_t(g)].text();
     }
     return report;
+}
+
+QStringList groupedNotes(const std::vector<LineNote> &notes)
+{
+    std::array<Group, 3> groups;
+    groups[LineNote::NotABook].what = QStringLiteral("left out, not books");
+    groups[LineNote::NotABook].counted = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+    };
+    groups[LineNote::ReadAsWindows1252].what = QStringLiteral("bytes not UTF-8, read as Windows-1252");
+    groups[LineNote::StrayByte].what = QStringLiteral("bytes not UTF-8 where no field takes them");
+    for (Group *bytes : {&groups[LineNote::ReadAsWindows1252], &groups[LineNote::StrayByte]})
+        bytes->counted = [](qsizetype n) {
+            return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
+        };
+    // What a row is, by the order each is first met.
+    QStringList kinds;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const LineNote &note = notes[i];
+        int part = -1;
+        if (note.kind == LineNote::NotABook) {
+            if (!kinds.contains(note.what))
+                kinds << note.what;
+            part = int(kinds.indexOf(note.what));
+        }
+        groups[note.kind].add(qsizetype(i), note.line, part, note.what);
+    }
+    QStringList lines;
+    for (const Group &group : groups)
+        if (group.books > 0)
+            lines << group.text();
+    return lines;
 }
 
 QStringList refusalReasons(const ImportPlan &plan)

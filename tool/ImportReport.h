@@ -22,6 +22,10 @@ struct GroupedReport
 // file as the report names it.
 GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QString &source);
 
+// The notes of the file's lines told together: "left out, not books: 3 rows (movie 2, music 1;
+// lines 3, 5, 9)", "bytes not UTF-8, read as Windows-1252: 15 bytes (lines 3, 9, 40, ...)".
+QStringList groupedNotes(const std::vector<LineNote> &notes);
+
 // Why each refused row is refused, its problems joined in one text, in the plan's order.
 QStringList refusalReasons(const ImportPlan &plan);
 

@@ -365,6 +365,11 @@ void ImportTest::aRefusalProposesTheCommandThatImports_data()
         << QByteArray("T,A,,\n")
         << QStringList{"--data", "my books/Shelvex.Dat", "--replace", "--skip-duplicates", "--delimiter", ","}
         << "--delimiter , --default-category Other --skip-duplicates --replace" << 1 << 0;
+    QTest::newRow("a Windows-1252 file")
+        << QByteArray("Caf\xE9,A,C,\n") << none << "--encoding windows-1252" << 1 << 0;
+    QTest::newRow("UTF-8 but for a byte, and more to mend")
+        << QByteArray("Zo\xC3\xAB \xE9,A,,\n") << none << "--encoding mixed --default-category Other" << 1
+        << 0;
     QTest::newRow("a row no option can take")
         << QByteArray("T,A,,\nBell\x07,A,C,\nU,A,C,\n") << none
         << "--default-category Other --skip-bad 'it'\\''s mine-refused.csv'" << 2 << 1;
@@ -400,7 +405,8 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
                          .arg(added)),
                  qPrintable(r.err));
     else
-        QVERIFY2(r.err.contains(QStringLiteral("all %1 come in with:\n").arg(booksText(added))),
+        QVERIFY2(r.err.contains(added == 1 ? QStringLiteral("the book comes in with:\n")
+                                           : QStringLiteral("both books come in with:\n")),
                  qPrintable(r.err));
 
     const Run dry = runInShell(line + QStringLiteral(" --dry-run"));
@@ -613,12 +619,30 @@ void ImportTest::encodings_data()
         << "line 2 is not UTF-16, though the file starts with UTF-16's byte order mark";
     QTest::newRow("Windows-1252 unasked")
         << QByteArray("Title,Author,Category\r\nT,A,C\r\nCaf\xE9,A,C\r\n") << QStringList() << ""
-        << "line 3 is not UTF-8 (byte 0xE9); if it is a Windows-1252 file, add --encoding windows-1252 (or, "
-           "where only a few bytes are not UTF-8, --encoding mixed)";
+        << "line 3 is not UTF-8 (byte 0xE9) in Title; --encoding windows-1252 reads the file as Windows-1252";
+    QTest::newRow("a few bytes not UTF-8 in a field")
+        << QByteArray("Title,Author,Category\r\nZo\xC3\xAB,A,C\r\nCaf\xE9,A,C\r\n") << QStringList() << ""
+        << "line 3 is not UTF-8 (byte 0xE9) in Title; --encoding mixed reads such bytes as Windows-1252 and "
+           "the "
+           "rest as UTF-8";
+    QTest::newRow("bytes not UTF-8 where no field takes them")
+        << QByteArray("Title\tAuthor\tCategory\tSubjects\nZo\xC3\xAB\tA\tC\tCaf\xE9 \xE8\n")
+        << QStringList{"--ignore-unknown"} << "Zoë"
+        << "bytes not UTF-8 where no field takes them: 2 bytes (line 2)\n";
+    QTest::newRow("each of them noted in the report")
+        << QByteArray("Title\tAuthor\tCategory\tSubjects\nZo\xC3\xAB\tA\tC\tCaf\xE9 \xE8\n")
+        << QStringList{"--ignore-unknown"} << "Zoë"
+        << "\nline 2: byte 0xE9, not UTF-8, in a column no field takes\nline 2: byte 0xE8, not UTF-8, in a "
+           "column "
+           "no field takes\n";
     QTest::newRow("a few bytes not UTF-8, read as Windows-1252")
         << QByteArray("Title\tAuthor\tCategory\nCaf\xE9 Zo\xC3\xAB\tA\tC\n")
         << QStringList{"--encoding", "mixed"} << "Café Zoë"
         << "line 2: byte 0xE9, not UTF-8, read as Windows-1252's \"é\"";
+    QTest::newRow("bytes read as Windows-1252, told together")
+        << QByteArray("Title\tAuthor\tCategory\nCaf\xE9 Zo\xC3\xAB\tA\tC\n")
+        << QStringList{"--encoding", "mixed"} << "Café Zoë"
+        << "bytes not UTF-8, read as Windows-1252: 1 byte (line 2)\n";
     QTest::newRow("Windows-1252 asked") << QByteArray("Title;Author;Category\r\nCaf\xE9 \x80\x93;A;C\r\n")
                                         << QStringList{"--encoding", "windows-1252"} << "Café €“"
                                         << "(semicolon-separated)";

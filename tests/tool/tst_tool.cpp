@@ -9,6 +9,7 @@
 #include "FileFormats.h"
 #include "FixedText.h"
 #include "History.h"
+#include "ImportCommand.h" // and with it the command line's table (the runtime has a CommandLine.h too)
 #include "Journal.h"
 #include "ShelvexTool.h"
 #include "Sources.h"
@@ -84,6 +85,8 @@ private slots:
 
     void roundTripIsByteIdentical_data();
     void roundTripIsByteIdentical();
+    void aCommandLineIsMadeBackFromItsOptions_data();
+    void aCommandLineIsMadeBackFromItsOptions();
     void exportWritesRfc4180();
     void exportNeverWritesThroughALink();
     void commentLineBreaksStoredAsCrLf_data();
@@ -194,6 +197,100 @@ void ToolTest::exportNeverWritesThroughALink()
     QVERIFY(testenv::readFile(QStringLiteral("books.csv")).contains("Plain,Author,Fiction"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral("books.csv")),
              QStringList{QStringLiteral("books.csv")});
+}
+
+// What a command line asks for is made back into one from the table of options, each option
+// the one way it is given: that parses to the same again, and a shell reads its words back.
+void ToolTest::aCommandLineIsMadeBackFromItsOptions_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("made");
+    QTest::newRow("every option of import, in the table's order") << QStringList{"import",
+                                                                                 "--replace",
+                                                                                 "--report",
+                                                                                 "r.txt",
+                                                                                 "--dry-run",
+                                                                                 "--skip-duplicates",
+                                                                                 "--skip-bad",
+                                                                                 "bad.csv",
+                                                                                 "--default-author",
+                                                                                 " Anon ",
+                                                                                 "--default-category",
+                                                                                 "Misc",
+                                                                                 "--truncate",
+                                                                                 "--unstorable=replace",
+                                                                                 "--ignore-unknown",
+                                                                                 "--map",
+                                                                                 "category=Shelf",
+                                                                                 "--delimiter",
+                                                                                 "\\t",
+                                                                                 "--encoding",
+                                                                                 "CP1252",
+                                                                                 "--format",
+                                                                                 "csv",
+                                                                                 "--from",
+                                                                                 "goodreads",
+                                                                                 "--data",
+                                                                                 "my books/Shelvex.Dat",
+                                                                                 "in.csv"}
+                                                                  << QStringList{"--data",
+                                                                                 "my books/Shelvex.Dat",
+                                                                                 "import",
+                                                                                 "--from",
+                                                                                 "goodreads",
+                                                                                 "--format",
+                                                                                 "csv",
+                                                                                 "--encoding",
+                                                                                 "windows-1252",
+                                                                                 "--delimiter",
+                                                                                 "tab",
+                                                                                 "--map",
+                                                                                 "Category=Shelf",
+                                                                                 "--ignore-unknown",
+                                                                                 "--unstorable",
+                                                                                 "replace",
+                                                                                 "--truncate",
+                                                                                 "--default-category",
+                                                                                 "Misc",
+                                                                                 "--default-author",
+                                                                                 "Anon",
+                                                                                 "--skip-bad",
+                                                                                 "bad.csv",
+                                                                                 "--skip-duplicates",
+                                                                                 "--dry-run",
+                                                                                 "--replace",
+                                                                                 "--report",
+                                                                                 "r.txt",
+                                                                                 "in.csv"};
+    QTest::newRow("defaults given are as if not given")
+        << QStringList{"import", "--unstorable", "refuse", "--encoding", "auto", "--from", "auto", "in.csv"}
+        << QStringList{"import", "in.csv"};
+    QTest::newRow("a FILE that starts as an option does")
+        << QStringList{"import", "--", "-in.csv"} << QStringList{"import", "--", "-in.csv"};
+    QTest::newRow("standard input") << QStringList{"import", "-"} << QStringList{"import", "-"};
+    QTest::newRow("history") << QStringList{"history", "--book", "Dune", "--since", "2026-12-24"}
+                             << QStringList{"history", "--since", "2026-12-24", "--book", "Dune"};
+}
+
+void ToolTest::aCommandLineIsMadeBackFromItsOptions()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, made);
+    tool::Options o;
+    QVERIFY(!tool::parseArguments(given, o));
+    const QStringList words = tool::commandLine(*tool::commandNamed(o.command), o);
+    QCOMPARE(words, made);
+    tool::Options again;
+    QVERIFY(!tool::parseArguments(words, again));
+    QCOMPARE(tool::commandLine(*tool::commandNamed(again.command), again), made);
+    // Quoted, each word comes back from the shell as it was.
+    QStringList quoted;
+    for (const QString &word : words + QStringList{"it's", "", "a\"b", "$HOME", "*", "é"})
+        quoted << tool::shellQuoted(word);
+    const Run echoed =
+        runProgram(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + quoted.join(u' ')});
+    QCOMPARE(echoed.out, (words + QStringList{"it's", "", "a\"b", "$HOME", "*", "é"}).join(u'\n') + u'\n');
 }
 
 void ToolTest::commentLineBreaksStoredAsCrLf_data()
