@@ -188,7 +188,7 @@ void ImportCommand::propose(const ImportPlan &plan)
     proposed.defaultAuthor = plan.proposed.defaultAuthor;
     if (m_encoding != Encoding::Auto)
         proposed.read.encoding = m_encoding;
-    if (unfixable > 0)
+    if (unfixable > 0 && proposed.skipBad.isEmpty())
         proposed.skipBad = refusedFileName();
     QStringList words{Program};
     for (const QString &word : commandLine(Command::Import, proposed))
@@ -197,11 +197,9 @@ void ImportCommand::propose(const ImportPlan &plan)
                           : takes == 2 ? QStringLiteral("both books come")
                                        : QStringLiteral("all %1 come").arg(booksText(takes));
     say(m_err, unfixable == 0 ? QStringLiteral("%1 in with:").arg(every)
-                              : QStringLiteral("%1 no option can take; the other %2 come in with this, "
-                                               "which keeps those in %3:")
-                                    .arg(booksText(unfixable))
-                                    .arg(takes)
-                                    .arg(proposed.skipBad));
+                              : QStringLiteral("%1 no option can take, kept in %2 by this command, which "
+                                               "imports the other %3:")
+                                    .arg(booksText(unfixable), proposed.skipBad, booksText(takes)));
     print(m_err, rt::terminalText(words.join(u' ')) + u'\n');
 }
 

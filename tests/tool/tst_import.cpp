@@ -373,6 +373,9 @@ void ImportTest::aRefusalProposesTheCommandThatImports_data()
     QTest::newRow("a row no option can take")
         << QByteArray("T,A,,\nBell\x07,A,C,\nU,A,C,\n") << none
         << "--default-category Other --skip-bad 'it'\\''s mine-refused.csv'" << 2 << 1;
+    QTest::newRow("the user's --skip-bad kept")
+        << QByteArray("Caf\xE9,A,C,\nBell\x07,A,C,\n") << QStringList{"--skip-bad", "it's mine-refused.csv"}
+        << "--encoding windows-1252 --skip-bad 'it'\\''s mine-refused.csv'" << 1 << 1;
 }
 
 void ImportTest::aRefusalProposesTheCommandThatImports()
@@ -398,11 +401,9 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
         data == QLatin1String("Shelvex.Dat") ? QString() : "--data 'my books/Shelvex.Dat' ";
     QCOMPARE(line, QStringLiteral("shelvex-tool %1import %2 'it'\\''s mine.csv'").arg(dataWords, proposed));
     if (keptOut > 0)
-        QVERIFY2(r.err.contains(
-                     QStringLiteral("%1 no option can take; the other %2 come in with this, which keeps "
-                                    "those in it's mine-refused.csv:\n")
-                         .arg(booksText(keptOut))
-                         .arg(added)),
+        QVERIFY2(r.err.contains(QStringLiteral("%1 no option can take, kept in it's mine-refused.csv by this "
+                                               "command, which imports the other %2:\n")
+                                    .arg(booksText(keptOut), booksText(added))),
                  qPrintable(r.err));
     else
         QVERIFY2(r.err.contains(added == 1 ? QStringLiteral("the book comes in with:\n")
