@@ -945,8 +945,17 @@ void ImportWindow::saveLeftOut()
     if (rt::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
+    // A link planted at the name (in a folder others may write) could lead the rows into
+    // another file of the user's: it is not written through.
+    if (QFileInfo(path).isSymLink()) {
+        rt::MsgBox(QStringLiteral("%1 is a symbolic link, which the left-out books are not written through. "
+                                  "Choose another name.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   rt::vbExclamation, Title);
+        return;
+    }
     const QByteArray bytes = tool::refusedRowsFile(*m_plan, m_preview.reasons());
-    // Written whole or not at all, and a link at the name is replaced, never written through.
+    // Written whole or not at all: a new file renamed over the name.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         rt::MsgBox(QStringLiteral("The left-out books could not be saved in %1: %2.")

@@ -408,6 +408,27 @@ void ImportWindowTest::leftOutBooksAreSavedWithTheirReason()
     QCOMPARE(w.label("outcome"),
              QStringLiteral("3 books left out saved in %1, each with its reason.").arg(saved));
     QCOMPARE(dataFile(), QByteArray()); // saving imports nothing
+
+    // A link at the name chosen is not written through.
+    const QString victim = dir.file(QStringLiteral("victim"));
+    const QString link = dir.file(QStringLiteral("link.csv"));
+    testenv::writeFile(victim, "mine\n");
+    QVERIFY(QFile::link(victim, link));
+    script.expectDialog(QStringLiteral("saveLeftOutDialog"), [&](QDialog &d) {
+        auto &dialog = static_cast<QFileDialog &>(d);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite); // as a Yes to its own question
+        dialog.selectFile(link);
+        d.accept();
+    });
+    script.expectBox(
+        ImportWindow::Title,
+        QStringLiteral("%1 is a symbolic link, which the left-out books are not written through. "
+                       "Choose another name.")
+            .arg(link),
+        rt::vbExclamation, rt::vbOK);
+    QTest::mouseClick(w.button("saveLeftOut"), Qt::LeftButton);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(testenv::readFile(victim), QByteArray("mine\n"));
 }
 
 // Shelvex open on the collection: the window says so, writes nothing, and imports once it is free.
