@@ -49,6 +49,22 @@ std::vector<OddCharacter> oddCharacters(const BookRecord &book);
 // "Title holds byte 0x81, which Windows-1252 leaves undefined" / "... control byte 0x00".
 QString describe(const OddCharacter &odd);
 
+// A value the source holds for one of the fields that the mapping did not store, and why: the
+// import says so rather than lose it without a word.
+struct NotStored
+{
+    enum Why {
+        NotAnIsbn,   // the source's own id where an ISBN goes
+        Asin,        // Amazon's number, where the source has no ISBN
+        NoRoom,      // a series that does not fit beside its number in Volume
+        MoreAuthors, // the authors after the first, where all do not fit ("et al.")
+        Another,     // a second text for the field, which holds the first (a description)
+    };
+    int field = -1;
+    QString value;
+    Why why = NotAnIsbn;
+};
+
 // One book read from a file: the line it starts on and its text for each field, in record
 // order (empty where the file has no such column).
 struct Row
@@ -61,6 +77,7 @@ struct Row
     QStringList fields;
     QStringList original; // a delimited file's cells, as the file has them
     QString refused;      // why the reader could not take it as a book, if it could not
+    std::vector<NotStored> notStored;
 };
 
 // Why a row or a file cannot be read, naming the line (0 where it is about no one line).

@@ -607,4 +607,50 @@ std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped)
     return elementTexts(bytes, wrapped ? 2 : 1);
 }
 
+std::vector<std::pair<QString, int>> jsonMembers(const QByteArray &bytes)
+{
+    std::vector<std::pair<QString, int>> members;
+    int depth = 0, line = 1;
+    bool expectKey = false, inString = false, isKey = false, expectValue = false;
+    qsizetype stringStart = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n')
+            ++line;
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                if (isKey)
+                    members.emplace_back(decodedKey(bytes.mid(stringStart, i + 1 - stringStart)), 0);
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (expectValue && c != ':') {
+            members.back().second = line;
+            expectValue = false;
+        }
+        if (c == '"') {
+            inString = true;
+            stringStart = i;
+            isKey = depth == 1 && expectKey;
+            expectKey = false;
+        } else if (c == ':' && depth == 1 && isKey) {
+            expectValue = true;
+            isKey = false;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expectKey = depth == 1 && c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return members;
+}
+
 } // namespace shelvex::tool

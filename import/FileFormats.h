@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 
 namespace shelvex::tool {
 
@@ -91,5 +92,8 @@ struct ElementText
 // The books of a JSON file: the elements of the top-level array, or of the array inside the
 // object the tool writes (`wrapped`).
 std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped);
+// The keys of a JSON file's top-level object, in the file's order, each with the line its value
+// starts on.
+std::vector<std::pair<QString, int>> jsonMembers(const QByteArray &bytes);
 
 } // namespace shelvex::tool

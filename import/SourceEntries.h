@@ -69,6 +69,12 @@ struct Entry
     // The first value, trimmed; empty where there is none. A view of the entry's own text, or
     // of its table's.
     QStringView value(const QString &key) const;
+    // A value for `field` that the mapping leaves out, to be said.
+    void leaveOut(int field, QStringView value, NotStored::Why why) const
+    {
+        notStored.push_back({field, value.toString(), why});
+    }
+    mutable std::vector<NotStored> notStored;
 };
 
 // --- The table of sources -----------------------------------------------------------------
@@ -124,7 +130,14 @@ struct XmlForm
     const char *root = nullptr;
     const char *book = nullptr;
     const char *shape = nullptr;
+    // A book's values go under their path from the book ("mainsection/title"), where its
+    // children group values that a name alone would mix up.
+    bool byPath = false;
 };
+
+// How a program's JSON export holds its books: a list, or one object whose keys are the books'
+// ids (LibraryThing's).
+enum class JsonBooks { List, ById };
 
 // A zip archive of the source holding its XML file `member`.
 struct ZipForm
@@ -142,6 +155,9 @@ struct Reads
     RowFilter filter;
     std::span<const ColumnRename> renames;
     Names jsonKeys{}; // a JSON list of books whose first holds one of these keys
+    JsonBooks jsonBooks = JsonBooks::List;
+    // A JSON export's keys that the mapping knows by the names of the source's delimited export.
+    std::span<const ColumnRename> jsonRenames;
     XmlForm xmlForm;
     ZipForm zipForm;
 
@@ -165,11 +181,14 @@ struct Reads
         r.renames = columns;
         return r;
     }
-    constexpr Reads json(Names keys = {}) const
+    constexpr Reads json(Names keys = {}, JsonBooks books = JsonBooks::List,
+                         std::span<const ColumnRename> renames = {}) const
     {
         Reads r = *this;
         r.readers |= unsigned(Reader::Json);
         r.jsonKeys = keys;
+        r.jsonBooks = books;
+        r.jsonRenames = renames;
         return r;
     }
     constexpr Reads xml(XmlForm form) const
@@ -220,6 +239,12 @@ bool markedAs(const SourceEntry &source, const QStringList &header);
 // ("authors", "genres").
 std::optional<QString> readXmlEntries(const QByteArray &xml, const XmlForm &form,
                                       std::vector<Entry> &entries);
+// The name of an XML file's root element; empty where it has none (or is no XML).
+QString xmlRoot(const QByteArray &bytes);
+// Why the bytes are no zip archive that can be read, if they are not.
+std::optional<QString> zipUnreadable(const QByteArray &bytes);
+// Whether a zip archive holds the file `member`.
+bool zipHolds(const QByteArray &zip, const char *member);
 // The file `member` of a zip archive, read within a bound on its size.
 std::optional<QString> unzipMember(const QByteArray &zip, const char *member, QByteArray &xml,
                                    qint64 limit = MaxSourceBytes);

@@ -2,6 +2,7 @@
 
 #include "FileFormats.h"
 #include "Parallel.h"
+#include "RtfText.h"
 #include "SourceEntries.h"
 
 #include <QJsonArray>
@@ -80,8 +81,13 @@ QString authorsOf(const Entry &e, const Views &names)
     }
     if (all.size() == 1)
         return e.kept(all.front());
-    if (all.size() > 1 && joined > BookRecord::AuthorWidth)
+    if (all.size() > 1 && joined > BookRecord::AuthorWidth) {
+        QString others;
+        for (qsizetype n = 1; n < all.size(); ++n)
+            others += (n == 1 ? QString() : QStringLiteral(" & ")) + all[n].toString();
+        e.leaveOut(Author, others, NotStored::MoreAuthors);
         return all.front() % QLatin1String(" et al.");
+    }
     QString out;
     out.reserve(joined);
     for (QStringView n : all) {
@@ -341,19 +347,49 @@ QString commentsOf(const Entry &e, const Views &parts, const Views &fallback = {
     }
     if (comments.isEmpty() && !fallback.isEmpty())
         return commentsOf(e, fallback);
+    // The description the review stands in front of is said, not lost.
+    for (QStringView f : fallback) {
+        if (!f.isEmpty())
+            e.leaveOut(Comments, f, NotStored::Another);
+    }
     return comments;
 }
 
-// A series and its number as the volume ("Discworld 5"); the number alone where both do not fit.
-QString volumeOf(QStringView series, QStringView number)
+// A series and its number as the volume ("Discworld 5"); a series without a number alone (a
+// Volume too long for the field is then cut or refused as any field); the number alone where
+// both do not fit, the series said.
+QString volumeOf(const Entry &e, QStringView series, QStringView number)
 {
     if (number.endsWith(QLatin1String(".0")))
         number.chop(2);
     if (number.isEmpty() || number == QLatin1String("0"))
-        return {};
-    if (series.isEmpty() || series.size() + 1 + number.size() > BookRecord::VolumeWidth)
+        return series.toString();
+    if (series.isEmpty())
         return number.toString();
+    if (series.size() + 1 + number.size() > BookRecord::VolumeWidth) {
+        e.leaveOut(Volume, series, NotStored::NoRoom);
+        return number.toString();
+    }
     return series % u' ' % number;
+}
+
+// A title and its subtitle, "Title: Subtitle"; one that does not fit is cut or refused as any
+// field, never left without a word.
+QString titleOf(const Entry &e, QStringView title, QStringView subtitle)
+{
+    if (subtitle.isEmpty())
+        return e.kept(title);
+    if (title.isEmpty())
+        return e.kept(subtitle);
+    return title % QLatin1String(": ") % subtitle;
+}
+
+// Whether an identifier is an ASIN: ten letters and digits, starting with B (an ISBN-10 is an
+// ASIN too, and then read as the ISBN).
+bool isAsin(QStringView id)
+{
+    return id.size() == 10 && id.startsWith(u'B') &&
+           std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); });
 }
 
 // --- The mapping of each source ------------------------------------------------------------
@@ -415,7 +451,10 @@ Fields fromStoryGraph(const Entry &e)
     f[Author] = authorsOf(e, splitList(e.value(QStringLiteral("Authors")), u","));
     const QStringView tag = firstPart(e.value(QStringLiteral("Tags")), u",");
     f[Category] = e.category(tag.isEmpty() ? e.value(QStringLiteral("Read Status")) : tag);
-    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN/UID"))});
+    const QStringView uid = e.value(QStringLiteral("ISBN/UID"));
+    f[Isbn] = isbnOf(e, {uid});
+    if (f[Isbn].isEmpty() && !uid.isEmpty())
+        e.leaveOut(Isbn, uid, isAsin(uid) ? NotStored::Asin : NotStored::NotAnIsbn);
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("Review"))});
     return f;
 }
@@ -432,16 +471,19 @@ Fields fromLibraryThing(const Entry &e)
                                                            : QStringView()});
     // A tag, else a collection of the user's own ("Your library" holds every book).
     QStringView category = firstPart(e.value(QStringLiteral("Tags")), u",");
+    QString collection; // of JSON's list of them, or the CSV's one text
     if (category.isEmpty()) {
-        for (QStringView c : splitList(e.value(QStringLiteral("Collections")), u",")) {
-            if (c.compare(QLatin1String("Your library"), Qt::CaseInsensitive) != 0) {
-                category = c;
-                break;
+        for (const QString &list : e.values(QStringLiteral("Collections"))) {
+            for (QStringView c : splitList(list, u",")) {
+                if (collection.isEmpty() &&
+                    c.compare(QLatin1String("Your library"), Qt::CaseInsensitive) != 0)
+                    collection = c.toString();
             }
         }
+        category = collection;
     }
     f[Category] = e.category(category);
-    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("ISBN")), e.value(QStringLiteral("ISBNs"))});
+    f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("ISBN")) + e.values(QStringLiteral("ISBNs"))));
     // "Publisher (2005), Edition: 1, 320 pages". The expressions are a thread's own, as rows
     // are mapped on every core.
     const QString publication = e.kept(e.value(QStringLiteral("Publication")));
@@ -468,7 +510,7 @@ Fields fromCalibre(const Entry &e)
     f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("pubdate"))));
     f[Volume] = e.value(QStringLiteral("series")).isEmpty()
                     ? QString()
-                    : volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_index")));
+                    : volumeOf(e, e.value(QStringLiteral("series")), e.value(QStringLiteral("series_index")));
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))});
     return f;
 }
@@ -493,24 +535,27 @@ Fields fromLibib(const Entry &e)
     return f;
 }
 
-// Tellico's XML names; its CSV export's titles are turned into them first.
+// Tellico's XML names; its CSV export's titles are turned into them first. Its older files
+// (Bookcase's) name a list's one value as the list ("author" beside "authors").
 Fields fromTellico(const Entry &e)
 {
     Fields f = emptyFields();
-    const QStringView title = e.value(QStringLiteral("title"));
-    const QStringView subtitle = e.value(QStringLiteral("subtitle"));
-    const bool both = !subtitle.isEmpty() && title.size() + 2 + subtitle.size() <= BookRecord::TitleWidth;
-    f[Title] = both ? title % QLatin1String(": ") % subtitle : e.kept(title);
-    f[Author] = authorsOf(e, viewsOf(e.values(QStringLiteral("authors"))));
-    const QString category = firstOf(e.values(QStringLiteral("genres")));
-    f[Category] = e.category(category.isEmpty() ? firstOf(e.values(QStringLiteral("keywords"))) : category);
+    f[Title] = titleOf(e, e.value(QStringLiteral("title")), e.value(QStringLiteral("subtitle")));
+    f[Author] =
+        authorsOf(e, viewsOf(e.values(QStringLiteral("authors")) + e.values(QStringLiteral("author"))));
+    const QString category = firstOf(e.values(QStringLiteral("genres")) + e.values(QStringLiteral("genre")));
+    f[Category] =
+        e.category(category.isEmpty()
+                       ? firstOf(e.values(QStringLiteral("keywords")) + e.values(QStringLiteral("keyword")))
+                       : category);
     f[Isbn] = isbnOf(e, viewsOf(e.values(QStringLiteral("isbn"))));
     f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
     f[Edition] = e.kept(e.value(QStringLiteral("edition")));
-    f[CopyrightDate] = e.kept(
-        firstYear(viewsOf(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("pub_year")))));
+    f[CopyrightDate] =
+        e.kept(firstYear(viewsOf(e.values(QStringLiteral("cr_years")) + e.values(QStringLiteral("cr_year")) +
+                                 e.values(QStringLiteral("pub_year")))));
     f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
-    f[Volume] = volumeOf(e.value(QStringLiteral("series")), e.value(QStringLiteral("series_num")));
+    f[Volume] = volumeOf(e, e.value(QStringLiteral("series")), e.value(QStringLiteral("series_num")));
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("plot"))});
     return f;
 }
@@ -527,10 +572,110 @@ Fields fromGcstar(const Entry &e)
     f[Edition] = e.kept(e.value(QStringLiteral("edition")));
     f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("publication"))));
     f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
-    f[Volume] = volumeOf(e.value(QStringLiteral("serie")), e.value(QStringLiteral("rank")));
+    f[Volume] = volumeOf(e, e.value(QStringLiteral("serie")), e.value(QStringLiteral("rank")));
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))}, {e.value(QStringLiteral("synopsis"))});
     return f;
 }
+
+// The first of some names that holds values: the names a program has used for one value over
+// its versions. Each is asked for, so that the others, which repeat it, are not said to be left
+// behind.
+QStringList valuesOf(const Entry &e, std::initializer_list<const char *> names)
+{
+    QStringList first;
+    for (const char *name : names) {
+        QStringList values = e.values(QLatin1String(name));
+        if (first.isEmpty() && !firstOf(values).isEmpty())
+            first = std::move(values);
+    }
+    return first;
+}
+
+// Data Crow's XML, its values under their paths: "authors/author/name", or a list flattened
+// ("authors-list") as older versions write it.
+Fields fromDataCrow(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = e.kept(e.value(QStringLiteral("title")));
+    f[Author] = authorsOf(
+        e, viewsOf(valuesOf(e, {"authors/author/name", "authors/author", "authors", "authors-list"})));
+    f[Category] = e.category(firstOf(valuesOf(e, {"category", "tags"})));
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("isbn-13")), e.value(QStringLiteral("isbn-10"))});
+    f[Publisher] = firstOf(
+        valuesOf(e, {"publishers/publisher/name", "publishers/publisher", "publisher", "publishers-list"}));
+    f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("year"))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
+    f[Volume] = volumeOf(e, e.value(QStringLiteral("series")), {});
+    f[Edition] = e.kept(e.value(QStringLiteral("edition-type")));
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("description"))});
+    return f;
+}
+
+// Delicious Library's XML (version 1): a book's values in its attributes, several authors or
+// genres a line each, the description in RTF.
+Fields fromDeliciousLibrary(const Entry &e)
+{
+    Fields f = emptyFields();
+    const QStringView title = e.value(QStringLiteral("title")), full = e.value(QStringLiteral("fullTitle"));
+    f[Title] = e.kept(full.isEmpty() ? title : full); // with its subtitle
+    f[Author] = authorsOf(e, splitList(e.value(QStringLiteral("author")), u"\n"));
+    f[Category] = e.category(firstPart(e.value(QStringLiteral("genre")), u"\n"));
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("isbn")), e.value(QStringLiteral("upc"))});
+    const QStringView asin = e.value(QStringLiteral("asin"));
+    if (f[Isbn].isEmpty() && !asin.isEmpty())
+        e.leaveOut(Isbn, asin, NotStored::Asin);
+    f[Publisher] = e.kept(e.value(QStringLiteral("publisher")));
+    f[CopyrightDate] = e.kept(yearOf(e.value(QStringLiteral("published"))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pages"))));
+    f[Volume] = volumeOf(e, e.value(QStringLiteral("series")), e.value(QStringLiteral("numberInSeries")));
+    f[Comments] = textOfRtf(e.value(QStringLiteral("description")));
+    return f;
+}
+
+// Collectorz Book Collector's XML, its values under their paths ("mainsection/title"). A
+// person's role says who is an author: an illustrator or editor is not.
+Fields fromCollectorz(const Entry &e)
+{
+    Fields f = emptyFields();
+    f[Title] = titleOf(e, e.value(QStringLiteral("mainsection/title")),
+                       e.value(QStringLiteral("mainsection/subtitle")));
+    const QStringList names = e.values(QStringLiteral("mainsection/authors/author/person/displayname"));
+    const QStringList roles =
+        valuesOf(e, {"mainsection/authors/author/role/displayname", "mainsection/authors/author/role"});
+    Views authors;
+    for (qsizetype n = 0; n < names.size(); ++n) {
+        const QString role = roles.size() == names.size() ? roles[n].trimmed() : QString();
+        if (role.isEmpty() || role.compare(QLatin1String("Author"), Qt::CaseInsensitive) == 0)
+            authors << names[n];
+    }
+    f[Author] = authorsOf(e, authors.isEmpty() ? viewsOf(names) : authors);
+    f[Category] = e.category(
+        firstOf(valuesOf(e, {"genres/genre/displayname", "tags/tag/displayname", "tags/tag", "tags"})));
+    f[Isbn] = isbnOf(e, {e.value(QStringLiteral("isbn"))});
+    f[Publisher] = e.kept(e.value(QStringLiteral("publisher/displayname")));
+    f[CopyrightDate] = e.kept(firstYear(viewsOf(
+        valuesOf(e, {"publicationdate/date", "publicationdate/year/displayname", "publicationdate/year"}))));
+    f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("pagecount"))));
+    f[Volume] = volumeOf(e, e.value(QStringLiteral("series/displayname")), {});
+    f[Comments] = commentsOf(e, {e.value(QStringLiteral("notes"))}, {e.value(QStringLiteral("plot"))});
+    return f;
+}
+
+// LibraryThing's JSON keys under the titles of its delimited export's columns.
+constexpr ColumnRename LibraryThingKeys[] = {
+    {"title", "Title", false},
+    {"primaryauthor", "Primary Author", false},
+    {"secondaryauthor", "Secondary Author", false},
+    {"secondaryauthorroles", "Secondary Author Roles", false},
+    {"tags", "Tags", true},
+    {"collections", "Collections", true},
+    {"isbn", "ISBN", true},
+    {"publication", "Publication", false},
+    {"date", "Date", false},
+    {"pages", "Page Count", false},
+    {"review", "Review", false},
+    {"comment", "Comment", false},
+};
 
 // Tellico's CSV titles and the XML names they stand for; lists are joined with "; ".
 constexpr ColumnRename TellicoColumns[] = {
@@ -558,7 +703,10 @@ constexpr SourceEntry Sources[] = {
     {Source::Goodreads, "goodreads", "Goodreads",
      Reads().delimited(header({"Book Id", "Exclusive Shelf"}, {"Book Id", "Bookshelves"})), fromGoodreads},
     {Source::LibraryThing, "librarything", "LibraryThing",
-     Reads().delimited(header({"Primary Author", "Publication"})), fromLibraryThing},
+     Reads()
+         .delimited(header({"Primary Author", "Publication"}))
+         .json({"primaryauthor", "workcode"}, JsonBooks::ById, LibraryThingKeys),
+     fromLibraryThing},
     {Source::StoryGraph, "storygraph", "StoryGraph",
      Reads().delimited(header({"ISBN/UID"}, {"Read Status", "Moods"})), fromStoryGraph},
     {Source::Calibre, "calibre", "calibre",
@@ -574,6 +722,20 @@ constexpr SourceEntry Sources[] = {
      fromTellico},
     {Source::Gcstar, "gcstar", "GCstar",
      Reads().xml({"GCbooks", "collection", "item", "a GCstar collection (.gcs)"}), fromGcstar},
+    // Tellico's files from before it took its name, the same fields.
+    {Source::Bookcase, "bookcase", "Bookcase",
+     Reads()
+         .xml({"<bookcase", "bookcase", "book", "a Bookcase file (Tellico's older .bc)"})
+         .zip({"bookcase.xml", "a Bookcase archive (Tellico's older .bc)"}),
+     fromTellico},
+    {Source::DataCrow, "datacrow", "Data Crow",
+     Reads().xml({"<data-crow-objects", "data-crow-objects", "book", "a Data Crow export (XML)", true}),
+     fromDataCrow},
+    {Source::DeliciousLibrary, "delicious", "Delicious Library",
+     Reads().xml({"<library", "library", "book", "a Delicious Library export (XML)"}), fromDeliciousLibrary},
+    {Source::Collectorz, "collectorz", "Collectorz Book Collector",
+     Reads().xml({"<bookinfo", "bookinfo", "book", "a Collectorz Book Collector export (XML)", true}),
+     fromCollectorz},
     {Source::Shelvex, "shelvex", "Shelvex", Reads().delimited().json(), ByColumnNames()},
 };
 
@@ -617,7 +779,7 @@ Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
 {
     for (const ColumnFor &m : map)
         fields[m.field] = e.kept(e.value(m.column));
-    return Row{e.line, e.where, std::move(fields), {}, {}};
+    return Row{e.line, e.where, std::move(fields), {}, {}, std::move(e.notStored)};
 }
 
 void noteLeftBehind(SourceFile &file, const QStringList &names)
@@ -661,7 +823,7 @@ QStringView unguarded(QStringView cell)
 
 Row refusedRow(const Table &table, const Table::Record &record)
 {
-    Row row{record.line, {}, emptyFields(), table.cells(record), {}};
+    Row row{record.line, {}, emptyFields(), table.cells(record), {}, {}};
     row.refused =
         QStringLiteral("%1 fields where the header has %2").arg(record.size).arg(table.header.size());
     return row;
@@ -691,7 +853,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
             file.rows.push_back(refusedRow(table, record));
             continue;
         }
-        Row row{record.line, {}, emptyFields(), o.keepCells ? table.cells(record) : QStringList(), {}};
+        Row row{record.line, {}, emptyFields(), o.keepCells ? table.cells(record) : QStringList(), {}, {}};
         for (qsizetype c = 0; c < columns; ++c) {
             if (fieldOf[size_t(c)] >= 0) {
                 const QStringView cell = table.cell(record, c);
@@ -933,14 +1095,18 @@ QString jsonText(const QJsonValue &v)
 }
 
 // A book of a program's JSON export: each key's values (an array's each, an object's as
-// "key:value").
-Entry jsonEntry(const QJsonObject &object, int line, const QString &where)
+// "key:value"), under the name the mapping knows it by.
+Entry jsonEntry(const QJsonObject &object, int line, const QString &where,
+                std::span<const ColumnRename> renames)
 {
     Entry e;
     e.line = line;
     e.where = where;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        QStringList &values = e.lists[it.key()];
+        const auto renamed = std::find_if(renames.begin(), renames.end(), [&](const ColumnRename &r) {
+            return it.key() == QLatin1String(r.title);
+        });
+        QStringList &values = e.lists[renamed == renames.end() ? it.key() : QLatin1String(renamed->name)];
         if (it.value().isArray()) {
             for (const QJsonValue &v : it.value().toArray())
                 values << jsonText(v);
@@ -986,7 +1152,7 @@ void readNamedObject(Row &row, const QJsonObject &object, const ReadOptions &o)
 const SourceEntry &recogniseJson(const QJsonObject &first)
 {
     for (const SourceEntry &e : Sources) {
-        if (e.reads.has(Reader::Json) &&
+        if (e.reads.has(Reader::Json) && e.reads.jsonBooks == JsonBooks::List &&
             std::any_of(e.reads.jsonKeys.cbegin(), e.reads.jsonKeys.cend(),
                         [&](const char *key) { return key && first.contains(QLatin1String(key)); }))
             return e;
@@ -1013,6 +1179,47 @@ bool refusedElement(Row &row, const QJsonValue &book, const ElementText *text)
     return false;
 }
 
+// The source whose books are the values of one JSON object, keyed by their ids: the one
+// named, or the first whose keys the first book holds.
+const SourceEntry *booksById(const QJsonObject &object, const ReadOptions &o)
+{
+    const QJsonObject first = object.isEmpty() ? QJsonObject() : object.begin().value().toObject();
+    for (const SourceEntry &e : Sources) {
+        if (!e.reads.has(Reader::Json) || e.reads.jsonBooks != JsonBooks::ById)
+            continue;
+        if (o.source == e.source ||
+            (o.source == Source::Auto &&
+             std::any_of(e.reads.jsonKeys.cbegin(), e.reads.jsonKeys.cend(),
+                         [&](const char *key) { return key && first.contains(QLatin1String(key)); })))
+            return &e;
+    }
+    return nullptr;
+}
+
+// The books of a JSON object keyed by their ids, in the file's order.
+void readJsonById(SourceFile &file, const QByteArray &bytes, const QJsonObject &object,
+                  const SourceEntry &source, const ReadOptions &o)
+{
+    file.source = source.source;
+    file.shape = QStringLiteral("a %1 export (JSON)").arg(QLatin1String(source.title));
+    std::vector<Entry> entries;
+    int number = 0;
+    for (const auto &[id, line] : jsonMembers(bytes)) {
+        if (o.stopped())
+            break;
+        const QString where = QStringLiteral("line %1 (book %2)").arg(line).arg(++number);
+        const QJsonValue book = object.value(id);
+        if (!book.isObject()) {
+            file.rows.push_back(Row{
+                line, where, emptyFields(), {}, QStringLiteral("not an object of the book's fields"), {}});
+            continue;
+        }
+        entries.push_back(jsonEntry(book.toObject(), line, where, source.reads.jsonRenames));
+    }
+    if (!entries.empty())
+        mapEntries(file, entries, source, o);
+}
+
 void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions &o)
 {
     QJsonParseError parseError;
@@ -1024,9 +1231,16 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
         return;
     }
     const bool wrapped = document.isObject() && document.object().contains(QLatin1String(ExportMark));
+    if (document.isObject() && !wrapped) {
+        if (const SourceEntry *byId = booksById(document.object(), o))
+            return readJsonById(file, bytes, document.object(), *byId, o);
+    }
     if (!document.isArray() && !(wrapped && document.object().value(QLatin1String("books")).isArray())) {
         file.errors.push_back(
-            {1, QStringLiteral("line 1: not a JSON array of books ([{\"Title\": ...}, ...])")});
+            {1, QStringLiteral(
+                    "line 1: %1, not a list of books ([{\"Title\": ...}, ...]), which no source reads")
+                    .arg(document.isObject() ? QStringLiteral("a JSON object")
+                                             : QStringLiteral("a JSON value"))});
         return;
     }
     const QJsonArray books =
@@ -1048,11 +1262,11 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
         const int line = linesKnown ? texts[size_t(b)].line : 0;
         const QString where = linesKnown ? QStringLiteral("line %1 (book %2)").arg(line).arg(b + 1)
                                          : QStringLiteral("book %1").arg(b + 1);
-        Row row{line, where, emptyFields(), {}, {}};
+        Row row{line, where, emptyFields(), {}, {}, {}};
         if (refusedElement(row, books[b], linesKnown ? &texts[size_t(b)] : nullptr)) {
             file.rows.push_back(std::move(row));
         } else if (!source.mapping.byNames) {
-            entries.push_back(jsonEntry(books[b].toObject(), line, where));
+            entries.push_back(jsonEntry(books[b].toObject(), line, where, source.reads.jsonRenames));
         } else {
             readNamedObject(row, books[b].toObject(), o);
             file.rows.push_back(std::move(row));
@@ -1082,25 +1296,75 @@ bool looksLikeXml(const QByteArray &bytes, const char *marker = nullptr)
     return start.trimmed().startsWith('<') && (!marker || start.contains(marker));
 }
 
-// The source whose XML the bytes are: the first whose marker they hold.
+// The source whose XML the bytes are: the first whose marker they hold and whose root element
+// is theirs.
 const SourceEntry *markedXml(const QByteArray &bytes)
 {
+    if (!looksLikeXml(bytes))
+        return nullptr;
+    std::optional<QString> root;
     for (const SourceEntry &e : Sources) {
-        if (e.reads.has(Reader::Xml) && looksLikeXml(bytes, e.reads.xmlForm.marker))
+        if (!e.reads.has(Reader::Xml) || !looksLikeXml(bytes, e.reads.xmlForm.marker))
+            continue;
+        if (!root)
+            root = xmlRoot(bytes);
+        if (*root == QLatin1String(e.reads.xmlForm.root))
             return &e;
     }
     return nullptr;
 }
 
-// The source a reader reads the file as: the one named, where it has that reader; else the
-// first that has it.
-const SourceEntry *readerFor(Reader reader, const SourceEntry *named)
+// The source of a zip archive: the one named, where it reads archives; else the first whose
+// file the archive holds.
+const SourceEntry *zipSource(const QByteArray &bytes, const SourceEntry *named)
 {
     if (named)
-        return named->reads.has(reader) ? named : nullptr;
-    const auto e = std::find_if(std::begin(Sources), std::end(Sources),
-                                [&](const SourceEntry &s) { return s.reads.has(reader); });
+        return named->reads.has(Reader::Zip) ? named : nullptr;
+    const auto e = std::find_if(std::begin(Sources), std::end(Sources), [&](const SourceEntry &s) {
+        return s.reads.has(Reader::Zip) && zipHolds(bytes, s.reads.zipForm.member);
+    });
     return e == std::end(Sources) ? nullptr : e;
+}
+
+// What a file that no source reads is, where its first bytes tell: "a PDF document".
+QString kindOf(const QByteArray &bytes)
+{
+    static const std::pair<const char *, const char *> kinds[] = {
+        {"%PDF-", "a PDF document"},
+        {"\x89PNG", "a PNG image"},
+        {"\xFF\xD8\xFF", "a JPEG image"},
+        {"GIF8", "a GIF image"},
+        {"SQLite format 3", "an SQLite database"},
+        {"bplist00", "a binary property list"},
+        {"\x1F\x8B", "a gzip-compressed file"},
+        {"\xD0\xCF\x11\xE0", "an older Microsoft Office file (an .xls spreadsheet, say); save it as CSV"},
+    };
+    for (const auto &[start, kind] : kinds) {
+        if (bytes.startsWith(start))
+            return QLatin1String(kind);
+    }
+    if (!bytes.startsWith("PK\x03\x04"))
+        return {};
+    if (const auto broken = zipUnreadable(bytes))
+        return *broken;
+    if (zipHolds(bytes, "mimetype") || zipHolds(bytes, "[Content_Types].xml"))
+        return QStringLiteral("a spreadsheet or document archive (.ods, .xlsx); save it as CSV");
+    QStringList members;
+    for (const SourceEntry &e : Sources) {
+        if (e.reads.has(Reader::Zip))
+            members << QLatin1String(e.reads.zipForm.member);
+    }
+    return QStringLiteral("a zip archive holding no %1").arg(members.join(QStringLiteral(" or ")));
+}
+
+// Why a file is not the source named, or of no source: what it is instead.
+QString notRead(const QString &kind, const SourceEntry *named)
+{
+    if (!named)
+        return kind + QStringLiteral(", which no source reads");
+    return named->mapping.byNames
+               ? kind + QStringLiteral(", not a file of the tool's own")
+               : kind + QStringLiteral(", not a %1 export").arg(QLatin1String(named->title));
 }
 
 // The source of an XML file: the one named where it reads XML (a source with other readers
@@ -1223,6 +1487,15 @@ void readDecoded(SourceFile &file, const QByteArray &utf8, const SourceEntry *na
         readXmlSource(file, utf8, *x, o);
         return;
     }
+    if (looksLikeXml(utf8)) {
+        const QString root = xmlRoot(utf8);
+        file.errors.push_back(
+            {1, QStringLiteral("line 1: ") +
+                    notRead(root.isEmpty() ? QStringLiteral("an XML file with no element")
+                                           : QStringLiteral("an XML file whose root is <%1>").arg(root),
+                            named)});
+        return;
+    }
     const QByteArray start = utf8.left(64).trimmed();
     const bool startsJson = start.startsWith('[') || start.startsWith('{');
     // The tool's own files are told apart by --format or the file's name, the others by their
@@ -1315,7 +1588,11 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
     SourceFile file;
     file.source = o.source == Source::Auto ? Source::Shelvex : o.source;
     const SourceEntry *named = o.source == Source::Auto ? nullptr : &entryOf(o.source);
-    const SourceEntry *archive = bytes.startsWith("PK\x03\x04") ? readerFor(Reader::Zip, named) : nullptr;
+    const SourceEntry *archive = bytes.startsWith("PK\x03\x04") ? zipSource(bytes, named) : nullptr;
+    if (const QString kind = archive ? QString() : kindOf(bytes); !kind.isEmpty()) {
+        file.errors.push_back({0, notRead(kind, named)});
+        return file;
+    }
     if (archive) {
         QByteArray xml;
         if (auto bad = unzipMember(bytes, archive->reads.zipForm.member, xml)) {

@@ -30,6 +30,10 @@ enum class Source {
     Libib,
     Tellico,
     Gcstar,
+    Bookcase,
+    DataCrow,
+    DeliciousLibrary,
+    Collectorz,
     End // no source: one past the last, for the table's check that each has its entry
 };
 

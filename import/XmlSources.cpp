@@ -10,40 +10,51 @@ namespace shelvex::tool {
 
 namespace {
 
-// The text of every element below the current one that holds no element, in order; the
-// current element's own text when it holds none. Leaves the reader at its end.
-QStringList leafTexts(QXmlStreamReader &xml)
+// The names of the elements open below a book, joined: "mainsection/authors/author".
+QString pathOf(const std::vector<std::pair<QString, QString>> &open)
 {
-    QStringList leaves;
-    QString text;
-    bool hasChildren = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isCharacters()) {
-            text += xml.text();
-        } else if (xml.isStartElement()) {
-            hasChildren = true;
-            leaves += leafTexts(xml);
-        } else if (xml.isEndElement()) {
-            break;
-        }
+    QString path;
+    for (const auto &[name, text] : open) {
+        if (!path.isEmpty())
+            path += u'/';
+        path += name;
     }
-    if (!hasChildren)
-        leaves << text;
-    return leaves;
+    return path;
 }
 
-// One book: its attributes, then its children, each child's leaves under the child's name.
-Entry readEntry(QXmlStreamReader &xml, int number)
+// One book: its attributes, then the text of each element below it that holds no element, in
+// order, under the name of the book's child it lies in ("authors") or, where the form asks, under
+// its path from the book ("mainsection/authors/author/person/displayname"). Read without
+// recursion: a deep file costs memory for the names open, never the stack. Leaves the reader at
+// the book's end.
+Entry readEntry(QXmlStreamReader &xml, int number, bool byPath)
 {
     Entry entry;
     entry.line = int(xml.lineNumber());
     entry.where = QStringLiteral("line %1 (book %2)").arg(entry.line).arg(number);
     for (const QXmlStreamAttribute &a : xml.attributes())
         entry.lists[a.name().toString()] << a.value().toString();
-    while (xml.readNextStartElement()) {
-        const QString name = xml.name().toString();
-        entry.lists[name] += leafTexts(xml);
+    // The elements open below the book, outermost first, each with its text so far; an element
+    // that opens another inside it gives up its own text.
+    std::vector<std::pair<QString, QString>> open;
+    std::vector<bool> holdsElements;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (!open.empty())
+                holdsElements.back() = true;
+            open.emplace_back(xml.name().toString(), QString());
+            holdsElements.push_back(false);
+        } else if (xml.isCharacters() && !open.empty()) {
+            open.back().second += xml.text();
+        } else if (xml.isEndElement()) {
+            if (open.empty())
+                break; // the book's own end
+            if (!holdsElements.back())
+                entry.lists[byPath ? pathOf(open) : open.front().first] << open.back().second;
+            open.pop_back();
+            holdsElements.pop_back();
+        }
     }
     return entry;
 }
@@ -67,7 +78,7 @@ std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &fo
                     .arg(xml.name().toString(), QString(root));
             rootSeen = true;
         } else if (xml.name() == book) {
-            entries.push_back(readEntry(xml, int(entries.size()) + 1));
+            entries.push_back(readEntry(xml, int(entries.size()) + 1, form.byPath));
         }
     }
     if (xml.hasError())
@@ -77,26 +88,66 @@ std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &fo
     return {};
 }
 
+QString xmlRoot(const QByteArray &bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name().toString();
+    }
+    return {};
+}
+
 std::optional<QString> unzipTellico(const QByteArray &zip, QByteArray &xml, qint64 limit)
 {
     return unzipMember(zip, entryOf(Source::Tellico).reads.zipForm.member, xml, limit);
 }
 
-std::optional<QString> unzipMember(const QByteArray &bytes, const char *member, QByteArray &xml, qint64 limit)
+namespace {
+
+// The archive in `bytes`, or why it cannot be opened.
+std::unique_ptr<zip_t, int (*)(zip_t *)> openZip(const QByteArray &bytes, QString &why)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!archive) {
-        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         if (source)
             zip_source_free(source);
         zip_error_fini(&error);
-        return QStringLiteral("not a readable zip archive (%1)").arg(why);
+        why = QStringLiteral("not a readable zip archive (%1)").arg(reason);
+        return {nullptr, zip_close};
     }
     zip_error_fini(&error);
-    std::unique_ptr<zip_t, int (*)(zip_t *)> closer(archive, zip_close);
+    return {archive, zip_close};
+}
+
+} // namespace
+
+std::optional<QString> zipUnreadable(const QByteArray &bytes)
+{
+    QString why;
+    if (openZip(bytes, why))
+        return {};
+    return why;
+}
+
+bool zipHolds(const QByteArray &bytes, const char *member)
+{
+    QString why;
+    const auto archive = openZip(bytes, why);
+    return archive && zip_name_locate(archive.get(), member, 0) >= 0;
+}
+
+std::optional<QString> unzipMember(const QByteArray &bytes, const char *member, QByteArray &xml, qint64 limit)
+{
+    QString why;
+    const auto closer = openZip(bytes, why);
+    if (!closer)
+        return why;
+    zip_t *const archive = closer.get();
     const QLatin1String name(member);
     const zip_int64_t index = zip_name_locate(archive, member, 0);
     if (index < 0)

@@ -271,9 +271,9 @@ void ImportTest::aWrongSourceSaysWhatTheFileIs_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("XML as CSV") << "gcstar.gcs"
+    QTest::newRow("XML named as CSV") << "gcstar.gcs"
                                 << "goodreads" << 1
-                                << QStringList{"line 1: not valid CSV",
+                                << QStringList{"line 1: an XML file whose root is <collection>, not a Goodreads export\n",
                                                "gcstar.gcs reads as a GCstar collection (.gcs); --from auto "
                                                "takes it so\n",
                                                "nothing was written"};
@@ -929,7 +929,7 @@ void ImportTest::truncateCutsAtAWord()
     QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(QString, cut);
-    tool::Row row{2, QStringLiteral("line 2"), {"T", "A", "C", "", "", "", "", "", "", ""}, {}, {}};
+    tool::Row row{2, QStringLiteral("line 2"), {"T", "A", "C", "", "", "", "", "", "", ""}, {}, {}, {}};
     row.fields[field] = text;
     const tool::ImportedBook book = importRow(row, tool::RowRules{true, tool::Unstorable::Refuse, false});
     QVERIFY(book.problems.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace shelvex;
@@ -30,6 +31,11 @@ private slots:
     void xmlWithAByteOrderMarkIsRead();
     void aSpreadsheetsCopyReadsAsTheFile_data();
     void aSpreadsheetsCopyReadsAsTheFile();
+    void aFileOfNoKnownKindIsNamed_data();
+    void aFileOfNoKnownKindIsNamed();
+    void xmlTakesNoEntityFromOutside();
+    void whatAMappingLeavesOutIsSaid_data();
+    void whatAMappingLeavesOutIsSaid();
 };
 
 namespace {
@@ -127,6 +133,41 @@ void SourcesTest::mapping_data()
                                        "1943", "96", "9782070408504", "Gallimard",
                                        "Cadeau de Marie.\nLu deux fois."})
                             << 3;
+    QTest::newRow("LibraryThing JSON")
+        << "librarything.json" << Source::LibraryThing
+        << fields({"The Master and Margarita", "Bulgakov, Mikhail", "Russian Shelf", "", "Deluxe", "1967",
+                   "432", "9780143108276", "Penguin Classics", "Woland comes to Moscow."})
+        << 2;
+    // One author and genre each, as the oldest files name them.
+    QTest::newRow("Bookcase (.bc, XML)")
+        << "bookcase.bc" << Source::Bookcase
+        << fields({"The Left Hand of Darkness", "Ursula K. Le Guin", "Science Fiction", "Hainish Cycle 4",
+                   "Reissue", "1969", "304", "0441478123", "Ace Books", "Winter, and Genly Ai."})
+        << 2;
+    QTest::newRow("Bookcase (.bc, zip)")
+        << "bookcase-archive.bc" << Source::Bookcase
+        << fields({"Ficciones", "Jorge Luis Borges", "Short Stories", "", "", "1944", "174", "9780802130303",
+                   "Grove Press", "Read in Spanish first."})
+        << 1;
+    // A series without a number stands alone in Volume.
+    const QStringList hobbit =
+        fields({"The Hobbit", "J.R.R. Tolkien", "Fantasy", "Middle-earth", "First Edition", "1937", "310",
+                "9780261102217", "Allen & Unwin", "There and back again."});
+    QTest::newRow("Data Crow") << "datacrow.xml" << Source::DataCrow << hobbit << 2;
+    QTest::newRow("Data Crow 5") << "datacrow-5.xml" << Source::DataCrow << hobbit << 1;
+    // The full title, the ISBN-13 of upc, the description's RTF as its text.
+    QTest::newRow("Delicious Library")
+        << "delicious.xml" << Source::DeliciousLibrary
+        << fields({"Gödel, Escher, Bach: An Eternal Golden Braid", "Douglas R. Hofstadter", "Mathematics",
+                   "Twentieth Anniversary 20", "", "1999", "777", "9780465026562", "Basic Books",
+                   "A fugue of minds and machines.\nCafé reading, twice."})
+        << 2;
+    // The author, not the illustrator; the notes, the plot said as left out.
+    QTest::newRow("Collectorz") << "collectorz.xml" << Source::Collectorz
+                                << fields({"The Snail and the Whale: A Picture Book", "Julia Donaldson",
+                                           "Picture Books", "Donaldson and Scheffler", "", "2003", "32",
+                                           "9780333982235", "Macmillan", "Bedtime favourite."})
+                                << 2;
     QTest::newRow("Shelvex") << "shelvex.csv" << Source::Shelvex
                              << fields({"Dune", "Frank Herbert", "Science Fiction", "Vol. 1", "1st", "1965",
                                         "412", "0441013597", "Chilton", "Signed\r\nby him"})
@@ -215,17 +256,21 @@ void SourcesTest::aHeaderShortOfItsMarksIsNotTaken()
     QCOMPARE(tool::markedAs(tool::entryOf(source), header), taken);
 }
 
-// A JSON list of books is a program's export where its first book holds one of the keys that
-// program is known by; otherwise it is read by the tool's column names.
+// A JSON list of books (or an object of them by their ids) is a program's export where its
+// first book holds one of the keys that program is known by; a list otherwise is read by the
+// tool's column names.
 void SourcesTest::jsonIsKnownByItsKeys_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<Source>("source");
     for (const tool::SourceEntry &e : tool::sourceTable()) {
+        const bool byId = e.reads.jsonBooks == tool::JsonBooks::ById;
         for (const char *key : e.reads.jsonKeys) {
-            if (key)
-                QTest::addRow("%s: %s", e.name, key)
-                    << QByteArray("[{\"title\": \"Dune\", \"") + key + "\": \"x\"}]" << e.source;
+            if (!key)
+                continue;
+            const QByteArray book = QByteArray("{\"title\": \"Dune\", \"") + key + "\": \"x\"}";
+            QTest::addRow("%s: %s", e.name, key)
+                << (byId ? "{\"12\": " + book + "}" : "[" + book + "]") << e.source;
         }
     }
     QTest::newRow("none of them") << QByteArray("[{\"title\": \"Dune\", \"uid\": \"x\"}]") << Source::Shelvex;
@@ -327,6 +372,151 @@ void SourcesTest::aSpreadsheetsCopyReadsAsTheFile()
             expected << QString();
         QCOMPARE(read.rows[size_t(r)].fields, expected);
         QCOMPARE(read.rows[size_t(r)].line, lines[r]);
+    }
+}
+
+// A file no source reads is named as what it is, never as a fault of the CSV it is not.
+void SourcesTest::aFileOfNoKnownKindIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Source>("named");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a property list")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\"><array/></plist>\n")
+        << Source::Auto << "line 1: an XML file whose root is <plist>, which no source reads";
+    QTest::newRow("XML named as another program's CSV")
+        << bytesOf(fixture(QStringLiteral("gcstar.gcs"))) << Source::Goodreads
+        << "line 1: an XML file whose root is <collection>, not a Goodreads export";
+    QTest::newRow("a JSON object of no program's")
+        << QByteArray("{\"books\": [{\"Title\": \"Dune\"}]}") << Source::Auto
+        << "line 1: a JSON object, not a list of books";
+    QTest::newRow("a PDF document") << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") << Source::Auto
+                                    << "a PDF document, which no source reads";
+    QTest::newRow("an SQLite database") << QByteArray("SQLite format 3\0\x10\0", 19) << Source::Auto
+                                        << "an SQLite database, which no source reads";
+    QTest::newRow("a zip archive of something else")
+        << QByteArray::fromHex(
+               "504b03041400000000006689235e86a610360500000005000000090000006e6f7465732e7478746865"
+               "6c6c6f504b010214031400000000006689235e86a6103605000000050000000900000000000000000000"
+               "008001000000006e6f7465732e747874504b05060000000001000100370000002c0000000000")
+        << Source::Auto << "a zip archive holding no tellico.xml or bookcase.xml, which no source reads";
+    QTest::newRow("a spreadsheet's own file")
+        << QByteArray::fromHex("504b03041400000000006689235e856c398a2e0000002e000000080000006d696d65747970656"
+                               "170706c69636174696f6e"
+                               "2f766e642e6f617369732e6f70656e646f63756d656e742e7370726561647368656574504b030"
+                               "41400000000006689235e"
+                               "2b84261204000000040000000b000000636f6e74656e742e786d6c3c782f3e504b01021403140"
+                               "0000000006689235e856c"
+                               "398a2e0000002e0000000800000000000000000000008001000000006d696d6574797065504b0"
+                               "1021403140000000000668"
+                               "9235e2b84261204000000040000000b0000000000000000000000800154000000636f6e74656e"
+                               "742e786d6c504b0506000"
+                               "00000020002006f000000810000000000")
+        << Source::Auto
+        << "a spreadsheet or document archive (.ods, .xlsx); save it as CSV, which no source reads";
+}
+
+void SourcesTest::aFileOfNoKnownKindIsNamed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Source, named);
+    QFETCH(QString, said);
+    const tool::SourceFile read = readAs(file, named);
+    QCOMPARE(read.errors.size(), size_t(1));
+    QVERIFY2(read.errors.front().text.contains(said), qPrintable(read.errors.front().text));
+    QVERIFY2(!read.errors.front().text.contains(QLatin1String("CSV:")), qPrintable(read.errors.front().text));
+    QVERIFY(read.rows.empty());
+}
+
+// An XML file may name a DTD and entities outside it: none is fetched or read, and entities
+// that expand without end stop the reading rather than fill the memory.
+void SourcesTest::xmlTakesNoEntityFromOutside()
+{
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("SECRET-TEXT") > 0);
+    secret.close();
+    const QByteArray outside =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE bookcase SYSTEM \"file://" +
+        QFile::encodeName(dir.filePath(QStringLiteral("bookcase.dtd"))) +
+        "\" [\n<!ENTITY secret SYSTEM \"file://" + QFile::encodeName(secret.fileName()) +
+        "\">\n]>\n<bookcase version=\"4\"><collection><book><title>Dune &secret;</title>"
+        "<author>Frank Herbert</author><genre>SF</genre></book></collection></bookcase>\n";
+    const tool::SourceFile read = readAs(outside);
+    QCOMPARE(read.source, Source::Bookcase);
+    for (const tool::Row &row : read.rows)
+        QVERIFY(!row.fields.join(u' ').contains(QLatin1String("SECRET")));
+    for (const tool::LineProblem &p : read.errors)
+        QVERIFY(!p.text.contains(QLatin1String("SECRET")));
+
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE bookcase [\n<!ENTITY a0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level)
+        laughs += "<!ENTITY a" + QByteArray::number(level) + " \"" +
+                  QByteArray("&a" + QByteArray::number(level - 1) + ";").repeated(10) + "\">\n";
+    laughs += "]>\n<bookcase version=\"4\"><collection><book><title>&a9;</title><author>A</author>"
+              "<genre>G</genre></book></collection></bookcase>\n";
+    const tool::SourceFile bomb = readAs(laughs);
+    qsizetype longest = 0;
+    for (const tool::Row &row : bomb.rows)
+        longest = std::max(longest, row.fields.join(QString()).size());
+    QVERIFY2(longest < 1000000, "the entities were expanded without a bound");
+}
+
+// What a source holds for a field and its mapping does not store is kept with why, for the
+// import to say: an ASIN or a source's own id where the ISBN goes, a description behind the
+// notes, the authors past "et al.", a series with no room beside its number.
+void SourcesTest::whatAMappingLeavesOutIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("why");
+    using tool::NotStored;
+    const QByteArray storyGraph = "Title,Authors,ISBN/UID,Read Status,Moods\n"
+                                  "Dune,Frank Herbert,9780441013593,read,\n";
+    QTest::newRow("StoryGraph: an ASIN")
+        << storyGraph + "Emma,Jane Austen,B07G2XKL5Q,read,\n"
+        << 1 << int(tool::field::Isbn) << "B07G2XKL5Q" << int(NotStored::Asin);
+    QTest::newRow("StoryGraph: its own id")
+        << storyGraph + "Emma,Jane Austen,sg-4f1e2a,read,\n"
+        << 1 << int(tool::field::Isbn) << "sg-4f1e2a" << int(NotStored::NotAnIsbn);
+    QTest::newRow("Delicious Library: an ASIN")
+        << bytesOf(fixture(QStringLiteral("delicious.xml"))) << 1 << int(tool::field::Isbn) << "B00EXAMPLE"
+        << int(NotStored::Asin);
+    QTest::newRow("Collectorz: the plot behind the notes")
+        << bytesOf(fixture(QStringLiteral("collectorz.xml"))) << 0 << int(tool::field::Comments)
+        << "A tiny snail rides a humpback whale." << int(NotStored::Another);
+    QTest::newRow("the authors past et al.")
+        << QByteArray("Title,Authors,ISBN/UID,Read Status\n\"The Long Cosmos\",\"Terry Pratchett, Stephen "
+                      "Baxter, A Third Writer Of Length\",,read\n")
+        << 0 << int(tool::field::Author) << "Stephen Baxter & A Third Writer Of Length"
+        << int(NotStored::MoreAuthors);
+    QTest::newRow("calibre: a series with no room beside its number")
+        << QByteArray("author_sort,authors,title,series,series_index,tags\n\"Doe, J\",J Doe,T,"
+                      "A Series Whose Name Is Long,12.0,x\n")
+        << 0 << int(tool::field::Volume) << "A Series Whose Name Is Long" << int(NotStored::NoRoom);
+}
+
+void SourcesTest::whatAMappingLeavesOutIsSaid()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, row);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(int, why);
+    const tool::SourceFile read = readAs(file);
+    QVERIFY2(read.errors.empty(), read.errors.empty() ? "" : qPrintable(read.errors.front().text));
+    QVERIFY(size_t(row) < read.rows.size());
+    const std::vector<tool::NotStored> &left = read.rows[size_t(row)].notStored;
+    QCOMPARE(left.size(), size_t(1));
+    QCOMPARE(left.front().field, field);
+    QCOMPARE(left.front().value, value);
+    QCOMPARE(int(left.front().why), why);
+    // The other rows leave nothing out.
+    for (size_t r = 0; r < read.rows.size(); ++r) {
+        if (r != size_t(row))
+            QVERIFY(read.rows[r].notStored.empty());
     }
 }
 
