@@ -78,6 +78,8 @@ private slots:
     void planItems_data();
     void planItems();
     void unusedColumn();
+    void bytesNotUtf8_data();
+    void bytesNotUtf8();
     void optionSet_data();
     void optionSet();
     void commitWritesThePlannedRecords();
@@ -215,6 +217,46 @@ void EngineTest::unusedColumn()
     // Title is taken: it is never named.
     QVERIFY(std::none_of(unused.cbegin(), unused.cend(),
                          [](const PlanItem *i) { return i->before == QLatin1String("Title"); }));
+}
+
+// A byte that is not UTF-8 where no field takes it is a note of its line; one in a field
+// leaves the file unread, naming the encoding that reads it.
+void EngineTest::bytesNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("encoding");     // Encoding: that reads it, Auto where it read
+    QTest::addColumn<QList<int>>("noted"); // the lines of its StrayByte notes
+    QTest::newRow("in a column left out")
+        << QByteArray("Title\tAuthor\tCategory\tSubjects\nZo\xC3\xAB\tA\tC\tx\xE9\nT\tA\tC\t\xE8\xE8\n")
+        << int(Encoding::Auto) << QList<int>{2, 3, 3};
+    QTest::newRow("in a field, the rest UTF-8")
+        << QByteArray("Title\tAuthor\tCategory\tSubjects\nZo\xC3\xAB\tA\tC\tx\nT\xE9\tA\tC\t\n")
+        << int(Encoding::Mixed) << QList<int>();
+    QTest::newRow("in a field, nothing else but ASCII")
+        << QByteArray("Title\tAuthor\tCategory\tSubjects\nZo\tA\tC\tx\xE9\nT\xE9\tA\tC\t\n")
+        << int(Encoding::Windows1252) << QList<int>();
+}
+
+void EngineTest::bytesNotUtf8()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, encoding);
+    QFETCH(QList<int>, noted);
+    ImportChoices choices;
+    choices.read.ignoreUnknown = true;
+    ImportRead read = readImport(file, choices);
+    QCOMPARE(int(read.file.readsWith), encoding);
+    QCOMPARE(read.file.errors.empty(), encoding == int(Encoding::Auto));
+    if (encoding != int(Encoding::Auto))
+        return;
+    const ImportPlan plan = planImport(std::move(read), {}, choices);
+    QList<int> lines;
+    for (const PlanItem &item : plan.items)
+        if (item.noted == LineNote::StrayByte)
+            lines << item.line;
+    QCOMPARE(lines, noted);
+    QCOMPARE(plan.added, 2);
+    QVERIFY(plan.refused.empty());
 }
 
 void EngineTest::optionSet_data()
