@@ -271,12 +271,13 @@ void ImportTest::aWrongSourceSaysWhatTheFileIs_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("XML named as CSV") << "gcstar.gcs"
-                                << "goodreads" << 1
-                                << QStringList{"line 1: an XML file whose root is <collection>, not a Goodreads export\n",
-                                               "gcstar.gcs reads as a GCstar collection (.gcs); --from auto "
-                                               "takes it so\n",
-                                               "nothing was written"};
+    QTest::newRow("XML named as CSV")
+        << "gcstar.gcs"
+        << "goodreads" << 1
+        << QStringList{"line 1: an XML file whose root is <collection>, not a Goodreads export\n",
+                       "gcstar.gcs reads as a GCstar collection (.gcs); --from auto "
+                       "takes it so\n",
+                       "nothing was written"};
     QTest::newRow("another program's CSV")
         << "tellico.csv"
         << "goodreads" << 1
