@@ -125,6 +125,24 @@ QString duplicateHead(const tool::SameBook &same)
                         : QStringLiteral("Twice in the file, imported each time");
 }
 
+// What a field leaves out of the file, by why.
+QString leftOutHead(tool::NotStored::Why why)
+{
+    switch (why) {
+    case tool::NotStored::NotAnIsbn:
+        return QStringLiteral("Not kept, as it is no ISBN");
+    case tool::NotStored::Asin:
+        return QStringLiteral("Not kept, as it is an Amazon number (ASIN) and no ISBN");
+    case tool::NotStored::NoRoom:
+        return QStringLiteral("A series not kept, as it does not fit beside its number");
+    case tool::NotStored::MoreAuthors:
+        return QStringLiteral("Authors after the first not kept, as they do not fit (\"et al.\")");
+    case tool::NotStored::Another:
+        return QStringLiteral("A second text not kept beside the one the field holds");
+    }
+    return {};
+}
+
 } // namespace
 
 QString readText(const tool::SourceFile &file)
@@ -206,6 +224,7 @@ QString CellChange::tip() const
     case Kind::Duplicate:
     case Kind::Note:
     case Kind::UnusedColumn:
+    case Kind::NotStored:
         break;
     }
     return file;
@@ -269,6 +288,7 @@ void ImportPreview::word(const tool::ImportPlan &plan)
     Group cut(QStringLiteral("Shortened at a word to fit"));
     Group storable(QStringLiteral("Spelt in letters Shelvex can store"));
     std::vector<Group> repeated;
+    std::vector<Group> leftOut; // values a field leaves out, by why
     auto groupIn = [](std::vector<Group> &groups, const QString &head) -> Group & {
         for (Group &g : groups)
             if (g.head == head)
@@ -302,6 +322,9 @@ void ImportPreview::word(const tool::ImportPlan &plan)
         case Kind::Duplicate:
             groupIn(repeated, duplicateHead(item.same)).add(item);
             break;
+        case Kind::NotStored:
+            groupIn(leftOut, leftOutHead(item.notStored)).add(item);
+            break;
         }
     }
     m_report = notes;
@@ -313,6 +336,7 @@ void ImportPreview::word(const tool::ImportPlan &plan)
     all.push_back(cut);
     all.push_back(storable);
     all.insert(all.end(), repeated.begin(), repeated.end());
+    all.insert(all.end(), leftOut.begin(), leftOut.end());
     for (const Group &g : all)
         if (g.books > 0)
             m_report << g.text();

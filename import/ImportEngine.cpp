@@ -31,7 +31,7 @@ unsigned fillDefaults(Row &row, qsizetype r, const OptionSet &options, std::vect
         row.fields[f] = *text;
         filled |= 1u << f;
         if (items)
-            items->push_back({PlanItem::Kind::Defaulted, row.line, r, f, {}, *text, -1, {}, {}, {}});
+            items->push_back({PlanItem::Kind::Defaulted, row.line, r, f, {}, *text, -1, {}, {}, {}, {}});
     }
     return filled;
 }
@@ -47,6 +47,7 @@ void addChanges(std::vector<PlanItem> &items, PlanItem::Kind kind, const Row &ro
                          std::move(change.before),
                          std::move(change.after),
                          -1,
+                         {},
                          {},
                          {},
                          {}});
@@ -72,10 +73,23 @@ CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bo
     c.cut = int(book.cut.size());
     addChanges(c.items, PlanItem::Kind::MadeStorable, row, r, book.changed);
     addChanges(c.items, PlanItem::Kind::CutToWidth, row, r, book.cut);
+    for (const NotStored &left : row.notStored) {
+        c.items.push_back(
+            {PlanItem::Kind::NotStored, row.line, r, left.field, left.value, {}, -1, {}, {}, {}, left.why});
+    }
     c.refused = !book.problems.isEmpty();
     for (RowProblem &problem : book.problems)
-        c.items.push_back(
-            {PlanItem::Kind::Refused, row.line, r, problem.field, {}, {}, -1, std::move(problem), {}, {}});
+        c.items.push_back({PlanItem::Kind::Refused,
+                           row.line,
+                           r,
+                           problem.field,
+                           {},
+                           {},
+                           -1,
+                           std::move(problem),
+                           {},
+                           {},
+                           {}});
     for (PlanItem &item : c.items)
         item.sourceColumn = item.field >= 0 ? columnOf[size_t(item.field)] : -1;
     if (!c.refused) {
@@ -89,7 +103,7 @@ CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bo
 void addFileItems(ImportPlan &plan)
 {
     for (QString &note : plan.file.notes)
-        plan.items.push_back({PlanItem::Kind::Note, 0, -1, -1, {}, std::move(note), -1, {}, {}, {}});
+        plan.items.push_back({PlanItem::Kind::Note, 0, -1, -1, {}, std::move(note), -1, {}, {}, {}, {}});
     plan.file.notes.clear();
     for (LineNote &note : plan.file.lineNotes) {
         plan.items.push_back({PlanItem::Kind::Note,
@@ -101,7 +115,8 @@ void addFileItems(ImportPlan &plan)
                               -1,
                               {},
                               {},
-                              note.kind});
+                              note.kind,
+                              {}});
     }
     plan.file.lineNotes.clear();
     for (const QString &name : plan.file.leftBehind)
@@ -112,6 +127,7 @@ void addFileItems(ImportPlan &plan)
                               name,
                               {},
                               int(plan.file.header.indexOf(name)),
+                              {},
                               {},
                               {},
                               {}});

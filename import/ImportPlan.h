@@ -38,6 +38,8 @@ struct PlanItem
         Duplicate,    // the row is the same book as another: `same`
         Note,         // what the reader says of the file that refuses nothing: `after`; and `noted`
         UnusedColumn, // a column that holds something and that no field takes: its name in `before`
+        NotStored,    // a value the source holds for `field` that the book leaves out: `before`, why
+                      // in `notStored`
     };
     Kind kind = Kind::Note;
     int line = 0;       // the line the row starts on; 0 for the whole file (or a row of no known line)
@@ -50,6 +52,7 @@ struct PlanItem
     // A note of one line: its kind (its `line`, `before` what LineNote::what says); none for a
     // note of the whole file.
     std::optional<LineNote::Kind> noted;
+    NotStored::Why notStored = NotStored::NotAnIsbn;
 };
 
 // The options of an import (beside how the file is read) that a plan can weigh.

@@ -114,6 +114,28 @@ QString refusedText(const PlanItem &item, const std::vector<Row> &rows)
     return QStringLiteral(" (%1 %2)").arg(fieldName(item.field), quoted(shown));
 }
 
+// A value the book leaves out, and why.
+QString notStoredText(const PlanItem &item)
+{
+    const QString name = fieldName(item.field);
+    const QString value =
+        quoted(item.before.size() <= LongText ? item.before : excerpt(item.before, 0, LongText));
+    switch (item.notStored) {
+    case NotStored::NotAnIsbn:
+        return QStringLiteral("%1 %2 not stored, as it is not an ISBN").arg(name, value);
+    case NotStored::Asin:
+        return QStringLiteral("%1 %2 not stored, as it is an ASIN and not an ISBN").arg(name, value);
+    case NotStored::NoRoom:
+        return QStringLiteral("%1 holds the number alone; its series %2 does not fit beside it")
+            .arg(name, value);
+    case NotStored::MoreAuthors:
+        return QStringLiteral("%1 holds the first and \"et al.\"; %2 do not fit").arg(name, value);
+    case NotStored::Another:
+        return QStringLiteral("%1 holds the review or notes; the description %2 not stored").arg(name, value);
+    }
+    return {};
+}
+
 // One item of a row in full, as --report's file says it.
 QString itemText(const PlanItem &item, const std::vector<Row> &rows)
 {
@@ -138,6 +160,8 @@ QString itemText(const PlanItem &item, const std::vector<Row> &rows)
             .arg(place, quoted(item.same.title), item.same.author, sameText(item.same, rows),
                  item.same.leftOut ? QStringLiteral("left out (--skip-duplicates)")
                                    : QStringLiteral("imported again (--skip-duplicates leaves it out)"));
+    case PlanItem::Kind::NotStored:
+        return place % QLatin1String(": ") % notStoredText(item);
     case PlanItem::Kind::Note:
     case PlanItem::Kind::UnusedColumn:
         break; // of the whole file
@@ -215,6 +239,8 @@ enum GroupKind {
     NotRead,
     GroupKinds
 };
+// Of the changes, after the duplicates: the values a book leaves out, a kind each.
+constexpr int NotStoredKinds = 5;
 
 GroupKind refusalKind(RowProblem::Kind kind)
 {
@@ -238,6 +264,13 @@ GroupKind refusalKind(RowProblem::Kind kind)
 GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QString &source)
 {
     std::array<Group, GroupKinds> groups;
+    std::array<Group, NotStoredKinds> left;
+    left[NotStored::NotAnIsbn].what = QStringLiteral("not stored, not an ISBN");
+    left[NotStored::Asin].what = QStringLiteral("not stored, an ASIN and not an ISBN");
+    left[NotStored::NoRoom].what = QStringLiteral("a series not stored, no room beside its number");
+    left[NotStored::MoreAuthors].what = QStringLiteral("authors past the first not stored (\"et al.\")");
+    left[NotStored::Another].what =
+        QStringLiteral("a description not stored, as Comments holds the review or notes");
     groups[Defaulted].what = QStringLiteral("missing, filled with the default");
     groups[MadeStorable].what = how == Unstorable::Replace
                                     ? QStringLiteral("characters Windows-1252 lacks replaced by \"?\"")
@@ -290,6 +323,9 @@ GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QStrin
             }
             break;
         }
+        case PlanItem::Kind::NotStored:
+            left[size_t(item.notStored)].add(item, item.field, fieldName(item.field));
+            break;
         case PlanItem::Kind::Note:
         case PlanItem::Kind::UnusedColumn:
             break; // said as the file is read
@@ -299,6 +335,12 @@ GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QStrin
     for (int g = 0; g < GroupKinds; ++g) {
         if (groups[size_t(g)].books > 0)
             (g < Missing ? report.changes : report.refusals) << groups[size_t(g)].text();
+        if (g + 1 == Missing) {
+            for (const Group &kind : left) {
+                if (kind.books > 0)
+                    report.changes << kind.text();
+            }
+        }
     }
     return report;
 }

@@ -78,6 +78,7 @@ private slots:
     void planItems_data();
     void planItems();
     void unusedColumn();
+    void valueNotStored();
     void bytesNotUtf8_data();
     void bytesNotUtf8();
     void optionSet_data();
@@ -257,6 +258,25 @@ void EngineTest::bytesNotUtf8()
     QCOMPARE(lines, noted);
     QCOMPARE(plan.added, 2);
     QVERIFY(plan.refused.empty());
+}
+
+// A value the source holds for a field and the book leaves out is an item of its row, with why,
+// the book imported all the same.
+void EngineTest::valueNotStored()
+{
+    const ImportPlan plan = planOf(sourceFile("delicious.xml"), ImportChoices());
+    QCOMPARE(plan.file.source, Source::DeliciousLibrary);
+    QVERIFY(plan.refused.empty());
+    QCOMPARE(plan.added, qsizetype(2));
+    const PlanItem *asin = firstOf(plan, PlanItem::Kind::NotStored);
+    QVERIFY(asin);
+    QCOMPARE(asin->row, qsizetype(1));
+    QCOMPARE(asin->field, int(field::Isbn));
+    QCOMPARE(asin->before, QStringLiteral("B00EXAMPLE"));
+    QCOMPARE(asin->notStored, NotStored::Asin);
+    QCOMPARE(std::count_if(plan.items.cbegin(), plan.items.cend(),
+                           [](const PlanItem &i) { return i.kind == PlanItem::Kind::NotStored; }),
+             1);
 }
 
 void EngineTest::optionSet_data()

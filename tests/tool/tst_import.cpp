@@ -232,6 +232,48 @@ void ImportTest::sourceImports_data()
                                         "line 3: Author \"Stanisław Lem\" stored as \"Stanislaw Lem\""};
     QTest::newRow("Tellico .tc") << "tellico.tc" << QStringList() << "a Tellico file (.tc)" << tellico
                                  << QStringList{"line 36 (book 2): Category is missing"};
+    QTest::newRow("Bookcase (.bc)")
+        << "bookcase.bc" << QStringList() << "a Bookcase file (Tellico's older .bc)"
+        << Books{{"The Left Hand of Darkness", "Ursula K. Le Guin", "Science Fiction", "Hainish Cycle 4",
+                  "Reissue", "1969", "304", "0441478123", "Ace Books", "Winter, and Genly Ai."},
+                 {"Kindred: A Novel", "Octavia E. Butler", "Time Travel", "Standalone Classics"}}
+        << QStringList{"imported 2 books"};
+    QTest::newRow("Bookcase archive (.bc)")
+        << "bookcase-archive.bc" << QStringList() << "a Bookcase archive (Tellico's older .bc)"
+        << Books{{"Ficciones", "Jorge Luis Borges", "Short Stories", "", "", "1944", "174", "9780802130303",
+                  "Grove Press", "Read in Spanish first."}}
+        << QStringList{"imported 1 book"};
+    QTest::newRow("LibraryThing JSON")
+        << "librarything.json" << QStringList() << "a LibraryThing export (JSON)"
+        << Books{{"The Master and Margarita", "Bulgakov, Mikhail", "Russian Shelf", "", "Deluxe", "1967",
+                  "432", "9780143108276", "Penguin Classics", "Woland comes to Moscow."},
+                 {"Invisible Cities", "Calvino, Italo", "Italian", "", "", "1978", "165", "9780156453806",
+                  "Harcourt"}}
+        << QStringList{
+               "not imported, as Shelvex's record has no field for them: asin, books_id, ddc, entrydate, "
+               "language, primaryauthorrole, summary\n"};
+    QTest::newRow("Data Crow") << "datacrow.xml" << QStringList{"--truncate"} << "a Data Crow export (XML)"
+                               << Books{{"The Hobbit", "J.R.R. Tolkien", "Fantasy", "Middle-earth",
+                                         "First Edit", "1937", "310", "9780261102217", "Allen & Unwin",
+                                         "There and back again."},
+                                        {"Silent Spring", "Rachel Carson", "Nature", "", "", "1962", "", "",
+                                         "Houghton Mifflin"}}
+                               << QStringList{"cut to width: 1 book (Edition 1; line 3)"};
+    QTest::newRow("Delicious Library")
+        << "delicious.xml" << QStringList() << "a Delicious Library export (XML)"
+        << Books{{"Gödel, Escher, Bach: An Eternal Golden Braid", "Douglas R. Hofstadter", "Mathematics",
+                  "Twentieth Anniversary 20", "", "1999", "777", "9780465026562", "Basic Books",
+                  "A fugue of minds and machines.\r\nCafé reading, twice."},
+                 {"Kindle Notes", "Ann Author & Bo Writer", "Essays"}}
+        << QStringList{"not stored, an ASIN and not an ISBN: 1 book (ISBN 1; line 9)\n"};
+    QTest::newRow("Collectorz Book Collector")
+        << "collectorz.xml" << QStringList() << "a Collectorz Book Collector export (XML)"
+        << Books{{"The Snail and the Whale: A Picture Book", "Julia Donaldson", "Picture Books",
+                  "Donaldson and Scheffler", "", "2003", "32", "9780333982235", "Macmillan",
+                  "Bedtime favourite."},
+                 {"Night Watch", "Terry Pratchett", "Discworld", "", "", "2002"}}
+        << QStringList{"a description not stored, as Comments holds the review or notes: 1 book (Comments 1; "
+                       "line 7)\n"};
     QTest::newRow("GCstar") << "gcstar.gcs" << QStringList() << "a GCstar collection (.gcs)"
                             << Books{{"Le Petit Prince", "Antoine de Saint-Exupéry", "Conte", "", "Folio",
                                       "1943", "96", "9782070408504", "Gallimard",
