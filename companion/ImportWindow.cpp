@@ -110,7 +110,7 @@ QStringList firstRow(const QByteArray &bytes, char delimiter)
     if (tool::toUtf8(bytes, tool::Encoding::Mixed, utf8))
         return {};
     tool::Table table;
-    if (tool::readTable(utf8, delimiter, table) || table.rows.empty())
+    if (tool::readTable(utf8, delimiter, table, 1) || table.rows.empty())
         return {};
     return table.cells(table.rows.front());
 }
@@ -574,7 +574,16 @@ void ImportWindow::plan()
                     QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(path).fileName(), why);
                 return;
             }
-            tool::ImportRead read = tool::readImport(bytes, chosen, &control);
+            // The collection's books first: the file is read no further than the room they leave.
+            CollectionSession session(fs, files);
+            session.read();
+            if (QString why = readBooks(fs, session, chosen.replace, out.collection); !why.isEmpty()) {
+                out.collectionProblem = why;
+                return;
+            }
+            tool::ImportChoices within = chosen;
+            within.read.room = MaxItems - qsizetype(out.collection.size());
+            tool::ImportRead read = tool::readImport(bytes, within, &control);
             if (read.cancelled) {
                 out.cancelled = true;
                 return;
@@ -598,14 +607,8 @@ void ImportWindow::plan()
                 }
                 return;
             }
-            CollectionSession session(fs, files);
-            session.read();
-            if (QString why = readBooks(fs, session, chosen.replace, out.collection); !why.isEmpty()) {
-                out.collectionProblem = why;
-                return;
-            }
             auto plan = std::make_shared<tool::ImportPlan>(
-                tool::planImport(std::move(read), out.collection, chosen, &control));
+                tool::planImport(std::move(read), out.collection, within, &control));
             out.cancelled = plan->state == tool::ImportPlan::State::Cancelled;
             out.plan = std::move(plan);
         },

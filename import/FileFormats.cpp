@@ -3,6 +3,7 @@
 #include "CsvParts.h"
 #include "Parallel.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <csv.h>
 
@@ -108,8 +110,9 @@ qsizetype nextOf(QByteArrayView bytes, qsizetype from, char c)
 // so that each is known by the line it starts on: into `table`, their cells' text from `out`
 // on (where `table`'s bounds already end), the bounds counted from `base`. Where the text ends
 // comes back in `out`. False with a message naming the line where the bytes are not CSV.
-bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &table, const QChar *base,
-                QChar *&out, QString &error)
+// Parsing stops at the end of a line once `table` holds more than `records`.
+bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, size_t records, Table &table,
+                const QChar *base, QChar *&out, QString &error)
 {
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
@@ -146,8 +149,12 @@ bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &tabl
             break;
         }
         at = end;
+        if (table.rows.size() > records) {
+            table.more = true; // what is left, a field open across lines too, is never read
+            break;
+        }
     }
-    if (ok && csv_fini(&parser, CsvReader::field, CsvReader::recordEnd, &reader) != 0) {
+    if (ok && !table.more && csv_fini(&parser, CsvReader::field, CsvReader::recordEnd, &reader) != 0) {
         error =
             QStringLiteral("line %1: not valid CSV: a field in double quotes is not closed before the end "
                            "of the file")
@@ -161,8 +168,9 @@ bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, Table &tabl
 
 // The file's records. A large file is parsed in parts, a part a core, each into its own stretch
 // of the one text (a cell's text is never longer than its bytes, so the stretches cannot meet);
-// should any part fail, the file is parsed whole, which finds the first fault as it lies.
-bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &error)
+// should any part fail, the file is parsed whole, which finds the first fault as it lies. Each
+// part stops once it holds more than `records`.
+bool parseCsv(const QByteArray &bytes, char delimiter, size_t records, Table &table, QString &error)
 {
     table.text = QString(bytes.size(), Qt::Uninitialized);
     QChar *const base = table.text.data();
@@ -179,7 +187,7 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
             ends[p] = base + part.begin;
             QString ignored;
             parsed[p] = parseLines(QByteArrayView(bytes).sliced(part.begin, part.end - part.begin),
-                                   part.firstLine, delimiter, pieces[p], base, ends[p], ignored);
+                                   part.firstLine, delimiter, records, pieces[p], base, ends[p], ignored);
         });
         if (std::all_of(parsed.cbegin(), parsed.cend(), [](char ok) { return ok; })) {
             // Each piece's bounds and records into their place among all, on every core.
@@ -190,6 +198,7 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
             }
             table.bounds.resize(boundsBefore.back());
             table.rows.resize(rowsBefore.back());
+            table.more = std::any_of(pieces.cbegin(), pieces.cend(), [](const Table &t) { return t.more; });
             inParallel(parts.size(), [&](size_t p) {
                 std::copy(pieces[p].bounds.cbegin(), pieces[p].bounds.cend(),
                           table.bounds.begin() + qsizetype(boundsBefore[p]));
@@ -208,10 +217,11 @@ bool parseCsv(const QByteArray &bytes, char delimiter, Table &table, QString &er
         }
         table.rows.clear();
         table.bounds = {0};
+        table.more = false;
     }
     QChar *out = base;
     table.bounds.reserve(size_t(bytes.size() / 8) + 2);
-    const bool ok = parseLines(bytes, 1, delimiter, table, base, out, error);
+    const bool ok = parseLines(bytes, 1, delimiter, records, table, base, out, error);
     table.text.resize(out - base);
     return ok;
 }
@@ -261,12 +271,14 @@ QString decodedKey(const QByteArray &quoted)
     return key.isArray() ? key.array().at(0).toString() : QString::fromUtf8(quoted);
 }
 
-// Each element of the array at `arrayDepth`: a scan that only follows strings and nesting (the
-// parse itself is QJsonDocument's).
-std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth)
+// Each element of the array at `arrayDepth`, up to `most`: a scan that only follows strings and
+// nesting (the parse itself is QJsonDocument's).
+std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth, size_t most)
 {
     std::vector<ElementText> elements;
-    std::vector<std::pair<QString, int>> keys; // of the element's own object, with their lines
+    // The keys of the element's own object, with their lines: looked up by hash, as an object
+    // of a million keys would otherwise take a million times a million comparisons.
+    QHash<QString, int> keys;
     const int keyDepth = arrayDepth + 1;
     int depth = 0;
     int line = 1;
@@ -287,11 +299,11 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth)
                 if (stringIsKey && !elements.empty()) {
                     const QString key = decodedKey(bytes.mid(stringStart, i + 1 - stringStart));
                     ElementText &element = elements.back();
-                    const auto seen = std::find_if(keys.cbegin(), keys.cend(),
-                                                   [&](const auto &k) { return k.first == key; });
+                    const auto seen = keys.constFind(key);
                     if (seen != keys.cend() && element.twice.isEmpty())
-                        element = {element.line, key, seen->second, line};
-                    keys.emplace_back(key, line);
+                        element = {element.line, key, seen.value(), line};
+                    if (seen == keys.cend())
+                        keys.insert(key, line);
                 }
             }
             continue;
@@ -299,6 +311,8 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth)
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (depth == arrayDepth && expectElement && c != ']') {
+            if (elements.size() == most)
+                break;
             elements.push_back({line, QString(), 0, 0});
             keys.clear();
             expectElement = false;
@@ -379,11 +393,13 @@ void Table::add(int line, const QStringList &cells)
     rows.push_back({line, first, cells.size()});
 }
 
-std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table)
+std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table, qsizetype most)
 {
     table = Table();
     QString error;
-    if (!parseCsv(utf8, delimiter, table, error))
+    // The header is a record too.
+    const size_t records = most < 0 ? std::numeric_limits<size_t>::max() : size_t(most) + 1;
+    if (!parseCsv(utf8, delimiter, records, table, error))
         return error;
     if (table.rows.empty())
         return QStringLiteral("line 1: no header row");
@@ -440,7 +456,7 @@ QString headerCell(const QByteArray &firstLine, char outer)
 
 } // namespace
 
-Resaved readResaved(const QByteArray &utf8, char given, Table &table)
+Resaved readResaved(const QByteArray &utf8, char given, Table &table, qsizetype most)
 {
     Resaved found;
     qsizetype end = 0;
@@ -464,7 +480,7 @@ Resaved readResaved(const QByteArray &utf8, char given, Table &table)
         if (inner == outer || readTable(inside, inner, innerHeader) || innerHeader.header.size() < 2)
             continue;
         Table outside;
-        if (readTable(utf8, outer, outside))
+        if (readTable(utf8, outer, outside, most))
             continue;
         // The rows as the file had them, each on the line it is on in the file.
         QString text;
@@ -486,7 +502,12 @@ Resaved readResaved(const QByteArray &utf8, char given, Table &table)
             place(record.line, joinedCells(outside, record, outer));
         text += u'\n';
         Table rows;
-        const std::optional<QString> bad = readTable(text.toUtf8(), inner, rows);
+        std::optional<QString> bad = readTable(text.toUtf8(), inner, rows, most);
+        // Cut short, the file holds more rows than asked for, however its last read one ends.
+        if (outside.more) {
+            rows.more = true;
+            bad.reset();
+        }
         const qsizetype columns = innerHeader.header.size();
         const bool fits = bad || rows.rows.empty() ||
                           std::any_of(rows.rows.cbegin(), rows.rows.cend(),
@@ -602,9 +623,9 @@ QByteArray writeGoodreads(const std::vector<QStringList> &books)
     return out;
 }
 
-std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped)
+std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped, qsizetype most)
 {
-    return elementTexts(bytes, wrapped ? 2 : 1);
+    return elementTexts(bytes, wrapped ? 2 : 1, most < 0 ? std::numeric_limits<size_t>::max() : size_t(most));
 }
 
 std::vector<std::pair<QString, int>> jsonMembers(const QByteArray &bytes)

@@ -44,6 +44,8 @@ struct Table
     int headerLine = 1;
     QStringList header;
     std::vector<Record> rows;
+    // Reading stopped past the most rows asked for, before the end of the file: it holds more.
+    bool more = false;
 
     QStringView cell(const Record &record, qsizetype c) const
     {
@@ -61,7 +63,9 @@ struct Table
     std::vector<quint32> bounds{0};
 };
 // A delimited file (UTF-8, no byte order mark) as its header and rows, or why it is not one.
-std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table);
+// With `most` (not -1), reading may stop once more rows than that are read (`more` says so):
+// a file of millions of rows then takes no more than its text.
+std::optional<QString> readTable(const QByteArray &utf8, char delimiter, Table &table, qsizetype most = -1);
 
 // A delimited file that a spreadsheet opened with a separator of its own (a locale's semicolon)
 // and saved again: each line became one cell, quoted where it held a double quote, and a line
@@ -77,8 +81,8 @@ struct Resaved
     std::optional<QString> error; // found, but its rows as the file had them are not CSV
 };
 // The rows as the file had them into `table`, their lines the lines they are on; `given` is
-// the separator the user named (either), or 0.
-Resaved readResaved(const QByteArray &utf8, char given, Table &table);
+// the separator the user named (either), or 0; `most` as readTable's.
+Resaved readResaved(const QByteArray &utf8, char given, Table &table, qsizetype most = -1);
 
 // One book of a JSON file as the text shows it: the line it starts on, and the first key that
 // it gives twice (QJsonDocument silently keeps the last value of such a key).
@@ -90,8 +94,8 @@ struct ElementText
     int secondLine = 0; // and again
 };
 // The books of a JSON file: the elements of the top-level array, or of the array inside the
-// object the tool writes (`wrapped`).
-std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped);
+// object the tool writes (`wrapped`); no more than `most` (-1: every one).
+std::vector<ElementText> jsonElements(const QByteArray &bytes, bool wrapped, qsizetype most = -1);
 // The keys of a JSON file's top-level object, in the file's order, each with the line its value
 // starts on.
 std::vector<std::pair<QString, int>> jsonMembers(const QByteArray &bytes);

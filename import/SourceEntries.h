@@ -234,10 +234,17 @@ const SourceEntry &entryOf(Source source);
 // Whether a delimited file's header holds the columns by which the source's export is known.
 bool markedAs(const SourceEntry &source, const QStringList &header);
 
+// Real collections nest their elements under 20 deep and give an element a few dozen
+// attributes; a file past these bounds is refused, naming the line, before it can take the
+// reader's stack or minutes of Qt's check that no attribute is given twice.
+inline constexpr int MaxXmlDepth = 64;
+inline constexpr int MaxXmlAttributes = 256;
+
 // The books of an XML file read as `form` says, or why it cannot be read. A book's single
 // values go under their element or attribute names and a list's values under the list's name
-// ("authors", "genres").
-std::optional<QString> readXmlEntries(const QByteArray &xml, const XmlForm &form,
+// ("authors", "genres"). Reading stops at the book after the first `most`: more than `most`
+// entries say that the file holds more.
+std::optional<QString> readXmlEntries(const QByteArray &xml, const XmlForm &form, qsizetype most,
                                       std::vector<Entry> &entries);
 // The name of an XML file's root element; empty where it has none (or is no XML).
 QString xmlRoot(const QByteArray &bytes);

@@ -1037,19 +1037,38 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
     noteLeftBehind(file, columnsLeft(table, used));
 }
 
+// A file that holds more rows than the room there is, refused at the first past it (`line`).
+void refuseAsPastRoom(SourceFile &file, int line, const ReadOptions &o)
+{
+    file.pastRoom = true;
+    file.rows.clear();
+    file.errors.push_back(
+        {line,
+         QStringLiteral("line %1: the file holds more than the %2 books the collection has room for")
+             .arg(line)
+             .arg(countText(o.room)),
+         true});
+}
+
 void readDelimited(SourceFile &file, const QByteArray &utf8, const ReadOptions &o)
 {
     file.delimited = true;
     Table table;
-    const Resaved resaved = readResaved(utf8, o.delimiter, table);
+    const Resaved resaved = readResaved(utf8, o.delimiter, table, o.room);
     if (resaved.found) {
         file.delimiter = resaved.inner;
     } else {
         file.delimiter = o.delimiter != 0 ? o.delimiter : guessDelimiter(utf8);
-        if (auto bad = readTable(utf8, file.delimiter, table)) {
+        if (auto bad = readTable(utf8, file.delimiter, table, o.room)) {
             file.errors.push_back({0, *bad, true});
             return;
         }
+    }
+    // A row is a book to be, whatever it holds: the rows past the room are never read.
+    if (table.more || qsizetype(table.rows.size()) > o.room) {
+        const qsizetype past = std::min(o.room, qsizetype(table.rows.size()) - 1);
+        refuseAsPastRoom(file, past < 0 ? 0 : table.rows[size_t(past)].line, o);
+        return;
     }
     if (resaved.error) {
         file.errors.push_back({0,
@@ -1222,6 +1241,15 @@ void readJsonById(SourceFile &file, const QByteArray &bytes, const QJsonObject &
 
 void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions &o)
 {
+    // The books are counted in the text before it is parsed: a document takes many times its
+    // text's memory, a million objects of two bytes each some hundred bytes. The tool's own
+    // export is an object around its array; any other object is refused once parsed.
+    const bool object = bytes.left(64).trimmed().startsWith('{');
+    const std::vector<ElementText> texts = jsonElements(bytes, object, o.room + 1);
+    if (qsizetype(texts.size()) > o.room) {
+        refuseAsPastRoom(file, texts.back().line, o);
+        return;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -1255,7 +1283,6 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                  : source.mapping.byNames
                      ? QStringLiteral("a JSON file")
                      : QStringLiteral("a %1 export (JSON)").arg(QLatin1String(source.title));
-    const std::vector<ElementText> texts = jsonElements(bytes, wrapped);
     std::vector<Entry> entries;
     const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size() && !o.stopped(); ++b) {
@@ -1279,8 +1306,12 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
 void readXmlSource(SourceFile &file, const QByteArray &xml, const SourceEntry &source, const ReadOptions &o)
 {
     std::vector<Entry> entries;
-    if (auto bad = readXmlEntries(xml, source.reads.xmlForm, entries)) {
+    if (auto bad = readXmlEntries(xml, source.reads.xmlForm, o.room, entries)) {
         file.errors.push_back({0, *bad, true});
+        return;
+    }
+    if (qsizetype(entries.size()) > o.room) {
+        refuseAsPastRoom(file, entries.back().line, o);
         return;
     }
     file.source = source.source;

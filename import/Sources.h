@@ -5,6 +5,7 @@
 // own mapping of its columns onto the ten fields (the README and the man page describe them).
 
 #include "BookRows.h"
+#include "DataStore.h"
 #include "TextEncoding.h"
 
 #include <QByteArray>
@@ -61,6 +62,10 @@ struct ReadOptions
     // Rows keep their cells as the file has them (Row::original), for --skip-bad; without it
     // the cells go as soon as the rows are mapped.
     bool keepCells = false;
+    // The most rows the file may hold: the room the collection has, MaxItems less the books it
+    // holds (all of it for a replace). A reader stops at the first row past it: a file of
+    // millions of rows is refused having taken little more memory than its text.
+    qsizetype room = MaxItems;
     // Set from another thread, the readers stop mapping rows at the next one; what they read
     // is then of no use.
     const std::atomic<bool> *stop = nullptr;
@@ -99,6 +104,9 @@ struct SourceFile : ReadResult
     // Where the file is not UTF-8 in a field some book takes, the encoding that would read it
     // (`errors` then says so); Auto where none is needed.
     Encoding readsWith = Encoding::Auto;
+    // The file holds more rows than ReadOptions::room: reading stopped at the first past it,
+    // and `errors` says so.
+    bool pastRoom = false;
     // The source's columns (or names) that hold something and that no field took.
     QStringList leftBehind;
     // The header's column each field is read from, where one column alone gives it (a file of

@@ -4,11 +4,133 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace shelvex::tool {
 
 namespace {
+
+// Where `text` (at `from` or after) ends, just past it, counting the lines passed; the end of
+// `bytes` where it is not there.
+const char *past(const char *from, const char *end, QByteArrayView text, int &line)
+{
+    const char *at = std::search(from, end, text.begin(), text.end());
+    const char *after = at == end ? end : at + text.size();
+    line += int(std::count(from, after, '\n'));
+    return after;
+}
+
+// A declaration (<!DOCTYPE ...>) to just past its end: its quoted texts, its internal subset in
+// brackets and the comments in that may all hold a '>'.
+const char *pastDeclaration(const char *p, const char *end, int &line)
+{
+    int brackets = 0;
+    char quote = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '\n')
+            ++line;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '<' && QByteArrayView(p, end - p).startsWith("<!--")) {
+            p = past(p + 4, end, "-->", line) - 1;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return p + 1;
+        }
+    }
+    return end;
+}
+
+// A tag that gives more than MaxXmlAttributes attributes: its line and its name as the bytes
+// spell it.
+struct CrowdedTag
+{
+    int line = 0; // 0: no tag is
+    QByteArrayView name;
+};
+
+// The first such tag (looking at the root's alone, with `rootOnly`): a look at the bytes before
+// Qt's reader sees them, as it checks each attribute of a tag against every other one before it
+// (300,000 take minutes). An attribute is its '=' outside quotes; comments, character data,
+// processing instructions and declarations hold none.
+CrowdedTag crowdedTag(QByteArrayView xml, bool rootOnly)
+{
+    const char *p = xml.data();
+    const char *const end = p + xml.size();
+    int line = 1;
+    while (p < end) {
+        const char *open = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        if (!open)
+            break;
+        line += int(std::count(p, open, '\n'));
+        const QByteArrayView rest(open, end - open);
+        if (rest.startsWith("<!--")) {
+            p = past(open + 4, end, "-->", line);
+        } else if (rest.startsWith("<![CDATA[")) {
+            p = past(open + 9, end, "]]>", line);
+        } else if (rest.startsWith("<?")) {
+            p = past(open + 2, end, "?>", line);
+        } else if (rest.startsWith("<!")) {
+            p = pastDeclaration(open + 2, end, line);
+        } else {
+            const int tagLine = line;
+            const char *nameEnd = open + 1;
+            while (nameEnd < end && !std::strchr(" \t\r\n/>", *nameEnd))
+                ++nameEnd;
+            int attributes = 0;
+            char quote = 0;
+            for (p = nameEnd; p < end; ++p) {
+                const char c = *p;
+                if (c == '\n')
+                    ++line;
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=' && ++attributes > MaxXmlAttributes) {
+                    return {tagLine, QByteArrayView(open + 1, nameEnd - open - 1)};
+                } else if (c == '>') {
+                    ++p;
+                    break;
+                }
+            }
+            if (rootOnly)
+                break;
+        }
+    }
+    return {};
+}
+
+// Qt's reader, and how deep in the file's elements it is: past MaxXmlDepth it stops with an
+// error of its own, before a file nested for it takes the memory of the names open below a book.
+class Tokens
+{
+public:
+    explicit Tokens(const QByteArray &bytes) : xml(bytes) {}
+
+    void next()
+    {
+        if (xml.readNext() == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth)
+            xml.raiseError(QStringLiteral("an element nests deeper than %1 elements").arg(MaxXmlDepth));
+        else if (xml.isEndElement())
+            --depth;
+    }
+
+    QXmlStreamReader xml;
+
+private:
+    int depth = 0;
+};
 
 // The names of the elements open below a book, joined: "mainsection/authors/author".
 QString pathOf(const std::vector<std::pair<QString, QString>> &open)
@@ -27,8 +149,9 @@ QString pathOf(const std::vector<std::pair<QString, QString>> &open)
 // its path from the book ("mainsection/authors/author/person/displayname"). Read without
 // recursion: a deep file costs memory for the names open, never the stack. Leaves the reader at
 // the book's end.
-Entry readEntry(QXmlStreamReader &xml, int number, bool byPath)
+Entry readEntry(Tokens &tokens, int number, bool byPath)
 {
+    QXmlStreamReader &xml = tokens.xml;
     Entry entry;
     entry.line = int(xml.lineNumber());
     entry.where = QStringLiteral("line %1 (book %2)").arg(entry.line).arg(number);
@@ -39,7 +162,7 @@ Entry readEntry(QXmlStreamReader &xml, int number, bool byPath)
     std::vector<std::pair<QString, QString>> open;
     std::vector<bool> holdsElements;
     while (!xml.atEnd()) {
-        xml.readNext();
+        tokens.next();
         if (xml.isStartElement()) {
             if (!open.empty())
                 holdsElements.back() = true;
@@ -61,14 +184,19 @@ Entry readEntry(QXmlStreamReader &xml, int number, bool byPath)
 
 } // namespace
 
-std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &form,
+std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &form, qsizetype most,
                                       std::vector<Entry> &entries)
 {
+    if (const CrowdedTag crowded = crowdedTag(bytes, false); crowded.line > 0)
+        return QStringLiteral("line %1: an element has more than %2 attributes")
+            .arg(crowded.line)
+            .arg(MaxXmlAttributes);
     const QLatin1String root(form.root), book(form.book);
-    QXmlStreamReader xml(bytes);
+    Tokens tokens(bytes);
+    QXmlStreamReader &xml = tokens.xml;
     bool rootSeen = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (!xml.atEnd() && entries.size() <= size_t(most)) {
+        tokens.next();
         if (!xml.isStartElement())
             continue;
         if (!rootSeen) {
@@ -78,9 +206,11 @@ std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &fo
                     .arg(xml.name().toString(), QString(root));
             rootSeen = true;
         } else if (xml.name() == book) {
-            entries.push_back(readEntry(xml, int(entries.size()) + 1, form.byPath));
+            entries.push_back(readEntry(tokens, int(entries.size()) + 1, form.byPath));
         }
     }
+    if (xml.error() == QXmlStreamReader::CustomError)
+        return QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
     if (xml.hasError())
         return QStringLiteral("line %1: not valid XML: %2").arg(xml.lineNumber()).arg(xml.errorString());
     if (!rootSeen)
@@ -90,6 +220,9 @@ std::optional<QString> readXmlEntries(const QByteArray &bytes, const XmlForm &fo
 
 QString xmlRoot(const QByteArray &bytes)
 {
+    // A root too crowded for Qt's reader is named as its bytes spell it; reading refuses it.
+    if (const CrowdedTag crowded = crowdedTag(bytes, true); crowded.line > 0)
+        return QString::fromUtf8(crowded.name);
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement)

@@ -53,14 +53,37 @@ bool ImportCommand::refusedFileFree()
     return false;
 }
 
-bool ImportCommand::read()
+bool ImportCommand::saidPastRoom(qsizetype room)
+{
+    if (!m_read.file.pastRoom)
+        return false;
+    // Read no further than the room: how many more the file holds is not known.
+    const QString max = countText(MaxItems);
+    if (room == MaxItems)
+        say(m_err, QStringLiteral("%1 holds more than the %2 books Shelvex keeps; nothing was written")
+                       .arg(m_source, max));
+    else if (room == 0)
+        say(m_err, QStringLiteral("%1 holds books, and the collection has no room for more: it holds the "
+                                  "%2 Shelvex keeps; nothing was written")
+                       .arg(m_source, max));
+    else
+        say(m_err, QStringLiteral("%1 holds more than the %2 books the collection has room for (it holds "
+                                  "%3 of the %4 Shelvex keeps); nothing was written")
+                       .arg(m_source, countText(room), countText(MaxItems - room), max));
+    return true;
+}
+
+bool ImportCommand::read(qsizetype room)
 {
     QByteArray bytes;
     if (const QString why = readImportFile(m_fs, m_request.file, bytes); !why.isEmpty()) {
         say(m_err, QStringLiteral("cannot read %1: %2; nothing was written").arg(m_request.file, why));
         return false;
     }
+    m_request.choices.read.room = room;
     m_read = readImport(bytes, m_request.choices);
+    if (saidPastRoom(room))
+        return false;
     if (!m_read.file.errors.empty()) {
         for (const LineProblem &p : m_read.file.errors)
             say(m_err, p.line > 0 || p.placed ? p.text : m_source + QStringLiteral(": ") + p.text);
@@ -74,6 +97,8 @@ bool ImportCommand::read()
             m_request.choices.read.encoding = needed;
             m_read = readImport(bytes, m_request.choices);
             m_encoding = needed;
+            if (saidPastRoom(room))
+                return false;
         }
         if (needed == Encoding::Auto || !m_read.file.errors.empty()) {
             say(m_err, QStringLiteral("nothing was written"));

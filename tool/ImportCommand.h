@@ -33,9 +33,9 @@ public:
 
     // --skip-bad never writes over a file there already; false (said) when it would.
     bool refusedFileFree();
-    // Reads the file and says what it reads as; false (said, with nothing written) when it
-    // cannot be imported.
-    bool read();
+    // Reads the file, no further than the `room` the collection has, and says what it reads
+    // as; false (said, with nothing written) when it cannot be imported.
+    bool read(qsizetype room);
     // Plans the import after the collection's books (none for --replace), says the plan and,
     // unless it is a dry run or something is in the way, writes it. `interrupted`: why the
     // collection cannot take it, if a delete of an older version did not finish. The exit code.
@@ -43,6 +43,8 @@ public:
                      const QString &interrupted);
 
 private:
+    // Where the file holds more books than the room, says so: true, and nothing is written.
+    bool saidPastRoom(qsizetype room);
     int refuse(const ImportPlan &plan, const GroupedReport &grouped, const QStringList &problems,
                bool proposing);
     void propose(const ImportPlan &plan);

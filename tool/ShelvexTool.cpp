@@ -561,8 +561,7 @@ int Tool::importBooks(const Options &o)
     // --replace leaves the collection unread).
     if (!store.recovery().isEmpty() && (!store.readOnly() || o.replace))
         say(store.recovery());
-    if (!command.read())
-        return Failed;
+    // The collection's books first: the file is read no further than the room they leave.
     const CollectionFiles &files = store.files();
     std::vector<BookRecord> books;
     qint64 size = 0;
@@ -572,6 +571,8 @@ int Tool::importBooks(const Options &o)
     } else {
         size = sizeOf(files.data);
     }
+    if (!command.read(MaxItems - qsizetype(books.size())))
+        return Failed;
     const QString interrupted = interruptedDelete(files, size) ? interruptedDeleteText(files) : QString();
     return command.planAndWrite(session, books, interrupted);
 }

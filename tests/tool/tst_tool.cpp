@@ -473,10 +473,24 @@ void ToolTest::limit_data()
     QTest::addColumn<int>("incoming");
     QTest::addColumn<bool>("replace");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("32,000 into none") << 0 << 32000 << false << true;
-    QTest::newRow("32,001 into none") << 0 << 32001 << false << false;
-    QTest::newRow("one more than 32,000") << 32000 << 1 << false << false;
-    QTest::newRow("32,000 replacing 32,000") << 32000 << 32000 << true << true;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("32,000 into none") << 0 << 32000 << false << true << QString();
+    QTest::newRow("32,001 into none")
+        << 0 << 32001 << false << false
+        << QStringLiteral("in.csv holds more than the 32,000 books Shelvex keeps; nothing was written");
+    QTest::newRow("one more than 32,000")
+        << 32000 << 1 << false << false
+        << QStringLiteral("in.csv holds books, and the collection has no room for more: it holds the 32,000 "
+                          "Shelvex keeps; nothing was written");
+    QTest::newRow("one more than the room of 100")
+        << 31900 << 101 << false << false
+        << QStringLiteral("in.csv holds more than the 100 books the collection has room for (it holds 31,900 "
+                          "of the 32,000 Shelvex keeps); nothing was written");
+    QTest::newRow("the room of 100") << 31900 << 100 << false << true << QString();
+    QTest::newRow("32,000 replacing 32,000") << 32000 << 32000 << true << true << QString();
+    QTest::newRow("32,001 replacing 32,000")
+        << 32000 << 32001 << true << false
+        << QStringLiteral("in.csv holds more than the 32,000 books Shelvex keeps; nothing was written");
 }
 
 void ToolTest::limit()
@@ -485,6 +499,7 @@ void ToolTest::limit()
     QFETCH(int, incoming);
     QFETCH(bool, replace);
     QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
     testenv::WorkDir dir;
     const QByteArray before = bytes(numberedBooks(existing));
     if (existing > 0)
@@ -498,11 +513,9 @@ void ToolTest::limit()
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(dataFile().size(), qint64(replace ? incoming : existing + incoming) * RecordLength);
     } else {
+        // Refused as the file is read, before a row is checked.
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(
-                     QStringLiteral("the collection would hold %1 books, more than the 32000 Shelvex keeps")
-                         .arg(existing + incoming)),
-                 qPrintable(r.err));
+        QCOMPARE(r.err, QStringLiteral("shelvex-tool: ") + refusal + u'\n');
         QCOMPARE(dataFile(), existing > 0 ? before : QByteArray());
     }
 }
