@@ -90,18 +90,9 @@ bool ImportCommand::read(qsizetype room)
         if (!m_read.readsAs.isEmpty())
             say(m_err,
                 QStringLiteral("%1 reads as %2; --from auto takes it so").arg(m_source, m_read.readsAs));
-        // A file that needs an encoding named is read with it, to find all else the command that
-        // imports it needs; it is not imported so.
-        const Encoding needed = m_read.readsAs.isEmpty() ? m_read.file.readsWith : Encoding::Auto;
-        if (needed != Encoding::Auto) {
-            m_request.choices.read.encoding = needed;
-            m_read = readImport(bytes, m_request.choices);
-            m_encoding = needed;
-            if (saidPastRoom(room))
-                return false;
-        }
-        if (needed == Encoding::Auto || !m_read.file.errors.empty()) {
-            say(m_err, QStringLiteral("nothing was written"));
+        if (!m_read.readsAs.isEmpty() || !readAsProposed(bytes)) {
+            if (!saidPastRoom(room))
+                say(m_err, QStringLiteral("nothing was written"));
             return false;
         }
     }
@@ -115,6 +106,31 @@ bool ImportCommand::read(qsizetype room)
         say(m_err, QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
                        .arg(file.leftBehind.join(QStringLiteral(", "))));
     return true;
+}
+
+// A file that needs an encoding named, or defaults for the columns of mandatory fields it
+// lacks, is read as the command proposed would read it, to find all else that command needs;
+// it is not imported so. False where it cannot be read even so.
+bool ImportCommand::readAsProposed(const QByteArray &bytes)
+{
+    ImportChoices reading = m_request.choices;
+    if (m_read.file.readsWith != Encoding::Auto) {
+        m_encoding = m_read.file.readsWith;
+        reading.read.encoding = m_encoding;
+        m_read = readImport(bytes, reading);
+    }
+    if (!m_read.file.errors.empty() && !m_read.file.pastRoom) {
+        // Only the mandatory columns the options may fill are let lack: the plan, made with the
+        // user's own options, then finds every row without them and proposes their defaults.
+        OptionSet &options = reading.options;
+        if (options.defaultCategory.isEmpty())
+            options.defaultCategory = QLatin1String(ProposedCategory);
+        if (options.defaultAuthor.isEmpty())
+            options.defaultAuthor = QLatin1String(ProposedAuthor);
+        m_read = readImport(bytes, reading);
+    }
+    m_readAsProposed = m_read.file.errors.empty() && !m_read.file.pastRoom;
+    return m_readAsProposed;
 }
 
 int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<BookRecord> &collection,
@@ -138,7 +154,7 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
                         .arg(MaxItems);
     if (!writeReport(plan))
         return Failed;
-    if (!problems.isEmpty() || m_encoding != Encoding::Auto)
+    if (!problems.isEmpty() || m_readAsProposed)
         return refuse(plan, grouped, problems, mendable);
 
     const QString kept = m_request.dryRun ? QStringLiteral("; refused, would be kept in ")
@@ -185,11 +201,16 @@ int ImportCommand::refuse(const ImportPlan &plan, const GroupedReport &grouped, 
     if (m_request.dryRun)
         sayEach(grouped.changes);
     sayEach(problems);
-    const qsizetype badRows = qsizetype(plan.refused.size());
+    const qsizetype badRows = qsizetype(plan.refused.size()), rows = qsizetype(plan.file.rows.size());
     if (badRows > 0 && !m_request.choices.keepRefused)
-        say(m_err, QStringLiteral("%1 of the %2 in %3 cannot be imported as they stand; nothing was written")
-                       .arg(badRows)
-                       .arg(booksText(qsizetype(plan.file.rows.size())), m_source));
+        say(m_err,
+            (badRows < rows ? QStringLiteral("%1 of the %2 in %3 cannot be imported as they stand")
+                                  .arg(badRows)
+                                  .arg(booksText(rows), m_source)
+             : badRows == 1 ? QStringLiteral("the book in %1 cannot be imported as it stands").arg(m_source)
+                            : QStringLiteral("none of the %1 in %2 can be imported as they stand")
+                                  .arg(booksText(rows), m_source)) +
+                QStringLiteral("; nothing was written"));
     else
         say(m_err, QStringLiteral("nothing was written"));
     if (proposing)

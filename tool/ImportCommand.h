@@ -45,6 +45,7 @@ public:
 private:
     // Where the file holds more books than the room, says so: true, and nothing is written.
     bool saidPastRoom(qsizetype room);
+    bool readAsProposed(const QByteArray &bytes);
     int refuse(const ImportPlan &plan, const GroupedReport &grouped, const QStringList &problems,
                bool proposing);
     void propose(const ImportPlan &plan);
@@ -61,8 +62,9 @@ private:
     QString m_source;  // the file as the report names it
     QString m_reading; // "reading FILE as ...", the report's first line
     ImportRead m_read;
-    // The encoding the file was read with in the end, though not asked for: the import then
-    // only says what the command that names it would do.
+    // The file could be read only as the command proposed reads it (with m_encoding, where
+    // that is not Auto): the import then only says what that command would do.
+    bool m_readAsProposed = false;
     Encoding m_encoding = Encoding::Auto;
 };
 

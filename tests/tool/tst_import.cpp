@@ -388,41 +388,51 @@ void ImportTest::withoutOptionsEveryGapIsNamed()
 // then the command itself import, into the collection the user named, as the user asked.
 void ImportTest::aRefusalProposesTheCommandThatImports_data()
 {
-    QTest::addColumn<QByteArray>("rows"); // under Title,Author,Category,Comments
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("rows");
     QTest::addColumn<QStringList>("given");
     QTest::addColumn<QString>("proposed"); // the options between "import" and the file
     QTest::addColumn<int>("added");        // books the proposed command adds
     QTest::addColumn<int>("keptOut");      // rows it keeps in --skip-bad's file
     const QStringList none;
-    QTest::newRow("characters Windows-1252 lacks") << QByteArray("Война и мир,Лев Толстой,Classics,\n")
-                                                   << none << "--unstorable transliterate" << 1 << 0;
-    QTest::newRow("too long") << QByteArray(QByteArray(60, 't') + ",A,C,\n") << none << "--truncate" << 1
-                              << 0;
-    QTest::newRow("no category") << QByteArray("T,A,,\n") << none << "--default-category Other" << 1 << 0;
-    QTest::newRow("no author") << QByteArray("T,,C,\n") << none << "--default-author Unknown" << 1 << 0;
+    const QByteArray Header = "Title,Author,Category,Comments\n";
+    QTest::newRow("characters Windows-1252 lacks")
+        << Header << QByteArray("Война и мир,Лев Толстой,Classics,\n") << none << "--unstorable transliterate"
+        << 1 << 0;
+    QTest::newRow("too long") << Header << QByteArray(QByteArray(60, 't') + ",A,C,\n") << none << "--truncate"
+                              << 1 << 0;
+    QTest::newRow("no category") << Header << QByteArray("T,A,,\n") << none << "--default-category Other" << 1
+                                 << 0;
+    QTest::newRow("no author") << Header << QByteArray("T,,C,\n") << none << "--default-author Unknown" << 1
+                               << 0;
     QTest::newRow("each of them, in the man page's order")
-        << QByteArray("Ἰλιάς,,,\nT,A,C," + QByteArray(300, 'c') + "\n") << none
+        << Header << QByteArray("Ἰλιάς,,,\nT,A,C," + QByteArray(300, 'c') + "\n") << none
         << "--unstorable transliterate --truncate --default-category Other --default-author Unknown" << 2
         << 0;
     QTest::newRow("the user's options kept, a data file to quote")
-        << QByteArray("T,A,,\n")
+        << Header << QByteArray("T,A,,\n")
         << QStringList{"--data", "my books/Shelvex.Dat", "--replace", "--skip-duplicates", "--delimiter", ","}
         << "--delimiter , --default-category Other --skip-duplicates --replace" << 1 << 0;
     QTest::newRow("a Windows-1252 file")
-        << QByteArray("Caf\xE9,A,C,\n") << none << "--encoding windows-1252" << 1 << 0;
+        << Header << QByteArray("Caf\xE9,A,C,\n") << none << "--encoding windows-1252" << 1 << 0;
     QTest::newRow("UTF-8 but for a byte, and more to mend")
-        << QByteArray("Zo\xC3\xAB \xE9,A,,\n") << none << "--encoding mixed --default-category Other" << 1
-        << 0;
+        << Header << QByteArray("Zo\xC3\xAB \xE9,A,,\n") << none
+        << "--encoding mixed --default-category Other" << 1 << 0;
     QTest::newRow("a row no option can take")
-        << QByteArray("T,A,,\nBell\x07,A,C,\nU,A,C,\n") << none
+        << Header << QByteArray("T,A,,\nBell\x07,A,C,\nU,A,C,\n") << none
         << "--default-category Other --skip-bad 'it'\\''s mine-refused.csv'" << 2 << 1;
+    QTest::newRow("no Category column")
+        << QByteArray("Title,Author\n") << QByteArray("T,A\nU,\n") << QStringList{"--replace"}
+        << "--default-category Other --default-author Unknown --replace" << 2 << 0;
     QTest::newRow("the user's --skip-bad kept")
-        << QByteArray("Caf\xE9,A,C,\nBell\x07,A,C,\n") << QStringList{"--skip-bad", "it's mine-refused.csv"}
+        << Header << QByteArray("Caf\xE9,A,C,\nBell\x07,A,C,\n")
+        << QStringList{"--skip-bad", "it's mine-refused.csv"}
         << "--encoding windows-1252 --skip-bad 'it'\\''s mine-refused.csv'" << 1 << 1;
 }
 
 void ImportTest::aRefusalProposesTheCommandThatImports()
 {
+    QFETCH(QByteArray, header);
     QFETCH(QByteArray, rows);
     QFETCH(QStringList, given);
     QFETCH(QString, proposed);
@@ -435,7 +445,7 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
     const QByteArray before = bytes({Hobbit});
     testenv::writeFile(data, before);
     const QString file = QStringLiteral("it's mine.csv");
-    testenv::writeFile(file, "Title,Author,Category,Comments\n" + rows);
+    testenv::writeFile(file, header + rows);
     const Run r = runTool(QStringList{"import"} + given + QStringList{file});
     QCOMPARE(r.code, 1);
     QCOMPARE(testenv::readFile(data), before);
@@ -474,8 +484,9 @@ void ImportTest::nothingIsProposedWhereNothingCouldBeImported()
     const Run r = runTool(args({"import", "in.csv"}));
     QCOMPARE(r.code, 1);
     QCOMPARE(lastLine(r.err),
-             QStringLiteral("shelvex-tool: 2 of the 2 books in in.csv cannot be imported as they "
-                            "stand; nothing was written"));
+             QStringLiteral(
+                 "shelvex-tool: none of the 2 books in in.csv can be imported as they stand; nothing was "
+                 "written"));
     QVERIFY(!dataFileExists());
 }
 
