@@ -200,6 +200,11 @@ int ImportCommand::refuse(const ImportPlan &plan, const GroupedReport &grouped, 
     // A dry run shows the rest of what the import would do as well.
     if (m_request.dryRun)
         sayEach(grouped.changes);
+    // Rows --skip-bad would keep out are told too: the file is refused for something else.
+    if (m_request.choices.keepRefused) {
+        for (const QString &line : grouped.refusals)
+            say(m_err, line + QStringLiteral("; refused, would be kept in ") + m_request.skipBad);
+    }
     sayEach(problems);
     const qsizetype badRows = qsizetype(plan.refused.size()), rows = qsizetype(plan.file.rows.size());
     if (badRows > 0 && !m_request.choices.keepRefused)

@@ -463,6 +463,9 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
                                            : QStringLiteral("both books come in with:\n")),
                  qPrintable(r.err));
 
+    if (given.contains(QStringLiteral("--skip-bad")))
+        QVERIFY2(r.err.contains(QStringLiteral("; refused, would be kept in it's mine-refused.csv\n")),
+                 qPrintable(r.err));
     const Run dry = runInShell(line + QStringLiteral(" --dry-run"));
     QVERIFY2(dry.code == 0, qPrintable(dry.err));
     QCOMPARE(testenv::readFile(data), before);
