@@ -58,9 +58,8 @@ frmMainPage::frmMainPage(basCatalog &program, QWidget *parent)
     setObjectName(QStringLiteral("frmMainPage"));
     rt::setBackColor(this, LightGrey);
     setWindowIcon(rt::art::icon(rt::art::catalog));
+    setStartUpPosition(rt::StartUpPosition::CentreScreen);
     buildControls();
-    Form_Load();
-    rt::centreOnScreen(this);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(100);
@@ -69,6 +68,7 @@ frmMainPage::frmMainPage(basCatalog &program, QWidget *parent)
     // Enter clicks the button that has the focus, else the Default button when it can be used:
     // on the welcome page it does nothing.
     new rt::FormKeys(this);
+    load(); // as it is made: its size and caption can be read before it is shown
 }
 
 frmMainPage::~frmMainPage() = default;

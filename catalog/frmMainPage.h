@@ -28,7 +28,6 @@ public:
     explicit frmMainPage(basCatalog &program, QWidget *parent = nullptr);
     ~frmMainPage() override;
 
-    void Form_Load();
     void Timer1_Timer();
     void ShowWelcome();
     void cmdButton_Click(qint16 Index);
@@ -55,6 +54,7 @@ public:
     QTimer Timer1;
 
 protected:
+    void Form_Load() override;
     void showEvent(QShowEvent *event) override;
 
 private:

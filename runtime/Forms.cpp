@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 namespace rt {
 
@@ -38,5 +39,36 @@ void Form::closeEvent(QCloseEvent *event)
 }
 
 Dialog::Dialog(QWidget *parent) : WindowSkeleton<QDialog>(parent, NoControlBox) {}
+
+void Dialog::setCancelHandler(std::function<void()> handler)
+{
+    m_cancel = std::move(handler);
+}
+
+void Dialog::ignoreEscape()
+{
+    m_ignoreEscape = true;
+}
+
+void Dialog::reject()
+{
+    if (!m_cancel) {
+        QDialog::reject();
+        return;
+    }
+    // A dialog hidden by its own button has ended its showing: its caller may be reading its
+    // controls, and there is nothing left to cancel.
+    if (isVisible())
+        m_cancel();
+}
+
+void Dialog::keyPressEvent(QKeyEvent *event)
+{
+    if (m_ignoreEscape && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 } // namespace rt

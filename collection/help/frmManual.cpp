@@ -35,6 +35,8 @@ frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent),
 {
     setObjectName(QStringLiteral("frmManual"));
     setModal(true);
+    // Esc, and any other way of closing the window, leaves it as Return does.
+    setCancelHandler([this] { cmdReturn_click(); });
     rt::setBackColor(this, rt::colour::LightGrey);
     const QFont controlFont = rt::formFont();
 
@@ -100,8 +102,7 @@ frmManual::frmManual(basShelvex &program, QWidget *parent) : rt::Dialog(parent),
     // A user's choice and a choice made by code alike, as the old list raised Click.
     connect(comboHelpIndex, &QComboBox::currentIndexChanged, this, [this] { comboHelpIndex_click(); });
     new rt::FormKeys(this);
-
-    Form_Load();
+    load(); // as it is made: its topics can be read before it is shown
 }
 
 void frmManual::Form_Load()
@@ -177,11 +178,6 @@ void frmManual::cmdReturn_click()
 {
     m_program.gHelpTopic = HoldIndex;
     done(QDialog::Accepted);
-}
-
-void frmManual::reject()
-{
-    cmdReturn_click();
 }
 
 } // namespace shelvex

@@ -43,11 +43,9 @@ public:
     qint16 holdIndex() const { return HoldIndex; }
 
 protected:
-    // Esc, and any other way of closing the window, leaves it as Return does.
-    void reject() override;
+    void Form_Load() override;
 
 private:
-    void Form_Load();
     qint32 selectedNumber() const;
 
     basShelvex &m_program;

@@ -7,8 +7,6 @@
 #include "Units.h"
 #include "basShelvex.h"
 
-#include <QKeyEvent>
-
 namespace shelvex {
 
 namespace {
@@ -20,6 +18,10 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent
 {
     setObjectName(QStringLiteral("frmNewUser"));
     setModal(true);
+    // Centred on the screen, not on the window that opens it.
+    setStartUpPosition(rt::StartUpPosition::CentreScreen);
+    // There is no Cancel button: Esc does not close the overview; Continue (or Enter) does.
+    ignoreEscape();
     rt::setBackColor(this, LightGreen);
     setFont(rt::formFont());
 
@@ -41,9 +43,8 @@ frmNewUser::frmNewUser(basShelvex &program, QWidget *parent) : rt::Dialog(parent
     new rt::FormKeys(this);
 
     Form_Initialize();
-    Form_Load();
-    surface->setGeometry(rect());
     cmdContinue->raise();
+    load(); // as it is made: its size can be read before it is shown
 }
 
 void frmNewUser::Form_Initialize()
@@ -58,28 +59,12 @@ void frmNewUser::Form_Initialize()
 void frmNewUser::Form_Load()
 {
     setHelpFormSize(this, 6135, 5355);
+    surface->setGeometry(rect());
 }
 
 void frmNewUser::cmdContinue_Click()
 {
     accept();
-}
-
-void frmNewUser::keyPressEvent(QKeyEvent *event)
-{
-    // There is no Cancel button: Esc does not close the overview; Continue (or Enter) does.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    rt::Dialog::keyPressEvent(event);
-}
-
-void frmNewUser::showEvent(QShowEvent *event)
-{
-    rt::Dialog::showEvent(event);
-    // Centred on the screen, not on the window that opens it.
-    rt::centreOnScreen(this);
 }
 
 } // namespace shelvex

@@ -23,12 +23,10 @@ public:
     void cmdContinue_Click();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void Form_Load() override;
 
 private:
     void Form_Initialize();
-    void Form_Load();
 
     basShelvex &m_program;
     rt::Surface *surface;

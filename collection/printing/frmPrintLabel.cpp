@@ -36,10 +36,12 @@ constexpr BoxLayout boxLayouts[4] = {
 
 frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QString &author,
                              const QString &category, QWidget *parent)
-    : rt::Dialog(parent), m_program(program)
+    : rt::Dialog(parent), m_program(program), m_title(title), m_author(author), m_category(category)
 {
     setObjectName(QStringLiteral("frmPrintLabel"));
     setModal(true);
+    // Esc, and any other way of closing the dialog, leaves it as Return does.
+    setCancelHandler([this] { cmdCancel_click(); });
     setWindowTitle(QStringLiteral("Print a Label"));
     rt::setBackColor(this, LightGrey);
 
@@ -120,11 +122,10 @@ frmPrintLabel::frmPrintLabel(basShelvex &program, const QString &title, const QS
     cmdCancel->setClick([this] { cmdCancel_click(); });
     cmdDefaultText->setClick([this] { cmdDefaultText_click(); });
     new rt::FormKeys(this);
-
-    Form_Load(title, author, category);
+    load(); // as it is made: the offered lines can be read before it is shown
 }
 
-void frmPrintLabel::Form_Load(const QString &title, const QString &author, const QString &category)
+void frmPrintLabel::Form_Load()
 {
     rt::setFormSize(this, FormWidth, FormHeight, rt::Border::FixedDialog);
     setBackground(rt::art::shelves(size()));
@@ -132,7 +133,7 @@ void frmPrintLabel::Form_Load(const QString &title, const QString &author, const
     cmdPrintLabel->setText(QStringLiteral("&Print"));
     cmdCancel->setText(QStringLiteral("&Return"));
     cmdCancel->setToolTip(QStringLiteral("Forget printing"));
-    DefaultLines = LabelPrintout::defaultLines(title, author, category, m_program.gOwnerName);
+    DefaultLines = LabelPrintout::defaultLines(m_title, m_author, m_category, m_program.gOwnerName);
     // The owner's line is read-only: grey, locked, out of the tab order, the arrow pointer.
     QLineEdit *owner = box(4);
     rt::setBackColor(owner, Grey);
@@ -186,11 +187,6 @@ void frmPrintLabel::cmdCancel_click()
 {
     done(QDialog::Rejected);
     m_program.gHelpTopic = topic::MainScreen;
-}
-
-void frmPrintLabel::reject()
-{
-    cmdCancel_click();
 }
 
 } // namespace shelvex

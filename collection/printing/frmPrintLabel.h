@@ -40,14 +40,14 @@ public:
     const QString &DefaultLine(int i) const { return DefaultLines[size_t(i - 1)]; }
 
 protected:
-    // Esc, and any other way of closing the dialog, leaves it as Return does.
-    void reject() override;
+    void Form_Load() override;
 
 private:
-    void Form_Load(const QString &title, const QString &author, const QString &category);
     QLineEdit *box(int i) const { return txtPrintLabel[size_t(i - 1)]; }
 
     basShelvex &m_program;
+    // The book the dialog was opened for, as the main window shows it.
+    const QString m_title, m_author, m_category;
     LabelPrintout::Lines DefaultLines;
 
     QLabel *lblPrintLabel;

@@ -67,8 +67,9 @@ frmFind::frmFind(basShelvex &program, FindDialogState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFind"));
     setModal(true);
+    // Esc, and any other way of closing the dialog, leaves it as Return does.
+    setCancelHandler([this] { cmdCancel_click(); });
     buildControls();
-    Form_Load();
 }
 
 void frmFind::buildControls()
@@ -189,12 +190,6 @@ void frmFind::cmdCancel_click()
     txtSearchPhrase->setText(QString()); // its Change disables Find
     m_program.gHelpTopic = topic::MainScreen;
     hide();
-}
-
-void frmFind::reject()
-{
-    if (isVisible())
-        cmdCancel_click();
 }
 
 void frmFind::showEvent(QShowEvent *event)

@@ -36,7 +36,6 @@ class frmFind : public rt::Dialog
 public:
     frmFind(basShelvex &program, FindDialogState &state, QWidget *parent);
 
-    void Form_Load();
     void txtSearchPhrase_Change();
     void cmdFind_Click();
     void cmdCancel_click();
@@ -55,8 +54,7 @@ public:
     rt::CommandButton *cmdCancel = nullptr;
 
 protected:
-    // Esc, and any other way of closing the dialog, leaves it as Return does.
-    void reject() override;
+    void Form_Load() override;
     void showEvent(QShowEvent *event) override;
 
 private:

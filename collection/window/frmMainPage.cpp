@@ -40,6 +40,9 @@ frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMainPage"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setStartUpPosition(rt::StartUpPosition::CentreScreen);
+    // Form_Activate runs on the first activation only; the skeleton keeps the flag.
+    setActivation(rt::Activation::FirstOnly);
     buildControls(); // frmMainPageLayout.cpp
     // Key preview: F1 reaches the window before any control, in every view.
     new rt::FormKeys(this, [this](int key, Qt::KeyboardModifiers modifiers) {
@@ -48,7 +51,6 @@ frmMainPage::frmMainPage(basShelvex &program, QWidget *parent)
         Form_KeyDown(vbKeyF1, int(modifiers));
         return true;
     });
-    Form_Load();
 }
 
 frmMainPage::~frmMainPage() = default;
@@ -68,22 +70,11 @@ void frmMainPage::Form_Load()
 
 void frmMainPage::showAndActivate()
 {
-    rt::centreOnScreen(this);
-    show(); // the form activates itself
-}
-
-void frmMainPage::changeEvent(QEvent *event)
-{
-    rt::Form::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+    show(); // the form loads, centres and activates itself
 }
 
 void frmMainPage::Form_Activate()
 {
-    if (m_activated)
-        return;
-    m_activated = true;
     const std::unique_ptr<rt::UserAction> startUp = std::move(m_startUp); // ends with this handler
     if (auto err = m_program.store.RefreshItemCount()) {
         showFileError(m_program, *err);

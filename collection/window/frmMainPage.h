@@ -55,8 +55,6 @@ public:
     QString HoldCategory;
 
     // Start and end.
-    void Form_Load();
-    void Form_Activate();
     void Form_KeyDown(int KeyCode, int Shift);
     void cmdhelp_click();
     void cmdQuit_Click();
@@ -148,7 +146,8 @@ public:
     void setFieldText(int Index, const QString &text);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void Form_Load() override;
+    void Form_Activate() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -204,7 +203,6 @@ private:
     void applyView(const rt::ViewTable &view);
 
     basShelvex &m_program;
-    bool m_activated = false;  // Form_Activate's first-activation flag
     bool m_filledOnce = false; // the first fill that listed a book selects the last line
     // The record the fields were loaded from (0: none) and its contents then.
     int m_shownRecord = 0;

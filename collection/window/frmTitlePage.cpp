@@ -8,7 +8,6 @@
 #include "basShelvex.h"
 #include "frmMainPage.h"
 
-#include <QEvent>
 #include <QLabel>
 
 #include <algorithm>
@@ -27,6 +26,8 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(program.App.Title);
     setWindowIcon(rt::art::icon(rt::art::book));
+    setStartUpPosition(rt::StartUpPosition::CentreScreen);
+    setActivation(rt::Activation::EachTime); // drawn as it is shown and each time it becomes active
     rt::setBackColor(this, Black);
 
     m_surface = new rt::Surface(QStringLiteral("Surface"), this);
@@ -50,8 +51,6 @@ frmTitlePage::frmTitlePage(basShelvex &program, QWidget *parent)
     cmdContinue->setCursor(rt::art::buttonPointer());
     cmdContinue->setClick([this] { cmdContinue_Click(); });
     new rt::FormKeys(this); // Enter presses Continue, which has the focus, as Space does
-
-    Form_Load();
 }
 
 void frmTitlePage::Form_Load()
@@ -59,21 +58,6 @@ void frmTitlePage::Form_Load()
     // No caption bar inside the old outer size: the client area is all but the borders.
     rt::setFormSize(this, 7365, 3465, rt::Border::FixedDialogNoCaption);
     m_surface->setGeometry(rect());
-    rt::centreOnScreen(this);
-}
-
-void frmTitlePage::changeEvent(QEvent *event)
-{
-    rt::Form::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
-}
-
-void frmTitlePage::showEvent(QShowEvent *event)
-{
-    rt::Form::showEvent(event);
-    // A bare X server may never activate the window; the screen must not stay blank then.
-    Form_Activate();
 }
 
 void frmTitlePage::Form_Activate()

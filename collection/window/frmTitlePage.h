@@ -20,15 +20,13 @@ class frmTitlePage : public rt::Form
 public:
     explicit frmTitlePage(basShelvex &program, QWidget *parent = nullptr);
 
-    void Form_Load();
-    void Form_Activate();
     void cmdContinue_Click();
 
     rt::Surface *surface() const { return m_surface; }
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void Form_Load() override;
+    void Form_Activate() override;
 
 private:
     basShelvex &m_program;
