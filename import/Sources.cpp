@@ -829,6 +829,87 @@ Row refusedRow(const Table &table, const Table::Record &record)
     return row;
 }
 
+// Other names of the fields, as the headers of spreadsheets and other programs give them, each
+// compared ignoring case, spaces and punctuation.
+struct OtherNames
+{
+    int field;
+    std::array<const char *, 9> names;
+};
+constexpr OtherNames FieldNames[] = {
+    {Title, {"Book Title", "Title of Book", "Book", "Name", "Book Name"}},
+    {Author, {"Authors", "Author(s)", "Writer", "Writers", "Creator", "Creators", "Author Name"}},
+    {Category, {"Genre", "Genres", "Shelf", "Shelves", "Subject", "Subjects", "Tags", "Tag", "Collection"}},
+    {Volume, {"Series", "Vol", "Volume Number"}},
+    {Edition, {"Ed", "Edition Number"}},
+    {CopyrightDate,
+     {"Year", "Published", "Year Published", "Publication Year", "Publication Date", "Date Published",
+      "Copyright", "Copyright Year", "Pub Date"}},
+    {Pages, {"Page Count", "Number of Pages", "Pagecount", "Num Pages", "No of Pages", "Page"}},
+    {Isbn, {"ISBN13", "ISBN-13", "ISBN10", "ISBN-10", "EAN", "ISBN/EAN"}},
+    {Publisher, {"Publishing House", "Imprint"}},
+    {Comments, {"Notes", "Note", "Description", "Review", "Comment", "Summary", "Remarks", "My Notes"}},
+};
+
+QString nameKey(QStringView name)
+{
+    QString key;
+    for (QChar c : name) {
+        if (c.isLetterOrNumber())
+            key += c.toLower();
+    }
+    return key;
+}
+
+// Where the header, no known program's, would be read with --map for the columns that name a
+// field another way and --ignore-unknown for the rest: those columns, for the command that
+// reads it.
+void hintMap(SourceFile &file, const QStringList &header, const ReadOptions &o)
+{
+    std::vector<int> fieldOf;
+    mapHeader(header, fieldOf, o.map, true, ~0u);
+    std::array<bool, BookRecord::FieldCount> taken{};
+    std::vector<bool> used(size_t(header.size()), false);
+    for (size_t c = 0; c < fieldOf.size(); ++c) {
+        if (fieldOf[c] >= 0) {
+            taken[size_t(fieldOf[c])] = true;
+            used[c] = true;
+        }
+    }
+    std::vector<ColumnFor> hint;
+    for (const OtherNames &other : FieldNames) {
+        for (qsizetype c = 0; c < header.size() && !taken[size_t(other.field)]; ++c) {
+            const QString key = nameKey(header[c]);
+            const bool named = std::any_of(other.names.cbegin(), other.names.cend(), [&](const char *n) {
+                return n && nameKey(QString::fromLatin1(n)) == key;
+            });
+            if (named && !used[size_t(c)]) {
+                hint.push_back({other.field, header[c].trimmed()});
+                taken[size_t(other.field)] = used[size_t(c)] = true;
+            }
+        }
+    }
+    // Author and Category a default can fill; a file without a Title is no list of books.
+    unsigned lacks = 0;
+    for (int f : {int(Author), int(Category)}) {
+        if (!taken[size_t(f)] && !(o.defaulted & (1u << f)))
+            lacks |= 1u << f;
+    }
+    std::vector<ColumnFor> map = o.map;
+    map.insert(map.end(), hint.begin(), hint.end());
+    // A column no field takes, for --ignore-unknown to leave out.
+    bool unknown = false;
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        const QString name = header[c].trimmed();
+        unknown |= !used[size_t(c)] && name != QLatin1String(ExportMark) &&
+                   name.compare(QLatin1String(ReasonColumn), Qt::CaseInsensitive) != 0;
+    }
+    if (!taken[Title] || (hint.empty() && (o.ignoreUnknown || !unknown)) ||
+        mapHeader(header, fieldOf, map, true, o.defaulted | lacks))
+        return;
+    file.mapHint = std::move(hint);
+}
+
 // The books of a Shelvex-column file or of any other CSV the user maps with --map.
 void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o)
 {
@@ -836,6 +917,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
     if (auto bad = mapHeader(table.header, fieldOf, o.map, o.ignoreUnknown, o.defaulted)) {
         file.errors.push_back(
             {table.headerLine, QStringLiteral("line %1: %2").arg(table.headerLine).arg(*bad)});
+        hintMap(file, table.header, o);
         return;
     }
     for (size_t c = 0; c < fieldOf.size(); ++c) {

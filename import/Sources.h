@@ -107,6 +107,11 @@ struct SourceFile : ReadResult
     // The file holds more rows than ReadOptions::room: reading stopped at the first past it,
     // and `errors` says so.
     bool pastRoom = false;
+    // A CSV whose header no known program wrote and that the tool's column names do not read:
+    // the columns --map could take for fields they name another way ("Book Title", "Genre"),
+    // where --map with them and --ignore-unknown for the other columns read the header (with
+    // defaults for Author and Category where no column gives them).
+    std::optional<std::vector<ColumnFor>> mapHint;
     // The source's columns (or names) that hold something and that no field took.
     QStringList leftBehind;
     // The header's column each field is read from, where one column alone gives it (a file of

@@ -119,6 +119,19 @@ bool ImportCommand::readAsProposed(const QByteArray &bytes)
         reading.read.encoding = m_encoding;
         m_read = readImport(bytes, reading);
     }
+    if (m_read.file.mapHint) {
+        QStringList taken;
+        for (const ColumnFor &m : *m_read.file.mapHint)
+            taken << QStringLiteral("%1 from \"%2\"").arg(columnNames()[m.field], m.column);
+        say(m_err, (taken.isEmpty()
+                        ? QString()
+                        : QStringLiteral("--map could take %1; ").arg(taken.join(QStringLiteral(", ")))) +
+                       QStringLiteral("--ignore-unknown leaves the other columns out"));
+        m_mapped = *m_read.file.mapHint;
+        reading.read.map.insert(reading.read.map.end(), m_mapped->begin(), m_mapped->end());
+        reading.read.ignoreUnknown = true;
+        m_read = readImport(bytes, reading);
+    }
     if (!m_read.file.errors.empty() && !m_read.file.pastRoom) {
         // Only the mandatory columns the options may fill are let lack: the plan, made with the
         // user's own options, then finds every row without them and proposes their defaults.
@@ -239,6 +252,10 @@ void ImportCommand::propose(const ImportPlan &plan)
     proposed.defaultAuthor = plan.proposed.defaultAuthor;
     if (m_encoding != Encoding::Auto)
         proposed.read.encoding = m_encoding;
+    if (m_mapped) {
+        proposed.read.map.insert(proposed.read.map.end(), m_mapped->begin(), m_mapped->end());
+        proposed.read.ignoreUnknown = true;
+    }
     if (unfixable > 0 && proposed.skipBad.isEmpty())
         proposed.skipBad = refusedFileName();
     QStringList words{Program};

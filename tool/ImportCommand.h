@@ -66,6 +66,9 @@ private:
     // that is not Auto): the import then only says what that command would do.
     bool m_readAsProposed = false;
     Encoding m_encoding = Encoding::Auto;
+    // The columns --map could take of a CSV no known program wrote, --ignore-unknown leaving
+    // the others out, where it was read so.
+    std::optional<std::vector<ColumnFor>> m_mapped;
 };
 
 } // namespace shelvex::tool

@@ -106,6 +106,8 @@ private slots:
     void aRefusalProposesTheCommandThatImports_data();
     void aRefusalProposesTheCommandThatImports();
     void nothingIsProposedWhereNothingCouldBeImported();
+    void aCsvOfNoKnownProgramSaysWhatItCouldMap_data();
+    void aCsvOfNoKnownProgramSaysWhatItCouldMap();
     void theReportTellsEachKindOnce();
     void reportFileHoldsEveryItem();
     void reportFileIsWrittenSafely_data();
@@ -477,6 +479,60 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
     QCOMPARE(now.startsWith(before), !replaced);
     if (keptOut > 0)
         QCOMPARE(testenv::readFile(QStringLiteral("it's mine-refused.csv")).count('\n'), keptOut + 1);
+}
+
+// A CSV whose header no known program wrote, with columns the fields do not name: the import
+// says which --map could take (by the other names of the fields), and its last line is the
+// command with them and --ignore-unknown for the rest, which imports the books as they are.
+void ImportTest::aCsvOfNoKnownProgramSaysWhatItCouldMap_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("proposed"); // the options between "import" and the file; empty: none
+    QTest::addColumn<Books>("books");
+    QTest::newRow("a school's list")
+        << QByteArray("Book Title,Writer,Genre,Colour,Year Published\nDune,Frank Herbert,SF,red,1965\n")
+        << "--map could take Title from \"Book Title\", Author from \"Writer\", Category from \"Genre\", "
+           "Copyright Date from \"Year Published\"; --ignore-unknown leaves the other columns out\n"
+        << "--map 'Title=Book Title,Author=Writer,Category=Genre,Copyright Date=Year Published' "
+           "--ignore-unknown"
+        << Books{{"Dune", "Frank Herbert", "SF", "", "", "1965"}};
+    QTest::newRow("the fields' own names, and one more column")
+        << QByteArray("title,AUTHOR,Category,Shelf Colour\nDune,Frank Herbert,SF,red\n")
+        << "--ignore-unknown leaves the other columns out\n"
+        << "--ignore-unknown" << Books{{"Dune", "Frank Herbert", "SF"}};
+    QTest::newRow("no column for the category")
+        << QByteArray("Name,Authors,Notes,Colour\nDune,Frank Herbert,Signed,red\n")
+        << "--map could take Title from \"Name\", Author from \"Authors\", Comments from \"Notes\"; "
+           "--ignore-unknown leaves the other columns out\n"
+        << "--map Title=Name,Author=Authors,Comments=Notes --ignore-unknown --default-category Other"
+        << Books{{"Dune", "Frank Herbert", "Other", "", "", "", "", "", "", "Signed"}};
+    QTest::newRow("no column a title could come from")
+        << QByteArray("Colour,Size\nred,1\n") << "line 1: unknown columns \"Colour\", \"Size\"" << QString()
+        << Books();
+}
+
+void ImportTest::aCsvOfNoKnownProgramSaysWhatItCouldMap()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, said);
+    QFETCH(QString, proposed);
+    QFETCH(Books, books);
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("list.csv"), file);
+    const Run r = runTool({QStringLiteral("import"), QStringLiteral("list.csv")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY(!dataFileExists());
+    if (proposed.isEmpty()) {
+        QCOMPARE(lastLine(r.err), QStringLiteral("shelvex-tool: nothing was written"));
+        return;
+    }
+    const QString line = lastLine(r.err);
+    QCOMPARE(line, QStringLiteral("shelvex-tool import %1 list.csv").arg(proposed));
+    const Run done = runInShell(line);
+    QVERIFY2(done.code == 0, qPrintable(done.err));
+    QCOMPARE(dataFile(), bytesOf(books));
 }
 
 // Nothing is proposed where no book could come in: every row is one no option can take.
