@@ -144,33 +144,46 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
         }
         return;
     }
-    // How far each part has come: then(i) waits for its part to pass i. A cache line each, so
-    // that the threads do not slow each other down saying it.
-    struct alignas(64) Progress
-    {
-        std::atomic<size_t> done{0};
+    // The calls in runs of neighbours that the threads take in turn, the caller's among them:
+    // short enough that all end together, long enough that taking one costs nothing beside its
+    // calls. The caller gives its time to the work in order first, and to a run of its own only
+    // while the next in order is not done; so no thread is left waiting, nor one too many started.
+    constexpr size_t RunLength = 256;
+    const size_t runs = (n + RunLength - 1) / RunLength;
+    std::atomic<size_t> nextRun{0};
+    std::vector<std::atomic<bool>> done(runs);
+    auto eachOf = [&](size_t run) {
+        for (size_t i = run * RunLength; i < std::min(n, (run + 1) * RunLength); ++i)
+            each(i);
+        done[run].store(true, std::memory_order_release);
     };
-    std::vector<Progress> progress(parts);
-    Remaining running(parts);
-    for (size_t p = 0; p < parts; ++p) {
-        onPool([&, p] {
-            const Span run = runOf(n, p, parts);
-            for (size_t i = run.begin; i < run.end; ++i) {
-                each(i);
-                progress[p].done.store(i + 1, std::memory_order_release);
-            }
+    auto thenOf = [&](size_t run) {
+        for (size_t i = run * RunLength; i < std::min(n, (run + 1) * RunLength); ++i)
+            then(i);
+    };
+    Remaining running(parts - 1);
+    for (size_t p = 1; p < parts; ++p) {
+        onPool([&] {
+            for (size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;)
+                eachOf(run);
             running.done();
         });
     }
-    for (size_t p = 0; p < parts; ++p) {
-        const Span run = runOf(n, p, parts);
-        for (size_t i = run.begin; i < run.end; ++i) {
-            while (progress[p].done.load(std::memory_order_acquire) <= i)
-                std::this_thread::yield();
-            then(i);
+    size_t inOrder = 0;
+    for (;;) {
+        if (inOrder < runs && done[inOrder].load(std::memory_order_acquire)) {
+            thenOf(inOrder++);
+            continue;
         }
+        const size_t run = nextRun.fetch_add(1, std::memory_order_relaxed);
+        if (run >= runs)
+            break;
+        eachOf(run);
     }
+    // Every run is taken: what the others still do is at most a run each.
     running.waitForNone();
+    while (inOrder < runs)
+        thenOf(inOrder++);
 }
 
 } // namespace shelvex::tool

@@ -31,7 +31,7 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t
 
 // As forEachInParallel, but also calls then(i) on the caller's thread for every i in order, as
 // soon as each(i) is done: work that must go in order follows the threads instead of waiting
-// for all of them.
+// for all of them. each(i) may run on the caller's thread too, between calls of then.
 void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
                         const std::function<void(size_t)> &then, size_t least = 500);
 

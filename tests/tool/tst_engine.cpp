@@ -4,6 +4,7 @@
 #include "CollectionSession.h"
 #include "FileFormats.h"
 #include "ImportEngine.h"
+#include "Parallel.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -89,6 +91,8 @@ private slots:
     void cancelledWhileReading_data();
     void cancelledWhileReading();
     void progress();
+    void inOrderAfterEachCall_data();
+    void inOrderAfterEachCall();
 };
 
 void EngineTest::planItems_data()
@@ -506,6 +510,54 @@ void EngineTest::progress()
     // The reading is done before the planning starts.
     QCOMPARE(reports.front().stage, ImportStage::Reading);
     QCOMPARE(reports.back().stage, ImportStage::Planning);
+}
+
+void EngineTest::inOrderAfterEachCall_data()
+{
+    QTest::addColumn<int>("calls");
+    QTest::newRow("none") << 0;
+    QTest::newRow("too few for a thread") << 499;
+    QTest::newRow("runs end to end") << 256 * 40;
+    QTest::newRow("a short last run") << 256 * 40 + 17;
+}
+
+// The work in order comes on the caller's thread for every call, once and in order, and sees
+// what each(i) did, however the calls fall to the threads.
+void EngineTest::inOrderAfterEachCall()
+{
+    QFETCH(int, calls);
+    const auto n = size_t(calls);
+    std::vector<std::atomic<int>> eachCalls(n);
+    std::vector<size_t> made(n, 0);
+    std::atomic<size_t> eachDone{0};
+    std::vector<size_t> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool onCaller = true, sawEach = true;
+    forEachThenInOrder(
+        n,
+        [&](size_t i) {
+            ++eachCalls[i];
+            made[i] = i * i + 1;
+            // The last call ends after all others: its thread's run is then the last in order
+            // to be done, whichever thread took it.
+            if (i + 1 == n) {
+                while (eachDone < n - 1)
+                    std::this_thread::yield();
+            }
+            ++eachDone;
+        },
+        [&](size_t i) {
+            onCaller &= std::this_thread::get_id() == caller;
+            sawEach &= eachCalls[i] == 1 && made[i] == i * i + 1;
+            order.push_back(i);
+        });
+    QVERIFY(onCaller);
+    QVERIFY(sawEach);
+    QCOMPARE(order.size(), n);
+    for (size_t i = 0; i < n; ++i)
+        QCOMPARE(order[i], i);
+    QVERIFY(
+        std::all_of(eachCalls.cbegin(), eachCalls.cend(), [](const std::atomic<int> &c) { return c == 1; }));
 }
 
 int main(int argc, char **argv)
