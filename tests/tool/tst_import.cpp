@@ -143,6 +143,10 @@ private slots:
     void archiveIsBounded();
     void onlyARegularFileIsRead_data();
     void onlyARegularFileIsRead();
+    void aFileFarPastTheRoomIsRefusedWithinItsMemory_data();
+    void aFileFarPastTheRoomIsRefusedWithinItsMemory();
+    void aHostileArchiveIsRefusedByItsLine_data();
+    void aHostileArchiveIsRefusedByItsLine();
 };
 
 void ImportTest::sourceImports_data()
@@ -1521,6 +1525,91 @@ void ImportTest::onlyARegularFileIsRead()
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 1);
     QVERIFY2(err.contains(QStringLiteral("shelvex-tool: ") + said + u'\n'), qPrintable(err));
+    QVERIFY(!dataFileExists());
+}
+
+// A file far past the room the collection has is refused as it is read, at the first row past
+// the room, in a few times the memory its text takes: 25 MiB of rows, elements or objects of a
+// few bytes each took 2 to 6 GB, and here end at the bound of 1 GiB. glibc reserves 64 MiB of
+// address space for each thread's heap: held to two, the bound is what the import takes,
+// whatever the cores.
+void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<QString>("refusal");
+    const qsizetype size = 25 << 20;
+    const QByteArray rows = "Title,Author,Category\n" + QByteArray("a,b,c\n").repeated(size / 6);
+    const QString full =
+        QStringLiteral(" holds more than the 32,000 books Shelvex keeps; nothing was written");
+    QTest::newRow("rows") << QStringLiteral("rows.csv") << rows << 0 << full;
+    QTest::newRow("rows after two books")
+        << QStringLiteral("rows.csv") << rows << 2
+        << QStringLiteral(" holds more than the 31,998 books the collection has room for (it holds 2 of the "
+                          "32,000 Shelvex keeps); nothing was written");
+    QTest::newRow("elements") << QStringLiteral("entries.xml")
+                              << "<?xml version=\"1.0\"?>\n<tellico><collection>\n" +
+                                     QByteArray("<entry/>").repeated(size / 8) + "</collection></tellico>\n"
+                              << 0 << full;
+    QTest::newRow("objects") << QStringLiteral("objects.json")
+                             << "[" + QByteArray("{},").repeated(size / 3) + "{}]" << 0 << full;
+}
+
+void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, existing);
+    QFETCH(QString, refusal);
+    testenv::WorkDir dir;
+    const QByteArray before = fixture::bytes(numberedBooks(existing));
+    if (existing > 0)
+        writeDataFile(before);
+    testenv::writeFile(name, bytes);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+    const Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("import"), name}, env, 1LL << 30);
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("shelvex-tool: ") + name + refusal + u'\n');
+    QCOMPARE(dataFile(), existing > 0 ? before : QByteArray());
+}
+
+// A Tellico archive whose XML nests 100,000 deep or gives a book 300 attributes is refused on
+// its line, also when a wrong --from has it read again to say what it is; nothing is written.
+void ImportTest::aHostileArchiveIsRefusedByItsLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("from"); // empty: none given
+    QTest::addColumn<QString>("refusal");
+    const QString deep = QStringLiteral("line 3: an element nests deeper than 64 elements");
+    const QString crowded = QStringLiteral("line 3: an element has more than 256 attributes");
+    QTest::newRow("nested") << QStringLiteral("hostile-nested.tc") << QString() << deep;
+    QTest::newRow("nested, from gcstar")
+        << QStringLiteral("hostile-nested.tc") << QStringLiteral("gcstar") << QString();
+    QTest::newRow("crowded") << QStringLiteral("hostile-attributes.tc") << QString() << crowded;
+    QTest::newRow("crowded, from goodreads")
+        << QStringLiteral("hostile-attributes.tc") << QStringLiteral("goodreads") << QString();
+}
+
+void ImportTest::aHostileArchiveIsRefusedByItsLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, from);
+    QFETCH(QString, refusal);
+    testenv::WorkDir dir;
+    QStringList a{QStringLiteral("import"), sourceFile(name)};
+    if (!from.isEmpty())
+        a << QStringLiteral("--from") << from;
+    const Run r = runTool(a);
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.endsWith(QLatin1String("nothing was written\n")), qPrintable(r.err));
+    if (!refusal.isEmpty())
+        QVERIFY2(r.err.startsWith(QStringLiteral("shelvex-tool: ") + refusal + u'\n'), qPrintable(r.err));
+    else
+        QVERIFY2(!r.err.contains(QLatin1String("reads as")), qPrintable(r.err)); // it reads as nothing
     QVERIFY(!dataFileExists());
 }
 

@@ -2,6 +2,7 @@
 // the table's completeness (every source recognised by its own files, none by a header that
 // lacks one of the columns it is known by).
 
+#include "ImportEngine.h"
 #include "SourceEntries.h"
 #include "Sources.h"
 
@@ -36,6 +37,12 @@ private slots:
     void xmlTakesNoEntityFromOutside();
     void whatAMappingLeavesOutIsSaid_data();
     void whatAMappingLeavesOutIsSaid();
+    void xmlPastItsBoundsIsRefusedByItsLine_data();
+    void xmlPastItsBoundsIsRefusedByItsLine();
+    void jsonPastItsBoundsIsRefused_data();
+    void jsonPastItsBoundsIsRefused();
+    void aFileIsReadNoFurtherThanTheRoom_data();
+    void aFileIsReadNoFurtherThanTheRoom();
 };
 
 namespace {
@@ -518,6 +525,194 @@ void SourcesTest::whatAMappingLeavesOutIsSaid()
         if (r != size_t(row))
             QVERIFY(read.rows[r].notStored.empty());
     }
+}
+
+namespace {
+
+// A file of an XML source's form: its marker, its root (with `rootAttributes`), one book (with
+// `attributes`) holding `inside`, and `between` after it, on lines 1 to 4.
+QByteArray xmlOf(const tool::XmlForm &form, const QByteArray &inside, const QByteArray &attributes = {},
+                 const QByteArray &rootAttributes = {}, const QByteArray &between = {})
+{
+    const QByteArray root(form.root), book(form.book);
+    return "<?xml version=\"1.0\"?><!-- " + QByteArray(form.marker) + " -->\n<" + root + rootAttributes +
+           ">\n<" + book + attributes + "><title>Dune</title>" + inside + "</" + book + ">" + between +
+           "\n</" + root + ">\n";
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+}
+
+QByteArray attributes(int n)
+{
+    QByteArray all;
+    for (int i = 0; i < n; ++i)
+        all += " a" + QByteArray::number(i) + "=\"1\"";
+    return all;
+}
+
+} // namespace
+
+// Every XML source's reader refuses, naming the line, a file nested deeper than real ones are
+// (100,000 deep overflowed the stack) or an element of more attributes than real ones give
+// (300,000 took minutes in Qt's check that none is given twice), whether the source is named,
+// recognised, or read again to name the file's kind after a wrong --from; a file within the
+// bounds reads as before.
+void SourcesTest::xmlPastItsBoundsIsRefusedByItsLine_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // empty: read
+    const QString deep = QStringLiteral("line 3: an element nests deeper than 64 elements");
+    const QString crowded = QStringLiteral("line %1: an element has more than 256 attributes");
+    for (const tool::SourceEntry &e : tool::sourceTable()) {
+        if (!e.reads.has(tool::Reader::Xml))
+            continue;
+        const tool::XmlForm &f = e.reads.xmlForm;
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", e.name, name) << e.source;
+        };
+        // The root is 1 deep, the book 2.
+        row("nested 100,000 deep in a book") << xmlOf(f, nested(100000)) << deep;
+        row("nested 100,000 deep after a book") << xmlOf(f, {}, {}, {}, nested(100000)) << deep;
+        row("nested to the bound") << xmlOf(f, nested(62)) << QString();
+        row("nested one past the bound") << xmlOf(f, nested(63)) << deep;
+        row("300,000 attributes of a book") << xmlOf(f, {}, attributes(300000)) << crowded.arg(3);
+        row("300,000 attributes of the root") << xmlOf(f, {}, {}, attributes(300000)) << crowded.arg(2);
+        row("300,000 attributes inside a book")
+            << xmlOf(f, "<x" + attributes(300000) + "/>") << crowded.arg(3);
+        row("256 attributes") << xmlOf(f, {}, attributes(256)) << QString();
+        row("257 attributes") << xmlOf(f, {}, attributes(257)) << crowded.arg(3);
+        const QByteArray equals = QByteArray("=").repeated(300);
+        row("equals signs in a value, a comment and character data")
+            << xmlOf(f, "<!-- " + equals + " --><note><![CDATA[" + equals + "]]></note>",
+                     " note=\"" + equals + "\" other='" + equals + "'")
+            << QString();
+    }
+}
+
+void SourcesTest::xmlPastItsBoundsIsRefusedByItsLine()
+{
+    QFETCH(Source, source);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
+    for (Source named : {Source::Auto, source}) {
+        const tool::SourceFile file = readAs(xml, named);
+        if (refusal.isEmpty()) {
+            QVERIFY2(file.errors.empty(), file.errors.empty() ? "" : qPrintable(file.errors.front().text));
+            QCOMPARE(file.source, source);
+            QCOMPARE(file.rows.size(), size_t(1));
+        } else {
+            QCOMPARE(file.errors.size(), size_t(1));
+            QCOMPARE(file.errors.front().text, refusal);
+            QVERIFY(file.rows.empty());
+        }
+    }
+    // Named as a delimited export, it is read again as its own kind to say what it is.
+    tool::ImportChoices wrong;
+    wrong.read.source = Source::Goodreads;
+    const tool::ImportRead read = tool::readImport(xml, wrong);
+    QVERIFY(!read.file.errors.empty());
+    QCOMPARE(read.readsAs.isEmpty(), !refusal.isEmpty());
+}
+
+// QJsonDocument refuses a document nested past its own bound (1,024 deep) as it parses, and the
+// scan that finds each book's line follows no nesting down; a book that gives a key twice among
+// 200,000 is found in the time a look-up takes, not 200,000 times 200,000 comparisons.
+void SourcesTest::jsonPastItsBoundsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("refusal"); // of the file; empty: of the book
+    const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+    QTest::newRow("arrays 100,000 deep") << deep << QStringLiteral("line 1: not valid JSON: ");
+    QTest::newRow("a book's value 100,000 deep")
+        << "[{\"Title\": " + deep + "}]" << QStringLiteral("line 1: not valid JSON: ");
+    QTest::newRow("objects 100,000 deep")
+        << QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray("}").repeated(100000)
+        << QStringLiteral("line 1: not valid JSON: ");
+    QByteArray keys = "[{\"Title\": \"Dune\"";
+    for (int k = 0; k < 200000; ++k)
+        keys += ", \"k" + QByteArray::number(k) + "\": \"\"";
+    QTest::newRow("a key twice among 200,000") << keys + ", \"k0\": \"\"}]" << QString();
+}
+
+void SourcesTest::jsonPastItsBoundsIsRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, refusal);
+    const tool::SourceFile file = readAs(json);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(file.errors.size(), size_t(1));
+        QVERIFY2(file.errors.front().text.startsWith(refusal), qPrintable(file.errors.front().text));
+        return;
+    }
+    QVERIFY(file.errors.empty());
+    QCOMPARE(file.rows.size(), size_t(1));
+    QVERIFY2(file.rows.front().refused.contains(QLatin1String("key \"k0\" appears twice")),
+             qPrintable(file.rows.front().refused));
+}
+
+// A reader stops at the first row past the room (of 3 here): it is refused as the file is
+// read, on that row's line, whatever follows it (a fault past the room is never reached); a file
+// that fills the room exactly reads whole. A large file parsed in parts, a part a core, counts
+// its rows as a whole.
+void SourcesTest::aFileIsReadNoFurtherThanTheRoom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("room");
+    QTest::addColumn<int>("pastAt"); // the line of the first row past the room; 0: read whole
+    const QByteArray header = "Title,Author,Category\n";
+    const QByteArray row = "Dune,Frank Herbert,SF\n";
+    QTest::newRow("CSV filling the room") << header + row.repeated(3) << qsizetype(3) << 0;
+    QTest::newRow("CSV one row past") << header + row.repeated(4) << qsizetype(3) << 5;
+    QTest::newRow("CSV past, a fault after") << header + row.repeated(4) + "\"open,A,C\n"
+                                             << qsizetype(3) << 5;
+    QTest::newRow("CSV with a row of a cell alone past") << header + row.repeated(3) + "a\n"
+                                                         << qsizetype(3) << 5;
+    QTest::newRow("CSV into no room") << header + row << qsizetype(0) << 2;
+    QTest::newRow("a spreadsheet's copy one row past")
+        << "\"Title,Author,Category\";\n" + QByteArray("\"Dune,Frank Herbert,SF\";\n").repeated(4)
+        << qsizetype(3) << 5;
+    const QByteArray large = header + row.repeated(100000);
+    QTest::newRow("CSV in parts filling the room") << large << qsizetype(100000) << 0;
+    QTest::newRow("CSV in parts one row past") << large << qsizetype(99999) << 100001;
+    const QByteArray book = "{\"Title\": \"Dune\", \"Author\": \"A\", \"Category\": \"C\"}";
+    QTest::newRow("JSON filling the room")
+        << "[" + (book + ",\n").repeated(2) + book + "]" << qsizetype(3) << 0;
+    QTest::newRow("JSON one book past") << "[" + (book + ",\n").repeated(3) + book + "]" << qsizetype(3) << 4;
+    QTest::newRow("the tool's JSON one book past")
+        << "{\"Shelvex export\": 1, \"books\": [" + (book + ",\n").repeated(3) + book + "]}" << qsizetype(3)
+        << 4;
+    QTest::newRow("JSON of empty objects past")
+        << "[" + QByteArray("{},").repeated(99) + "{}]" << qsizetype(3) << 1;
+    const tool::XmlForm &tellico = tool::entryOf(Source::Tellico).reads.xmlForm;
+    QTest::newRow("XML filling the room")
+        << xmlOf(tellico, {}, {}, {}, QByteArray("\n<entry/>").repeated(2)) << qsizetype(3) << 0;
+    QTest::newRow("XML one book past")
+        << xmlOf(tellico, {}, {}, {}, QByteArray("\n<entry/>").repeated(3)) << qsizetype(3) << 6;
+}
+
+void SourcesTest::aFileIsReadNoFurtherThanTheRoom()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, room);
+    QFETCH(int, pastAt);
+    tool::ReadOptions options;
+    options.room = room;
+    const tool::SourceFile file = tool::readSource(bytes, options);
+    QCOMPARE(file.pastRoom, pastAt > 0);
+    if (pastAt == 0) {
+        QVERIFY2(file.errors.empty(), file.errors.empty() ? "" : qPrintable(file.errors.front().text));
+        QCOMPARE(qsizetype(file.rows.size()), room);
+        return;
+    }
+    QCOMPARE(file.errors.size(), size_t(1));
+    QCOMPARE(file.errors.front().line, pastAt);
+    QVERIFY2(file.errors.front().text.contains(QLatin1String("holds more than the")),
+             qPrintable(file.errors.front().text));
+    QVERIFY(file.rows.empty());
 }
 
 QTEST_GUILESS_MAIN(SourcesTest)
