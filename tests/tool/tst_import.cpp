@@ -106,6 +106,7 @@ private slots:
     void aRefusalProposesTheCommandThatImports_data();
     void aRefusalProposesTheCommandThatImports();
     void nothingIsProposedWhereNothingCouldBeImported();
+    void aSubtitleThatDoesNotFitIsSaid();
     void aCsvOfNoKnownProgramSaysWhatItCouldMap_data();
     void aCsvOfNoKnownProgramSaysWhatItCouldMap();
     void theReportTellsEachKindOnce();
@@ -485,6 +486,26 @@ void ImportTest::aRefusalProposesTheCommandThatImports()
         QCOMPARE(testenv::readFile(QStringLiteral("it's mine-refused.csv")).count('\n'), keptOut + 1);
 }
 
+// A subtitle is stored after the title; where both do not fit the Title, the book is refused
+// for it and the command proposed cuts the two at a word, rather than the subtitle lost unsaid.
+void ImportTest::aSubtitleThatDoesNotFitIsSaid()
+{
+    testenv::WorkDir dir;
+    testenv::writeFile(QStringLiteral("tellico.csv"),
+                       "Title,Subtitle,Author,Genre,ISBN#\n"
+                       "Godel Escher Bach,An Eternal Golden Braid of Minds,Douglas Hofstadter,Maths,\n");
+    const Run r = runTool({QStringLiteral("import"), QStringLiteral("tellico.csv")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("longer than the field: 1 book (Title 1; line 2)")),
+             qPrintable(r.err));
+    const QString line = lastLine(r.err);
+    QCOMPARE(line, QStringLiteral("shelvex-tool import --truncate tellico.csv"));
+    const Run done = runInShell(line);
+    QVERIFY2(done.code == 0, qPrintable(done.err));
+    QCOMPARE(dataFile(), bytesOf(Books{{"Godel Escher Bach: An Eternal Golden Braid of", "Douglas Hofstadter",
+                                        "Maths"}}));
+}
+
 // A CSV whose header no known program wrote, with columns the fields do not name: the import
 // says which --map could take (by the other names of the fields), and its last line is the
 // command with them and --ignore-unknown for the rest, which imports the books as they are.
@@ -764,6 +785,15 @@ void ImportTest::encodings_data()
     QTest::newRow("Windows-1252 asked") << QByteArray("Title;Author;Category\r\nCaf\xE9 \x80\x93;A;C\r\n")
                                         << QStringList{"--encoding", "windows-1252"} << "Café €“"
                                         << "(semicolon-separated)";
+    // A spreadsheet's copy in its Windows code page is read so only when asked.
+    QTest::newRow("a spreadsheet's copy in Windows-1252, unasked")
+        << QByteArray("Title,Author,Category;\r\n\"Caf\xE9,\"\"Herbert, F\"\",C\";\r\n") << QStringList()
+        << ""
+        << "line 2 is not UTF-8 (byte 0xE9)";
+    QTest::newRow("a spreadsheet's copy in Windows-1252, asked")
+        << QByteArray("Title,Author,Category;\r\n\"Caf\xE9,A,C\";\r\n")
+        << QStringList{"--encoding", "windows-1252"} << "Café"
+        << "(comma-separated), saved again by a spreadsheet with each line in one cell";
     QTest::newRow("emoji refused by its code point")
         << QByteArray("Title,Author,Category\r\nRocket \xF0\x9F\x9A\x80,A,C\r\n") << QStringList() << ""
         << "line 2: refused, Title holds \"\U0001F680\" (U+1F680), which Shelvex cannot store";

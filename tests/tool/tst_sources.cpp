@@ -3,6 +3,7 @@
 // lacks one of the columns it is known by).
 
 #include "ImportEngine.h"
+#include "RtfText.h"
 #include "SourceEntries.h"
 #include "Sources.h"
 
@@ -35,6 +36,8 @@ private slots:
     void aFileOfNoKnownKindIsNamed_data();
     void aFileOfNoKnownKindIsNamed();
     void xmlTakesNoEntityFromOutside();
+    void rtfAsText_data();
+    void rtfAsText();
     void whatAMappingLeavesOutIsSaid_data();
     void whatAMappingLeavesOutIsSaid();
     void xmlPastItsBoundsIsRefusedByItsLine_data();
@@ -467,6 +470,37 @@ void SourcesTest::xmlTakesNoEntityFromOutside()
     for (const tool::Row &row : bomb.rows)
         longest = std::max(longest, row.fields.join(QString()).size());
     QVERIFY2(longest < 1000000, "the entities were expanded without a bound");
+}
+
+// Delicious Library's descriptions are RTF: what a reader sees of it, paragraphs as lines.
+void SourcesTest::rtfAsText_data()
+{
+    QTest::addColumn<QString>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not RTF, as it is") << "Plain <b>text</b>"
+                                       << "Plain <b>text</b>";
+    QTest::newRow("tables and pictures left out")
+        << "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}{\\colortbl;\\red0\\green0\\blue0;}"
+           "{\\*\\expandedcolortbl;;}{\\pict\\pngblip 89504e47}\\f0 Hello}"
+        << "Hello";
+    QTest::newRow("paragraphs and lines") << "{\\rtf1 One\\par Two\\line Three\\par\\par\\par Four}"
+                                          << "One\nTwo\nThree\n\nFour";
+    QTest::newRow("code page bytes") << "{\\rtf1\\ansi\\ansicpg1252 Caf\\'e9 \\'80}"
+                                     << "Café €";
+    QTest::newRow("Unicode, its stand-in skipped")
+        << "{\\rtf1 \\u321?\\'f3d\\uc2\\u378 xy\\uc1 \\u-10179?\\u-8704?}"
+        << "Łód\u017A\U0001F600";
+    QTest::newRow("escaped braces and backslash, a space after a word") << "{\\rtf1 \\b a\\{b\\}\\\\c\\b0  d}"
+                                                                        << "a{b}\\c d";
+    QTest::newRow("unbalanced, no more than it holds") << "{\\rtf1 {{{ deep} text"
+                                                       << "deep text";
+}
+
+void SourcesTest::rtfAsText()
+{
+    QFETCH(QString, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(tool::textOfRtf(rtf), text);
 }
 
 // What a source holds for a field and its mapping does not store is kept with why, for the
