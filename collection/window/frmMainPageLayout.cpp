@@ -5,6 +5,7 @@
 
 #include "Artwork.h"
 #include "BookRecord.h"
+#include "CategoryChoices.h"
 #include "Controls.h"
 #include "Events.h"
 #include "MainPageViews.h"
@@ -22,58 +23,6 @@ namespace shelvex {
 
 namespace {
 using namespace rt::colour;
-
-const QStringList &categories()
-{
-    static const QStringList list{"Action/Adventure",
-                                  "Art/Photography",
-                                  "Autobiography",
-                                  "Automotive",
-                                  "Biography",
-                                  "Business",
-                                  "Children",
-                                  "Classic Literature",
-                                  "Collectors",
-                                  "Comic Book",
-                                  "Computers",
-                                  "Cooking/Nutrition",
-                                  "Fiction",
-                                  "Game/Puzzle",
-                                  "Health/Fitness",
-                                  "History, American",
-                                  "History, General",
-                                  "History, Military",
-                                  "Hobby",
-                                  "Horror",
-                                  "Humor/Comedy",
-                                  "Magazine/Periodical",
-                                  "Manual/How-to",
-                                  "Medical",
-                                  "Music",
-                                  "Mystery",
-                                  "Needlecraft",
-                                  "New Age",
-                                  "Newsletter",
-                                  "Non-Fiction",
-                                  "Occult",
-                                  "Other",
-                                  "Philosophy",
-                                  "Poetry",
-                                  "Political Science",
-                                  "Psychology",
-                                  "Recreation",
-                                  "Reference",
-                                  "Religious",
-                                  "Romance",
-                                  "Science Fiction",
-                                  "Self-Help",
-                                  "Sports",
-                                  "Travel",
-                                  "True Crimes",
-                                  "Western",
-                                  "Young Adult"};
-    return list;
-}
 
 // Field number in the record order -> the entry control that shows it, with its label,
 // place (label, box) and most characters.
@@ -234,7 +183,7 @@ void frmMainPage::buildControls()
 
         if (f.index == 2) {
             comboCategory = new rt::ComboBox(QStringLiteral("comboCategory"), Frame3);
-            for (const QString &c : categories())
+            for (const QString &c : categoryChoices())
                 comboCategory->addItemSorted(c);
             comboCategory->setText(QString());
             connect(comboCategory, &rt::ComboBox::Change, this, [this] { comboCategory_Change(); });
