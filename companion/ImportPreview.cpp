@@ -220,6 +220,8 @@ QString CellChange::tip() const
         return QStringLiteral("Shortened at a word to fit.\n") + file;
     case Kind::MadeStorable:
         return QStringLiteral("Spelt in letters Shelvex can store.\n") + file;
+    case Kind::ReadableForm:
+        return QStringLiteral("Spelt as the file's %1 gives it.\n").arg(QLatin1String(readableFrom)) + file;
     case Kind::Refused:
     case Kind::Duplicate:
     case Kind::Note:
@@ -251,9 +253,10 @@ ImportPreview::ImportPreview(const tool::ImportPlan &plan) : m_records(plan.reco
     for (const PlanItem &item : plan.items) {
         if (item.row < 0 || item.field < 0 || bookOfRow[size_t(item.row)] < 0)
             continue;
-        if (item.kind == Kind::Defaulted || item.kind == Kind::CutToWidth || item.kind == Kind::MadeStorable)
+        if (item.kind == Kind::Defaulted || item.kind == Kind::CutToWidth ||
+            item.kind == Kind::MadeStorable || item.kind == Kind::ReadableForm)
             m_changes.insert(bookOfRow[size_t(item.row)] * BookRecord::FieldCount + item.field,
-                             CellChange{item.kind, item.before});
+                             CellChange{item.kind, item.before, item.readableFrom});
     }
     for (qsizetype r : plan.refused) {
         const tool::Row &row = rows[size_t(r)];
@@ -287,6 +290,7 @@ void ImportPreview::word(const tool::ImportPlan &plan)
     std::vector<Group> defaulted;
     Group cut(QStringLiteral("Shortened at a word to fit"));
     Group storable(QStringLiteral("Spelt in letters Shelvex can store"));
+    std::vector<Group> readable; // a group for each column a readable form comes from
     std::vector<Group> repeated;
     std::vector<Group> leftOut; // values a field leaves out, by why
     auto groupIn = [](std::vector<Group> &groups, const QString &head) -> Group & {
@@ -319,6 +323,11 @@ void ImportPreview::word(const tool::ImportPlan &plan)
         case Kind::MadeStorable:
             storable.add(item);
             break;
+        case Kind::ReadableForm:
+            groupIn(readable,
+                    QStringLiteral("Spelt as the file's %1 gives it").arg(QLatin1String(item.readableFrom)))
+                .add(item);
+            break;
         case Kind::Duplicate:
             groupIn(repeated, duplicateHead(item.same)).add(item);
             break;
@@ -334,6 +343,7 @@ void ImportPreview::word(const tool::ImportPlan &plan)
     std::vector<Group> all = std::move(fixed);
     all.insert(all.end(), defaulted.begin(), defaulted.end());
     all.push_back(cut);
+    all.insert(all.end(), readable.begin(), readable.end());
     all.push_back(storable);
     all.insert(all.end(), repeated.begin(), repeated.end());
     all.insert(all.end(), leftOut.begin(), leftOut.end());

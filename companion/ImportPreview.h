@@ -32,7 +32,8 @@ QString busyText(const QString &program);
 struct CellChange
 {
     tool::PlanItem::Kind kind = tool::PlanItem::Kind::MadeStorable;
-    QString source; // the file's text (empty: the file has none)
+    QString source;                     // the file's text (empty: the file has none)
+    const char *readableFrom = nullptr; // ReadableForm: the column the stored text comes from
     // "Shortened at a word to fit; in the file: ...", for the cell's tooltip.
     QString tip() const;
 };

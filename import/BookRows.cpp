@@ -104,6 +104,28 @@ std::optional<RowProblem> firstUnstorable(QStringView text, int f, bool asWritte
 
 } // namespace
 
+QString categoryKey(QStringView category)
+{
+    QString key;
+    key.reserve(category.size());
+    for (QChar c : category) {
+        if (!spellingOnly(c))
+            key += c.toCaseFolded();
+    }
+    return key;
+}
+
+QString firstLast(QStringView name)
+{
+    const qsizetype comma = name.indexOf(u',');
+    if (comma < 0 || name.indexOf(u',', comma + 1) >= 0)
+        return {};
+    const QStringView last = name.left(comma).trimmed(), first = name.mid(comma + 1).trimmed();
+    if (last.isEmpty() || first.isEmpty())
+        return {};
+    return first.toString() + u' ' + last.toString();
+}
+
 QString Row::place() const
 {
     return where.isEmpty() ? QStringLiteral("line ") + QString::number(line) : where;
@@ -230,6 +252,17 @@ std::optional<QString> mapHeader(const QStringList &names, std::vector<int> &fie
     return {};
 }
 
+namespace {
+
+const ReadableForm *readableOf(const Row &row, int f)
+{
+    const auto found = std::find_if(row.readable.cbegin(), row.readable.cend(),
+                                    [f](const ReadableForm &r) { return r.field == f; });
+    return found == row.readable.cend() ? nullptr : &*found;
+}
+
+} // namespace
+
 ImportedBook importRow(const Row &row, const RowRules &rules)
 {
     ImportedBook book;
@@ -265,9 +298,13 @@ ImportedBook importRow(const Row &row, const RowRules &rules)
                 QString composed = text.toString();
                 if (!rules.asWritten)
                     composed = composed.normalized(QString::NormalizationForm_C);
-                QString made = storable(composed, rules.unstorable);
+                // A readable form the row holds is what a transliteration stores, itself made
+                // storable where it still needs it (an author the row has no form of).
+                const ReadableForm *readable =
+                    rules.unstorable == Unstorable::Transliterate ? readableOf(row, f) : nullptr;
+                QString made = storable(readable ? readable->text : composed, rules.unstorable);
                 if (made != composed)
-                    book.changed.push_back({f, composed, made});
+                    book.changed.push_back({f, composed, made, readable ? readable->column : nullptr});
                 else
                     made = composed;
                 if (made != text) {

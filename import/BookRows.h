@@ -32,6 +32,24 @@ inline constexpr const char *DeleteMarker = "$Killed$";
 QString withoutPad(const QString &field);
 QStringView withoutPad(QStringView field);
 
+// A category as a spelling of it, for telling two spellings of one apart: case, spaces,
+// hyphens, underscores and commas aside ("History, American" and "history-american" are one).
+QString categoryKey(QStringView category);
+// Whether a category's spellings may differ by the character (besides its case).
+inline bool spellingOnly(QChar c)
+{
+    return c.isSpace() || c == u'-' || c == u'_' || c == u',';
+}
+
+// Several authors in one field as the import joins them ("A & B"), and the end it gives the
+// first of more than fit ("A et al.").
+inline constexpr const char *AuthorsJoin = " & ";
+inline constexpr const char *EtAl = " et al.";
+
+// A name written "Last, First" ("Murakami, Haruki") as "First Last"; empty where the name is
+// not written so (no comma, or more than one).
+QString firstLast(QStringView name);
+
 // A book's fields as export writes them: without the trailing pad, leading spaces kept,
 // Comments' line breaks as stored (CR LF).
 QStringList exportFields(const BookRecord &book);
@@ -65,6 +83,16 @@ struct NotStored
     Why why = NotAnIsbn;
 };
 
+// A readable form a row holds of a field written in another script, from another of its
+// columns (calibre's author_sort "Murakami, Haruki" for 村上春樹), spelt as the field is
+// ("Haruki Murakami"): what a transliteration of the field stores instead.
+struct ReadableForm
+{
+    int field = -1;
+    QString text;
+    const char *column = nullptr; // the column (or key) it comes from, as the source names it
+};
+
 // One book read from a file: the line it starts on and its text for each field, in record
 // order (empty where the file has no such column).
 struct Row
@@ -78,6 +106,7 @@ struct Row
     QStringList original; // a delimited file's cells, as the file has them
     QString refused;      // why the reader could not take it as a book, if it could not
     std::vector<NotStored> notStored;
+    std::vector<ReadableForm> readable = {};
 };
 
 // Why a row or a file cannot be read, naming the line (0 where it is about no one line).
@@ -132,6 +161,8 @@ struct Change
     int field;
     QString before;
     QString after;
+    // Made storable from the row's readable form of it: that form's column.
+    const char *readableFrom = nullptr;
 };
 
 // Why a row cannot become a book, as data: the tool and a window each word it their own way.

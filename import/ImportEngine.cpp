@@ -40,7 +40,7 @@ void addChanges(std::vector<PlanItem> &items, PlanItem::Kind kind, const Row &ro
                 std::vector<Change> &changes)
 {
     for (Change &change : changes)
-        items.push_back({kind,
+        items.push_back({change.readableFrom ? PlanItem::Kind::ReadableForm : kind,
                          row.line,
                          r,
                          change.field,
@@ -50,7 +50,8 @@ void addChanges(std::vector<PlanItem> &items, PlanItem::Kind kind, const Row &ro
                          {},
                          {},
                          {},
-                         {}});
+                         {},
+                         change.readableFrom});
 }
 
 // One row as the plan sees it, checked on a worker thread.

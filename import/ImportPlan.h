@@ -33,6 +33,8 @@ struct PlanItem
     enum class Kind {
         Defaulted,    // a missing mandatory field filled: `after` is the default
         MadeStorable, // characters Windows-1252 lacks transliterated or replaced: `before`, `after`
+        ReadableForm, // a field in another script stored as the readable form the row holds of it
+                      // (in `readableFrom`): `before`, `after`
         CutToWidth,   // a field longer than its width cut at a word: `before`, `after`
         Refused,      // the row cannot become a book: `problem` says why (one item a problem)
         Duplicate,    // the row is the same book as another: `same`
@@ -53,6 +55,7 @@ struct PlanItem
     // note of the whole file.
     std::optional<LineNote::Kind> noted;
     NotStored::Why notStored = NotStored::NotAnIsbn;
+    const char *readableFrom = nullptr; // ReadableForm: the column, as the source names it
 };
 
 // The options of an import (beside how the file is read) that a plan can weigh.
@@ -89,7 +92,7 @@ struct ImportPlan
     // The rows refused, in the file's order.
     std::vector<qsizetype> refused;
     // Counts over the books that would be imported.
-    int changedFields = 0, changedBooks = 0; // made storable
+    int changedFields = 0, changedBooks = 0; // made storable (a readable form used counts)
     int cutFields = 0, cutBooks = 0;         // cut to width
     int duplicates = 0, leftOut = 0;         // same as another; of those, left out
     // The options that would take every book some option can take (the user's own and what

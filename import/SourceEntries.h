@@ -60,7 +60,9 @@ struct Entry
     std::vector<char> *usedColumns = nullptr;
     QSet<QString> *usedKeys = nullptr;
 
-    QStringList values(const QString &key) const;
+    // `taken`: a field takes what it gives (else it is only looked at, and stays among the
+    // columns left behind unless a field takes it).
+    QStringList values(const QString &key, bool taken = true) const;
     // What a mapping keeps of a value: a copy, as the row outlives the text it was read from.
     static QString kept(QStringView value) { return value.toString(); }
     // A shelf, tag or genre as a category ("science-fiction" is "Science Fiction"); of a
@@ -68,13 +70,16 @@ struct Entry
     QString category(QStringView shelf) const;
     // The first value, trimmed; empty where there is none. A view of the entry's own text, or
     // of its table's.
-    QStringView value(const QString &key) const;
+    QStringView value(const QString &key, bool taken = true) const;
     // A value for `field` that the mapping leaves out, to be said.
     void leaveOut(int field, QStringView value, NotStored::Why why) const
     {
         notStored.push_back({field, value.toString(), why});
     }
     mutable std::vector<NotStored> notStored;
+    // The readable forms the row holds of fields the mapping made in another script (calibre's
+    // author_sort), for a transliteration to store instead.
+    mutable std::vector<ReadableForm> readable;
 };
 
 // --- The table of sources -----------------------------------------------------------------

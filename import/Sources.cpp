@@ -76,7 +76,7 @@ QString authorsOf(const Entry &e, const Views &names)
         n = n.trimmed();
         if (n.isEmpty())
             continue;
-        joined += (all.isEmpty() ? 0 : 3) + n.size();
+        joined += (all.isEmpty() ? 0 : QLatin1String(AuthorsJoin).size()) + n.size();
         all << n;
     }
     if (all.size() == 1)
@@ -84,15 +84,15 @@ QString authorsOf(const Entry &e, const Views &names)
     if (all.size() > 1 && joined > BookRecord::AuthorWidth) {
         QString others;
         for (qsizetype n = 1; n < all.size(); ++n)
-            others += (n == 1 ? QString() : QStringLiteral(" & ")) + all[n].toString();
+            others += (n == 1 ? QString() : QString::fromLatin1(AuthorsJoin)) + all[n].toString();
         e.leaveOut(Author, others, NotStored::MoreAuthors);
-        return all.front() % QLatin1String(" et al.");
+        return all.front() % QLatin1String(EtAl);
     }
     QString out;
     out.reserve(joined);
     for (QStringView n : all) {
         if (!out.isEmpty())
-            out += QLatin1String(" & ");
+            out += QLatin1String(AuthorsJoin);
         out += n;
     }
     return out;
@@ -411,20 +411,91 @@ QStringList splitValues(const Entry &e, const QString &key, QStringView separato
     return parts;
 }
 
+// Whether a text another column holds can stand for a field in another script: a letter, and
+// every character Windows-1252's.
+bool readableText(QStringView text)
+{
+    return allStorable(text) && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// A name as its sort form gives it ("Murakami, Haruki"), spelt as the name is ("Haruki Murakami").
+QString nameOfSortForm(QStringView sortForm)
+{
+    const QString name = firstLast(sortForm);
+    return name.isEmpty() ? sortForm.trimmed().toString() : name;
+}
+
+// A title as its sort form gives it ("Long Earth, The"), its article back in front.
+QString titleOfSortForm(QStringView sortForm)
+{
+    sortForm = sortForm.trimmed();
+    for (const QLatin1String article : {QLatin1String("The"), QLatin1String("An"), QLatin1String("A")}) {
+        const qsizetype at = sortForm.size() - article.size() - 2;
+        if (at > 0 && sortForm.endsWith(article) && sortForm.sliced(at, 2) == QLatin1String(", "))
+            return article % u' ' % sortForm.left(at);
+    }
+    return sortForm.toString();
+}
+
+// Names in the field's order, the readable sort forms of those in another script in theirs (in
+// the same order): the field made of the names, each that needs it in its sort form's place,
+// where one does.
+std::optional<QString> readableAuthors(const Entry &e, const Views &names, const Views &sortForms)
+{
+    auto readable = [&](qsizetype i) {
+        return !allStorable(names[i]) && i < sortForms.size() && readableText(sortForms[i]);
+    };
+    qsizetype i = 0;
+    while (i < names.size() && !readable(i))
+        ++i;
+    if (i == names.size())
+        return {}; // most rows: nothing to make
+    std::vector<QString> spelt(size_t(names.size()));
+    Views views = names;
+    for (; i < names.size(); ++i) {
+        if (readable(i))
+            views[i] = spelt[size_t(i)] = nameOfSortForm(sortForms[i]);
+    }
+    // The authors an "et al." leaves out are said once, as the file names them.
+    const size_t said = e.notStored.size();
+    QString joined = authorsOf(e, views);
+    e.notStored.resize(said);
+    return joined;
+}
+
 // The first part of a list ("a, b, c") that holds something.
 QStringView firstPart(QStringView text, QStringView separator)
 {
     return splitList(text, separator).value(0);
 }
 
+// Goodreads' Author, then its Additional Authors.
+Views goodreadsAuthors(const Entry &e)
+{
+    Views authors{e.value(QStringLiteral("Author"))};
+    const Views more = splitList(e.value(QStringLiteral("Additional Authors")), u",");
+    authors.append(more.constData(), more.size());
+    return authors;
+}
+
+// Author l-f is the Author "Last, First": in Latin letters, it spells an author in another script.
+void readableOfGoodreads(const Entry &e, const Fields &f)
+{
+    if (allStorable(f[Author]))
+        return;
+    const std::optional<QString> author =
+        readableAuthors(e, goodreadsAuthors(e), {e.value(QStringLiteral("Author l-f"), false)});
+    if (!author)
+        return;
+    e.value(QStringLiteral("Author l-f")); // taken
+    e.readable.push_back({Author, *author, "Author l-f"});
+}
+
 Fields fromGoodreads(const Entry &e)
 {
     Fields f = emptyFields();
     f[Title] = e.kept(e.value(QStringLiteral("Title")));
-    Views authors{e.value(QStringLiteral("Author"))};
-    const Views more = splitList(e.value(QStringLiteral("Additional Authors")), u",");
-    authors.append(more.constData(), more.size());
-    f[Author] = authorsOf(e, authors);
+    f[Author] = authorsOf(e, goodreadsAuthors(e));
     // The first shelf that is not a reading status; the exclusive shelf where there is none.
     QStringView shelf;
     for (QStringView s : splitList(e.value(QStringLiteral("Bookshelves")), u",")) {
@@ -441,6 +512,7 @@ Fields fromGoodreads(const Entry &e)
     f[Pages] = e.kept(pagesOf(e.value(QStringLiteral("Number of Pages"))));
     f[Comments] =
         commentsOf(e, {e.value(QStringLiteral("My Review")), e.value(QStringLiteral("Private Notes"))});
+    readableOfGoodreads(e, f);
     return f;
 }
 
@@ -499,6 +571,29 @@ Fields fromLibraryThing(const Entry &e)
     return f;
 }
 
+// calibre's sort forms, where the user wrote them in Latin letters for a name or title in
+// another script: author_sort "Murakami, Haruki & ..." a name for each of authors', title_sort
+// a title with its article at the end ("Long Earth, The").
+void readableOfCalibre(const Entry &e, const Fields &f)
+{
+    if (!allStorable(f[Author])) {
+        QStringList sortForms;
+        for (const QString &v : e.values(QStringLiteral("author_sort"), false))
+            sortForms += listOf(splitList(v, u"&"));
+        const QStringList names = splitValues(e, QStringLiteral("authors"), u"&");
+        if (const std::optional<QString> author = readableAuthors(e, viewsOf(names), viewsOf(sortForms))) {
+            e.value(QStringLiteral("author_sort")); // taken
+            e.readable.push_back({Author, *author, "author_sort"});
+        }
+    }
+    const QStringView title =
+        allStorable(f[Title]) ? QStringView() : e.value(QStringLiteral("title_sort"), false);
+    if (readableText(title)) {
+        e.value(QStringLiteral("title_sort"));
+        e.readable.push_back({Title, titleOfSortForm(title), "title_sort"});
+    }
+}
+
 Fields fromCalibre(const Entry &e)
 {
     Fields f = emptyFields();
@@ -512,6 +607,7 @@ Fields fromCalibre(const Entry &e)
                     ? QString()
                     : volumeOf(e, e.value(QStringLiteral("series")), e.value(QStringLiteral("series_index")));
     f[Comments] = commentsOf(e, {e.value(QStringLiteral("comments"))});
+    readableOfCalibre(e, f);
     return f;
 }
 
@@ -777,9 +873,12 @@ const SourceEntry &recogniseHeader(const QStringList &header)
 
 Row rowOf(const Entry &e, Fields fields, const std::vector<ColumnFor> &map)
 {
-    for (const ColumnFor &m : map)
+    for (const ColumnFor &m : map) {
         fields[m.field] = e.kept(e.value(m.column));
-    return Row{e.line, e.where, std::move(fields), {}, {}, std::move(e.notStored)};
+        // A field the user maps to a column of his choice is not the one the form spells.
+        std::erase_if(e.readable, [&](const ReadableForm &r) { return r.field == m.field; });
+    }
+    return Row{e.line, e.where, std::move(fields), {}, {}, std::move(e.notStored), std::move(e.readable)};
 }
 
 void noteLeftBehind(SourceFile &file, const QStringList &names)
@@ -1493,28 +1592,28 @@ const SourceEntry *xmlSource(const QByteArray &utf8, const SourceEntry *named)
 
 } // namespace
 
-QStringList Entry::values(const QString &key) const
+QStringList Entry::values(const QString &key, bool taken) const
 {
     if (columns) {
         const int c = columns->of(key);
-        if (c >= 0 && usedColumns)
+        if (c >= 0 && usedColumns && taken)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringList() : QStringList{kept(table->cell(*record, c))};
     }
-    if (usedKeys)
+    if (usedKeys && taken)
         usedKeys->insert(key);
     return lists.value(key);
 }
 
-QStringView Entry::value(const QString &key) const
+QStringView Entry::value(const QString &key, bool taken) const
 {
     if (columns) {
         const int c = columns->of(key);
-        if (c >= 0 && usedColumns)
+        if (c >= 0 && usedColumns && taken)
             (*usedColumns)[size_t(c)] = 1;
         return c < 0 ? QStringView() : table->cell(*record, c).trimmed();
     }
-    if (usedKeys)
+    if (usedKeys && taken)
         usedKeys->insert(key);
     const auto v = lists.constFind(key);
     return v == lists.cend() || v->isEmpty() ? QStringView() : QStringView(v->front()).trimmed();

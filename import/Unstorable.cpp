@@ -13,49 +13,36 @@ namespace shelvex::tool {
 
 namespace {
 
-// Any-Latin then Latin-ASCII: a run of characters Windows-1252 lacks is transliterated whole
-// (so Greek comes out as plain letters), the rest of the text is not touched. Made once, and
-// kept to the end: building it reads ICU's rules, and so does its first run of each script.
-icu::Transliterator *transliterator()
+// The two steps of a transliteration: to Latin letters (Russian-Latin/BGN takes the Cyrillic
+// and leaves what it does not know, Ukrainian's ї say, to Any-Latin), then Latin-ASCII for a
+// word that needs it. Made once, and kept to the end: building them reads ICU's rules, and so
+// does their first run of each script.
+struct Transliterators
 {
-    static const std::unique_ptr<icu::Transliterator> made = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
-        return U_FAILURE(status) ? nullptr : std::move(t);
-    }();
-    return made.get();
+    std::unique_ptr<icu::Transliterator> toLatin, toAscii;
+};
+
+std::unique_ptr<icu::Transliterator> made(const char *id)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+    return U_FAILURE(status) ? nullptr : std::move(t);
 }
 
-// A run's transliteration; runs repeat (names, common words), and ICU takes its time. An import
-// checks its rows on several threads: they share the cache, and take turns at the one
-// transliterator (ICU's are not thread-safe), which then reads each script's rules once. Each
-// thread keeps the runs it met as well, so that it seldom waits for the others.
-QString transliterated(const QString &run)
+const Transliterators &transliterators()
 {
-    thread_local QHash<QString, QString> met;
-    if (const auto it = met.constFind(run); it != met.cend())
-        return *it;
-    static std::mutex caching, transliterating;
-    static QHash<QString, QString> done;
-    {
-        const std::lock_guard<std::mutex> locked(caching);
-        if (const auto it = done.constFind(run); it != done.cend())
-            return met.insert(run, *it).value();
-    }
-    QString out = QString(run.size(), u'?');
-    {
-        const std::lock_guard<std::mutex> locked(transliterating);
-        if (icu::Transliterator *t = transliterator()) {
-            icu::UnicodeString u(reinterpret_cast<const UChar *>(run.utf16()), int32_t(run.size()));
-            t->transliterate(u);
-            out = QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
-        }
-    }
-    met.insert(run, out);
-    const std::lock_guard<std::mutex> locked(caching);
-    done.insert(run, out);
-    return out;
+    static const Transliterators both{made("Russian-Latin/BGN; Any-Latin"), made("Latin-ASCII")};
+    return both;
+}
+
+QString through(icu::Transliterator *t, const QString &text)
+{
+    if (!t)
+        return QString(text.size(), u'?');
+    icu::UnicodeString u(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    t->transliterate(u);
+    return QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
 }
 
 bool storableAt(const QString &text, qsizetype i)
@@ -72,6 +59,81 @@ QString replaced(const QString &text)
             ++i; // one character, one "?"
         out += storableAt(text, i) ? text[i] : QChar(u'?');
     }
+    return out;
+}
+
+// The character at `i` and its length in UTF-16 halves.
+char32_t characterAt(const QString &text, qsizetype i, qsizetype &length)
+{
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        length = 2;
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    }
+    length = 1;
+    return text[i].unicode();
+}
+
+// Letters, digits and the marks on them make a word; a word is transliterated whole, so that
+// BGN sees where it starts ("Ёлка" is "Yëlka") and one word is not half ASCII.
+bool inWord(char32_t c)
+{
+    if (QChar::isLetterOrNumber(c))
+        return true;
+    const QChar::Category kind = QChar::category(c);
+    return kind == QChar::Mark_NonSpacing || kind == QChar::Mark_SpacingCombining ||
+           kind == QChar::Mark_Enclosing;
+}
+
+// The end of the word or the character at `i`; whether all of it is storable, in `storable`.
+qsizetype partEnd(const QString &text, qsizetype i, bool &storable)
+{
+    qsizetype length = 0;
+    const bool word = inWord(characterAt(text, i, length));
+    storable = true;
+    qsizetype end = i;
+    do {
+        storable = storable && length == 1 && storableAt(text, end);
+        end += length;
+    } while (word && end < text.size() && inWord(characterAt(text, end, length)));
+    return end;
+}
+
+// A word (or a character) in Latin letters, then in ASCII where the Latin still holds a
+// character Windows-1252 lacks (Han read as pinyin has its tones: "cūn shàng" is "cun shang"),
+// and what still is not storable as "?".
+QString toStorable(const QString &part)
+{
+    const Transliterators &t = transliterators();
+    QString latin = through(t.toLatin.get(), part);
+    if (!allStorable(latin))
+        latin = through(t.toAscii.get(), latin);
+    return replaced(latin);
+}
+
+// A word's transliteration; words repeat (names, common words), and ICU takes its time. An
+// import checks its rows on several threads: they share the cache, and take turns at the one
+// pair of transliterators (ICU's are not thread-safe), which then read each script's rules
+// once. Each thread keeps the words it met as well, so that it seldom waits for the others.
+QString transliterated(const QString &part)
+{
+    thread_local QHash<QString, QString> met;
+    if (const auto it = met.constFind(part); it != met.cend())
+        return *it;
+    static std::mutex caching, transliterating;
+    static QHash<QString, QString> done;
+    {
+        const std::lock_guard<std::mutex> locked(caching);
+        if (const auto it = done.constFind(part); it != done.cend())
+            return met.insert(part, *it).value();
+    }
+    QString out;
+    {
+        const std::lock_guard<std::mutex> locked(transliterating);
+        out = toStorable(part);
+    }
+    met.insert(part, out);
+    const std::lock_guard<std::mutex> locked(caching);
+    done.insert(part, out);
     return out;
 }
 
@@ -95,14 +157,12 @@ QString storable(const QString &text, Unstorable how)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
-        qsizetype end = i;
-        while (end < text.size() && !storableAt(text, end))
-            ++end;
-        if (end == i) {
-            out += text[i++];
-            continue;
-        }
-        out += replaced(transliterated(text.mid(i, end - i)));
+        bool storable = true;
+        const qsizetype end = partEnd(text, i, storable);
+        if (storable)
+            out += QStringView(text).sliced(i, end - i);
+        else
+            out += transliterated(text.mid(i, end - i));
         i = end;
     }
     return out;

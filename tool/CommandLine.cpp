@@ -225,8 +225,10 @@ const Option AllOptions[] = {
      },
      only(Command::Import),
      "what becomes of characters Windows-1252 cannot hold: refuse\n"
-     "(the default), transliterate (to Latin letters through ICU;\n"
-     "Han characters in their Chinese reading), or replace (\"?\")"},
+     "(the default), transliterate (to Latin letters through ICU,\n"
+     "Cyrillic as BGN spells Russian, Han in its Chinese reading;\n"
+     "a name the row holds in Latin letters, as calibre's author_sort\n"
+     "or Goodreads' Author l-f, is taken instead), or replace (\"?\")"},
     {"--truncate", nullptr, nullptr, only(Command::Import), flag<&Options::truncate>,
      flagGiven<&Options::truncate>, only(Command::Import),
      "cuts too long fields, at a word where one lies in the last\n"

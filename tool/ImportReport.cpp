@@ -153,6 +153,10 @@ QString itemText(const PlanItem &item, const std::vector<Row> &rows)
         return place % QLatin1String(": ") % name % QLatin1Char(' ') % quoted(before) %
                QLatin1String(" stored as ") % quoted(after);
     }
+    case PlanItem::Kind::ReadableForm:
+        return place % QLatin1String(": ") % name % QLatin1Char(' ') % quoted(item.before) %
+               QLatin1String(" stored as ") % quoted(item.after) % QLatin1String(", as its ") %
+               QLatin1String(item.readableFrom) % QLatin1String(" spells it");
     case PlanItem::Kind::Refused:
         return place % QLatin1String(": refused, ") % problemText(item.problem) % refusedText(item, rows);
     case PlanItem::Kind::Duplicate:
@@ -228,6 +232,7 @@ struct Group
 // The kinds of item, in the order the report says them.
 enum GroupKind {
     Defaulted,
+    ReadableFormUsed,
     MadeStorable,
     CutToWidth,
     InCollection,
@@ -275,6 +280,8 @@ GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QStrin
     groups[MadeStorable].what = how == Unstorable::Replace
                                     ? QStringLiteral("characters Windows-1252 lacks replaced by \"?\"")
                                     : QStringLiteral("characters Windows-1252 lacks transliterated");
+    groups[ReadableFormUsed].what =
+        QStringLiteral("in another script, stored as the Latin form the row holds");
     groups[CutToWidth].what = QStringLiteral("cut to width");
     groups[InCollection].what = QStringLiteral("already in the collection");
     groups[InFile].what = QStringLiteral("twice in %1").arg(source);
@@ -296,6 +303,11 @@ GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QStrin
             break;
         case PlanItem::Kind::MadeStorable:
             groups[MadeStorable].add(item, item.field, fieldName(item.field));
+            break;
+        case PlanItem::Kind::ReadableForm:
+            groups[ReadableFormUsed].add(item, item.field,
+                                         fieldName(item.field) + QLatin1String(" from ") +
+                                             QLatin1String(item.readableFrom));
             break;
         case PlanItem::Kind::CutToWidth:
             groups[CutToWidth].add(item, item.field, fieldName(item.field));

@@ -122,7 +122,7 @@ void EngineTest::planItems_data()
     QTest::newRow("Cyrillic transliterated")
         << Books{{"Доктор Живаго", "Boris Pasternak", "Novel"}} << false << transliterate << QString()
         << false << int(K::MadeStorable) << 0 << int(field::Title) << QStringLiteral("Доктор Живаго")
-        << QStringLiteral("Doktor Zivago") << 1;
+        << QStringLiteral("Doktor Zhivago") << 1;
     QTest::newRow("Cyrillic refused")
         << Books{{"Доктор Живаго", "Boris Pasternak", "Novel"}} << false << refuse << QString() << false
         << int(K::Refused) << 0 << int(field::Title) << QString() << QString() << 0;

@@ -164,7 +164,7 @@ void ImportTest::sourceImports_data()
         {"Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy", "", "", "2006", "432", "9780060853976",
          "William Morrow", ""},
         {"Válka s mloky", "Karel Capek", "Classics", "", "", "2004", "240", "8020413958", "Levné knihy", ""},
-        {"Ilias", "Homeros", "Unsorted"},
+        {"Iliás", "Homeros", "Unsorted"},
         // ICU reads Han characters in their Chinese reading.
         {"noruu~eino sen", "cun shang chun shu", "Japanese Literature", "", "", "2004", "302",
          "9784062748681", "jiang tan she", "Quiet and sad.\r\nRereading it."},
@@ -202,24 +202,24 @@ void ImportTest::sourceImports_data()
         << Books{{"Piranesi", "Susanna Clarke", "Fantasy", "", "", "", "", "9781635575637", "",
                   "Strange and lovely.\r\nRead it twice."},
                  {"Kraken", "China Miéville", "To Read"},
-                 {"Master i Margarita", "Mihail Bulgakov", "Unsorted", "", "", "", "", "9785170987231"}}
+                 {"Master i Margarita", "Mikhail Bulgakov", "Unsorted", "", "", "", "", "9785170987231"}}
         << QStringList{"line 4: Title \"Мастер и Маргарита\" stored as \"Master i Margarita\""};
     QTest::newRow("LibraryThing")
         << "librarything.tsv" << QStringList() << "a LibraryThing export (tab-separated)"
         << Books{{"The Name of the Rose", "Eco, Umberto", "Mystery", "", "1st", "1980", "512",
                   "9780151446476", "Harcourt", "Dense.\r\nWorth it."},
                  {"Pan Tadeusz", "Mickiewicz, Adam", "Poetry", "", "", "1834", "380", "8321805271",
-                  "Wydawnictwo Lódzkie", "Gift from Ola"},
+                  "Wydawnictwo Lodzkie", "Gift from Ola"},
                  {"Ficciones", "Unknown", "Unsorted", "", "", "1944", "174", "", "Grove Press"}}
-        << QStringList{"line 3: Publisher \"Wydawnictwo Łódzkie\" stored as \"Wydawnictwo Lódzkie\"",
+        << QStringList{"line 3: Publisher \"Wydawnictwo Łódzkie\" stored as \"Wydawnictwo Lodzkie\"",
                        "line 4: Author is missing; stored as \"Unknown\""};
     const Books calibre = {{"The Long Earth", "Terry Pratchett & Stephen Baxter", "Science Fiction",
                             "The Long Earth 1", "", "2012", "", "9780062067777", "Harper",
                             "First of five.\r\n\r\nStepping & wondering."},
-                           {"Anabasis", "Xenophon", "Unsorted"}};
+                           {"Anábasis", "Xenophon", "Unsorted"}};
     QTest::newRow("calibre catalog") << "calibre.csv" << QStringList() << "a calibre export (comma-separated)"
                                      << calibre
-                                     << QStringList{"line 3: Title \"Ἀνάβασις\" stored as \"Anabasis\""};
+                                     << QStringList{"line 3: Title \"Ἀνάβασις\" stored as \"Anábasis\""};
     QTest::newRow("calibredb list") << "calibre.json" << QStringList() << "a calibre export (JSON)" << calibre
                                     << QStringList{
                                            "line 22 (book 2): Author \"Ξενοφῶν\" stored as \"Xenophon\""};
@@ -287,9 +287,9 @@ void ImportTest::sourceImports_data()
                                       "Cadeau de Marie.\r\nLu deux fois."},
                                      {"Der Prozeß", "Franz Kafka", "Klassiker", "Werke 3", "", "1925", "412",
                                       "", "Die Schmiede", "Josef K. wird verhaftet."},
-                                     {"Ilias", "Homeros", "Unsorted"}}
+                                     {"Iliás", "Homeros", "Unsorted"}}
                             << QStringList{
-                                   "line 68 (book 3): Title \"Ἰλιάς\" stored as \"Ilias\"",
+                                   "line 68 (book 3): Title \"Ἰλιάς\" stored as \"Iliás\"",
                                    "not imported, as Shelvex's record has no field for them: format, id, "
                                    "language, rating, read\n"};
 }
@@ -666,8 +666,8 @@ void ImportTest::reportFileHoldsEveryItem()
     QCOMPARE(report, QStringLiteral(
                          "reading in.csv as a CSV file (comma-separated)\n"
                          "line 2: Category is missing; stored as \"Later\"\n"
-                         "line 3: Comments \"…%1 Łódź %2…\" stored as \"…%1 Lódz %2…\"\n"
-                         "line 3: Comments cut from \"…%3 Lódz %4…\" to \"…%3 Lódz\"\n"
+                         "line 3: Comments \"…%1 Łódź %2…\" stored as \"…%1 Lodz %2…\"\n"
+                         "line 3: Comments cut from \"…%3 Lodz %4…\" to \"…%3 Lodz\"\n"
                          "line 4: \"The Hobbit\" by Tolkien, J.R.R. is already in the collection (book 1); "
                          "imported again (--skip-duplicates leaves it out)\n"
                          "line 5: refused, Title holds a control character (U+0007)\n")
@@ -808,15 +808,15 @@ void ImportTest::encodings_data()
     QTest::newRow("replace") << QByteArray("Title,Author,Category\r\nSnow \xE2\x98\x83 Łódź,A,C\r\n")
                              << QStringList{"--unstorable", "replace"} << "Snow ? ?ód?"
                              << "characters Windows-1252 lacks replaced by \"?\": 1 book (Title 1; line 2)";
-    QTest::newRow("Windows-1252's own letters stay")
+    QTest::newRow("Windows-1252's own letters stay, but in a word that needs ASCII")
         << QByteArray("Title,Author,Category\r\nŠťastný Œdipe é,A,C\r\n")
-        << QStringList{"--unstorable", "transliterate"} << "Štastný Œdipe é"
-        << "line 2: Title \"Šťastný Œdipe é\" stored as \"Štastný Œdipe é\"";
+        << QStringList{"--unstorable", "transliterate"} << "Stastny Œdipe é"
+        << "line 2: Title \"Šťastný Œdipe é\" stored as \"Stastny Œdipe é\"";
     QTest::newRow("Greek") << QByteArray("Title,Author,Category\r\nἸλιάς,A,C\r\n")
-                           << QStringList{"--unstorable", "transliterate"} << "Ilias"
+                           << QStringList{"--unstorable", "transliterate"} << "Iliás"
                            << "";
     QTest::newRow("Cyrillic") << QByteArray("Title,Author,Category\r\nВойна и мир,A,C\r\n")
-                              << QStringList{"--unstorable", "transliterate"} << "Vojna i mir"
+                              << QStringList{"--unstorable", "transliterate"} << "Voyna i mir"
                               << "";
     QTest::newRow("Japanese kana and Han")
         << QByteArray("Title,Author,Category\r\nこころ 東京,A,C\r\n")
