@@ -1,7 +1,11 @@
 #include "ImportEngine.h"
 
+#include "CategoryChoices.h"
 #include "Parallel.h"
 #include "SameBooks.h"
+
+#include <QHash>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -36,6 +40,53 @@ unsigned fillDefaults(Row &row, qsizetype r, const OptionSet &options, std::vect
     return filled;
 }
 
+// The spellings an imported category takes, by categoryKey: the collection's own (the one most
+// of its books have, where it has several), else the Category box's choice.
+using Spellings = QHash<QString, QString>;
+
+Spellings spellingsOf(const std::vector<BookRecord> &collection)
+{
+    QHash<QString, int> booksOf;
+    for (const BookRecord &book : collection)
+        ++booksOf[withoutPad(book.Category.text())];
+    Spellings spellings;
+    QHash<QString, int> most;
+    for (auto it = booksOf.cbegin(); it != booksOf.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        const QString key = categoryKey(it.key());
+        int &books = most[key];
+        // Of two spellings as common, the one first in order, so that the choice is the same each time.
+        if (it.value() > books || (it.value() == books && it.key() < spellings.value(key))) {
+            books = it.value();
+            spellings.insert(key, it.key());
+        }
+    }
+    for (const QString &choice : categoryChoices()) {
+        const QString key = categoryKey(choice);
+        if (!spellings.contains(key))
+            spellings.insert(key, choice);
+    }
+    return spellings;
+}
+
+// A row's Category spelt as the collection or the box spells it. Every row asks: its key is
+// made on the stack (a category is short), as categoryKey makes it.
+void respell(Row &row, const Spellings &spellings)
+{
+    QString &category = row.fields[field::Category];
+    if (category.isEmpty() || spellings.isEmpty())
+        return;
+    QVarLengthArray<QChar, 64> key;
+    for (QChar c : std::as_const(category)) {
+        if (!spellingOnly(c))
+            key.append(c.toCaseFolded());
+    }
+    const auto it = spellings.constFind(QString::fromRawData(key.constData(), key.size()));
+    if (it != spellings.cend() && *it != category)
+        category = *it;
+}
+
 void addChanges(std::vector<PlanItem> &items, PlanItem::Kind kind, const Row &row, qsizetype r,
                 std::vector<Change> &changes)
 {
@@ -64,10 +115,12 @@ struct CheckedRow
 };
 
 CheckedRow checkRow(const Row &source, qsizetype r, const OptionSet &options, bool asWritten,
-                    const std::array<int, BookRecord::FieldCount> &columnOf, char *record)
+                    const std::array<int, BookRecord::FieldCount> &columnOf, const Spellings &spellings,
+                    char *record)
 {
     CheckedRow c;
     Row row = source; // shares the file's text until a default fills a field
+    respell(row, spellings);
     fillDefaults(row, r, options, &c.items);
     ImportedBook book = importRow(row, rulesOf(options, asWritten));
     c.changed = int(book.changed.size());
@@ -217,7 +270,7 @@ void takeInOrder(ImportPlan &plan, SameBooks &known, const CheckedRow &row, size
 
 // The options that would take every refused row some option can take, and the rows none can:
 // each refused row checked again with every option that makes a row storable.
-void proposeOptions(ImportPlan &plan, const ImportChoices &choices)
+void proposeOptions(ImportPlan &plan, const ImportChoices &choices, const Spellings &spellings)
 {
     plan.proposed = choices.options;
     if (plan.refused.empty())
@@ -240,6 +293,7 @@ void proposeOptions(ImportPlan &plan, const ImportChoices &choices)
         needs.size(),
         [&](size_t i) {
             Row row = plan.file.rows[size_t(plan.refused[i])];
+            respell(row, spellings);
             const unsigned filled = fillDefaults(row, plan.refused[i], widest, nullptr);
             const ImportedBook book = importRow(row, rulesOf(widest, plan.file.asWritten));
             needs[i] = {book.problems.isEmpty(), !book.cut.empty(), !book.changed.empty(), filled};
@@ -315,11 +369,14 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
     seeCollection(plan, collection, known);
     char *const incoming = plan.records.data() + plan.kept * BookRecord::Size;
     std::vector<CheckedRow> checked(n);
+    // The tool's own export comes back as it was written; any other file's categories take the
+    // spelling the collection (or the Category box) has for them.
+    const Spellings spellings = plan.file.asWritten ? Spellings() : spellingsOf(collection);
     auto cancelled = [control] { return control && control->cancelled(); };
     auto check = [&](size_t r) {
         if (!cancelled())
             checked[r] = checkRow(rows[r], qsizetype(r), choices.options, plan.file.asWritten,
-                                  plan.file.columnOf, incoming + qsizetype(r) * BookRecord::Size);
+                                  plan.file.columnOf, spellings, incoming + qsizetype(r) * BookRecord::Size);
     };
     bool stopped = false;
     forEachThenInOrder(n, check, [&](size_t r) {
@@ -338,7 +395,7 @@ ImportPlan planImport(ImportRead &&read, const std::vector<BookRecord> &collecti
         return plan;
     }
     plan.records.truncate((plan.kept + plan.added) * BookRecord::Size);
-    proposeOptions(plan, choices);
+    proposeOptions(plan, choices, spellings);
     return plan;
 }
 

@@ -1434,10 +1434,10 @@ void ImportTest::goodreadsExportReadsBack()
 
     r = runTool(args({"import", "--replace", "--from", "goodreads", "out.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    // Goodreads has no Volume nor Edition, and a shelf no comma.
+    // Goodreads has no Volume nor Edition, and a shelf no comma: the Category box has it.
     QCOMPARE(dataFile(), bytesOf({{"Dune", "Frank Herbert", "Science Fiction", "", "", "1965", "412",
                                    "0441013597", "Chilton", "Signed <first> & dated\r\nSecond line"},
-                                  {"Lincoln", "Gore Vidal", "History American", "", "", "1984", "",
+                                  {"Lincoln", "Gore Vidal", "History, American", "", "", "1984", "",
                                    "9780375708763", "Random House"},
                                   {"Plain", "Someone", "Fiction"}}));
 

@@ -1,7 +1,10 @@
-// Names as an import stores them, in-process: letters Windows-1252 lacks written in Latin
-// letters, and the readable forms a row holds of a name or title in another script.
+// Names and categories as an import stores them, in-process: letters Windows-1252 lacks written
+// in Latin letters, the readable forms a row holds of a name or title in another script, and a
+// category spelt as the collection or the Category box spells it.
 
 #include "BookRows.h"
+#include "CategoryChoices.h"
+#include "FileFormats.h"
 #include "ImportEngine.h"
 #include "Unstorable.h"
 
@@ -15,6 +18,14 @@ using namespace shelvex::tool;
 namespace {
 
 using Books = QList<QStringList>;
+
+BookRecord recordOf(const QStringList &fields)
+{
+    BookRecord r;
+    for (int f = 0; f < fields.size(); ++f)
+        r.setField(f, fields[f]);
+    return r;
+}
 
 ImportPlan planOf(const QByteArray &file, Unstorable unstorable,
                   const std::vector<BookRecord> &collection = {})
@@ -62,6 +73,9 @@ private slots:
     void readableForm();
     void readableFormOnlyWhereTransliterated();
     void readableFormTakesItsColumn();
+    void categorySpelling_data();
+    void categorySpelling();
+    void ownExportKeepsItsCategories();
 };
 
 void NamesTest::transliteration_data()
@@ -232,6 +246,62 @@ void NamesTest::readableFormTakesItsColumn()
         CalibreHeader + "\"Eco, Umberto\",Umberto Eco,Fiction,Baudolino,Baudolino\r\n";
     QVERIFY(
         planOf(notNeeded, Unstorable::Transliterate).file.leftBehind.contains(QStringLiteral("author_sort")));
+}
+
+void NamesTest::categorySpelling_data()
+{
+    QTest::addColumn<QStringList>("collection"); // the categories of its books
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("stored");
+    const QByteArray csv = "Title,Author,Category\r\nDune,Frank Herbert,";
+    QTest::newRow("a choice, its comma left out") << QStringList() << csv + "History American\r\n"
+                                                  << "History, American";
+    QTest::newRow("a choice in capitals, with hyphens") << QStringList() << csv + "HISTORY-AMERICAN\r\n"
+                                                        << "History, American";
+    QTest::newRow("a choice with an underscore") << QStringList() << csv + "science_fiction\r\n"
+                                                 << "Science Fiction";
+    QTest::newRow("a choice's hyphen") << QStringList() << csv + "non fiction\r\n"
+                                       << "Non-Fiction";
+    QTest::newRow("a choice's slash stays") << QStringList() << csv + "manual/how to\r\n"
+                                            << "Manual/How-to";
+    QTest::newRow("the collection's own spelling")
+        << QStringList{"Sci-Fi", "Sci-Fi", "sci fi"} << csv + "SCI FI\r\n"
+        << "Sci-Fi";
+    QTest::newRow("the collection before the box") << QStringList{"fiction"} << csv + "Fiction\r\n"
+                                                   << "fiction";
+    QTest::newRow("more than spelling differs") << QStringList() << csv + "Fictions\r\n"
+                                                << "Fictions";
+    QTest::newRow("another word stays") << QStringList() << csv + "\"Poetry, Modern\"\r\n"
+                                        << "Poetry, Modern";
+    QTest::newRow("a Goodreads shelf")
+        << QStringList() << GoodreadsHeader + "1,Lincoln,Gore Vidal,,,history-american,read\r\n"
+        << "History, American";
+    QTest::newRow("a Goodreads shelf the collection has")
+        << QStringList{"SW"} << GoodreadsHeader + "1,Dune,Frank Herbert,,,sw,read\r\n"
+        << "SW";
+}
+
+void NamesTest::categorySpelling()
+{
+    QFETCH(QStringList, collection);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, stored);
+    std::vector<BookRecord> books;
+    for (const QString &category : collection)
+        books.push_back(recordOf({QStringLiteral("Emma"), QStringLiteral("Jane Austen"), category}));
+    QCOMPARE(storedField(planOf(file, Unstorable::Refuse, books), field::Category), stored);
+}
+
+// The tool's own export is stored as written: a backup comes back byte for byte.
+void NamesTest::ownExportKeepsItsCategories()
+{
+    QStringList book{QStringLiteral("Dune"), QStringLiteral("Frank Herbert"),
+                     QStringLiteral("science fiction")};
+    while (book.size() < BookRecord::FieldCount)
+        book << QString();
+    const ImportPlan plan = planOf(writeCsv({book}), Unstorable::Refuse);
+    QVERIFY(plan.file.asWritten);
+    QCOMPARE(storedField(plan, field::Category), QStringLiteral("science fiction"));
 }
 
 QTEST_GUILESS_MAIN(NamesTest)
