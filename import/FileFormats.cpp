@@ -560,11 +560,25 @@ const QStringList &goodreadsHeader()
     return header;
 }
 
-// A category as one Goodreads shelf: lower case, a hyphen for each run of spaces and commas.
+// A category as one Goodreads shelf: a reading status as Goodreads writes it ("Currently
+// Reading" is "currently-reading"), any other with a hyphen for each run of spaces and commas
+// (a comma would part it in two) and its capitals kept, so that it comes back as it was.
 QString shelfOf(const QString &category)
 {
+    const QString key = categoryKey(category);
+    for (const QString &status : goodreadsStatuses()) {
+        if (key == categoryKey(status))
+            return status;
+    }
     static const QRegularExpression gaps(QStringLiteral("[\\s,]+"));
-    return category.trimmed().toLower().replace(gaps, QStringLiteral("-"));
+    return category.trimmed().replace(gaps, QStringLiteral("-"));
+}
+
+// A name of Author as Goodreads writes it, "First Last".
+QString goodreadsName(QStringView name)
+{
+    const QString turned = firstLast(name);
+    return turned.isEmpty() ? name.trimmed().toString() : turned;
 }
 
 // Goodreads' spreadsheet guard around an ISBN.
@@ -585,6 +599,13 @@ QString reviewOf(QString comments)
 
 } // namespace
 
+const QStringList &goodreadsStatuses()
+{
+    static const QStringList statuses = {QStringLiteral("read"), QStringLiteral("currently-reading"),
+                                         QStringLiteral("to-read")};
+    return statuses;
+}
+
 QByteArray writeGoodreads(const std::vector<QStringList> &books)
 {
     using namespace field;
@@ -593,13 +614,25 @@ QByteArray writeGoodreads(const std::vector<QStringList> &books)
         QString isbn = b[Isbn].trimmed();
         isbn.remove(u'-').remove(u' ');
         const QString shelf = shelfOf(b[Category]);
-        // Goodreads has no place for Volume or Edition. Every book goes on the exclusive shelf
-        // "to-read": the collection says what is owned, not what was read.
+        // Goodreads has no place for Volume or Edition. A book whose Category is no reading
+        // status goes on the exclusive shelf "to-read": the collection says what is owned, not
+        // what was read.
+        const bool status = goodreadsStatuses().contains(shelf);
+        // The authors as the import joins them: the first is Goodreads' Author (and its Author
+        // l-f, where it is stored "Last, First"), the others its Additional Authors. Those an
+        // "et al." stands for are not known.
+        QString authors = b[Author].trimmed();
+        if (authors.endsWith(QLatin1String(EtAl)))
+            authors.chop(QLatin1String(EtAl).size());
+        QStringList names = authors.split(QLatin1String(AuthorsJoin), Qt::SkipEmptyParts);
+        const QString first = names.isEmpty() ? QString() : names.takeFirst().trimmed();
+        for (QString &name : names)
+            name = goodreadsName(name);
         out += csvRow({QString(),
                        b[Title].trimmed(),
-                       b[Author].trimmed(),
-                       QString(),
-                       QString(),
+                       goodreadsName(first),
+                       firstLast(first).isEmpty() ? QString() : first,
+                       names.join(QStringLiteral(", ")),
                        guarded(isbn.size() == 10 ? isbn : QString()),
                        guarded(isbn.size() == 13 ? isbn : QString()),
                        QStringLiteral("0"),
@@ -613,7 +646,7 @@ QByteArray writeGoodreads(const std::vector<QStringList> &books)
                        QString(),
                        shelf,
                        shelf.isEmpty() ? QString() : shelf + QStringLiteral(" (#1)"),
-                       QStringLiteral("to-read"),
+                       status ? shelf : QStringLiteral("to-read"),
                        reviewOf(b[Comments]),
                        QString(),
                        QString(),

@@ -20,8 +20,11 @@ enum class Format { Csv, Json };
 // Books' fields (exportFields) as a file: a header row, then one row a book.
 QByteArray writeCsv(const std::vector<QStringList> &books);
 QByteArray writeJson(const std::vector<QStringList> &books);
-// The books as Goodreads' own library export lays them out, for moving a collection there.
+// The books as Goodreads' own library export lays them out, for moving a collection there: a
+// Category that is a reading status as the status, any other as a shelf of its own.
 QByteArray writeGoodreads(const std::vector<QStringList> &books);
+// Goodreads' reading statuses, its exclusive shelves, as it writes them ("currently-reading").
+const QStringList &goodreadsStatuses();
 // One CSV row, quoted where needed, ended by CR LF.
 QByteArray csvRow(const QStringList &fields, char delimiter = ',');
 

@@ -399,9 +399,6 @@ Fields emptyFields()
     return Fields(BookRecord::FieldCount);
 }
 
-const QStringList ReadingStatus = {QStringLiteral("read"), QStringLiteral("to-read"),
-                                   QStringLiteral("currently-reading"), QStringLiteral("did-not-finish")};
-
 // Each of a name's values split as a list: one joined text ("a & b") or a list of them.
 QStringList splitValues(const Entry &e, const QString &key, QStringView separator)
 {
@@ -496,10 +493,11 @@ Fields fromGoodreads(const Entry &e)
     Fields f = emptyFields();
     f[Title] = e.kept(e.value(QStringLiteral("Title")));
     f[Author] = authorsOf(e, goodreadsAuthors(e));
-    // The first shelf that is not a reading status; the exclusive shelf where there is none.
+    // The first shelf that is not a reading status; the exclusive shelf where there is none. A
+    // shelf of the user's own ("did-not-finish") is a category.
     QStringView shelf;
     for (QStringView s : splitList(e.value(QStringLiteral("Bookshelves")), u",")) {
-        if (!ReadingStatus.contains(s)) {
+        if (!goodreadsStatuses().contains(s, Qt::CaseInsensitive)) {
             shelf = s;
             break;
         }

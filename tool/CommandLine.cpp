@@ -275,9 +275,11 @@ const Option AllOptions[] = {
      [](const Options &o) { return o.toGoodreads ? Given(QStringLiteral("goodreads")) : std::nullopt; },
      only(Command::Export),
      "Goodreads' own export layout (its 24 columns), to move there: ISBN\n"
-     "and ISBN13 in its =\"...\" guard, Category as one shelf (lower case,\n"
-     "hyphens for spaces and commas), every book on the exclusive shelf\n"
-     "to-read, Comments as the review. Volume and Edition have no column."},
+     "and ISBN13 in its =\"...\" guard; a Category that is a reading status\n"
+     "(Read, Currently Reading, To Read) as that status, any other as one\n"
+     "shelf (hyphens for spaces and commas) on the exclusive shelf to-read;\n"
+     "the first author as Author, the others as Additional Authors;\n"
+     "Comments as the review. Volume and Edition have no column."},
     {"--bom", nullptr, nullptr, only(Command::Export), flag<&Options::bom>, flagGiven<&Options::bom>,
      only(Command::Export), "Starts the file with a UTF-8 byte order mark, for spreadsheets."},
     {"--since", "DATE", "--since needs a DATE (2026-12-24, or 2026-12-24T18:30)", only(Command::History),

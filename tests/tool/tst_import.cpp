@@ -5,6 +5,7 @@
 
 #include "BookRows.h"
 #include "Books.h"
+#include "CategoryChoices.h"
 #include "CsvParts.h"
 #include "DataStore.h"
 #include "FaultyFileSystem.h"
@@ -1405,15 +1406,23 @@ void ImportTest::keptCellsOutliveTheirTable()
                                 "Jane Austen"}));
 }
 
+// Out to Goodreads' layout and back into an empty collection: every Title and Category comes
+// back, the reading statuses as Goodreads' own statuses, the Category box's choices exactly.
 void ImportTest::goodreadsExportReadsBack()
 {
     testenv::WorkDir dir;
-    const Books books = {
+    Books books = {
         {"Dune", "Frank Herbert", "Science Fiction", "Vol. 1", "1st", "1965", "412", "0441013597", "Chilton",
          "Signed <first> & dated\r\nSecond line"},
-        {"Lincoln", "Gore Vidal", "History, American", "", "", "1984", "", "9780375708763", "Random House"},
-        {"Plain", "Someone", "Fiction"},
+        {"Lincoln", "Vidal, Gore", "History, American", "", "", "1984", "", "9780375708763", "Random House"},
+        {"Good Omens", "Terry Pratchett & Neil Gaiman", "Read"},
+        {"The Long Earth", "Pratchett, Terry & Baxter, Stephen", "currently  reading"},
+        {"Collected Papers", "Ada Lovelace et al.", "TO-READ"},
+        {"Ulysses", "James Joyce", "Did Not Finish"},
+        {"Star Wars", "George Lucas", "SW"},
     };
+    for (const QString &choice : categoryChoices())
+        books.push_back({QStringLiteral("A book of ") + choice, QStringLiteral("Someone"), choice});
     writeDataFile(bytesOf(books));
     Run r = runTool(args({"export", "--to", "goodreads", "out.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -1426,20 +1435,59 @@ void ImportTest::goodreadsExportReadsBack()
         "positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\r\n"));
     QVERIFY2(out.contains(
                  ",Dune,Frank Herbert,,,\"=\"\"0441013597\"\"\",\"=\"\"\"\"\",0,,Chilton,,412,1965,,,,"
-                 "science-fiction,science-fiction (#1),to-read,Signed &lt;first&gt; &amp; dated<br/>Second "
+                 "Science-Fiction,Science-Fiction (#1),to-read,Signed &lt;first&gt; &amp; dated<br/>Second "
                  "line,,,0,1\r\n"),
              out.constData());
     QVERIFY(out.contains("\"=\"\"9780375708763\"\"\""));
-    QVERIFY(out.contains(",history-american,"));
+    // Author l-f only where the Author is stored "Last, First"; the other authors apart.
+    tool::Table table;
+    QVERIFY(!tool::readTable(out, ',', table));
+    const auto column = [&](const char *name) { return table.header.indexOf(QLatin1String(name)); };
+    QCOMPARE(table.rows.size(), size_t(books.size()));
+    const QList<QStringList> expected = {
+        // Author, Author l-f, Additional Authors, Bookshelves, Exclusive Shelf
+        {"Frank Herbert", "", "", "Science-Fiction", "to-read"},
+        {"Gore Vidal", "Vidal, Gore", "", "History-American", "to-read"},
+        {"Terry Pratchett", "", "Neil Gaiman", "read", "read"},
+        {"Terry Pratchett", "Pratchett, Terry", "Stephen Baxter", "currently-reading", "currently-reading"},
+        {"Ada Lovelace", "", "", "to-read", "to-read"},
+        {"James Joyce", "", "", "Did-Not-Finish", "to-read"},
+        {"George Lucas", "", "", "SW", "to-read"},
+    };
+    for (qsizetype b = 0; b < expected.size(); ++b) {
+        const tool::Table::Record &row = table.rows[size_t(b)];
+        QStringList written;
+        for (const char *name :
+             {"Author", "Author l-f", "Additional Authors", "Bookshelves", "Exclusive Shelf"})
+            written << table.cell(row, column(name)).toString();
+        QCOMPARE(written, expected[b]);
+    }
 
-    r = runTool(args({"import", "--replace", "--from", "goodreads", "out.csv"}));
+    QVERIFY(QFile::remove(QStringLiteral("Shelvex.Dat")));
+    r = runTool(args({"import", "--from", "goodreads", "out.csv"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    // Goodreads has no Volume nor Edition, and a shelf no comma: the Category box has it.
-    QCOMPARE(dataFile(), bytesOf({{"Dune", "Frank Herbert", "Science Fiction", "", "", "1965", "412",
-                                   "0441013597", "Chilton", "Signed <first> & dated\r\nSecond line"},
-                                  {"Lincoln", "Gore Vidal", "History, American", "", "", "1984", "",
-                                   "9780375708763", "Random House"},
-                                  {"Plain", "Someone", "Fiction"}}));
+    const QByteArray stored = dataFile();
+    std::vector<BookRecord> back;
+    for (qsizetype at = 0; at + BookRecord::Size <= stored.size(); at += BookRecord::Size)
+        back.push_back(BookRecord::fromBytes(stored.constData() + at));
+    QCOMPARE(back.size(), size_t(books.size()));
+    QStringList titles, categories, wanted;
+    for (const BookRecord &book : back) {
+        titles << tool::withoutPad(book.Title.text());
+        categories << tool::withoutPad(book.Category.text());
+    }
+    for (const QStringList &book : books)
+        wanted << book[0];
+    QCOMPARE(titles, wanted);
+    wanted = QStringList{"Science Fiction", "History, American", "Read", "Currently Reading",
+                         "To Read",         "Did Not Finish",    "SW"} +
+             categoryChoices();
+    QCOMPARE(categories, wanted);
+    // Goodreads has no Volume nor Edition.
+    QCOMPARE(back[0].field(tool::field::Volume), QString(BookRecord::VolumeWidth, u' '));
+    QCOMPARE(tool::withoutPad(back[0].Comments.text()),
+             QStringLiteral("Signed <first> & dated\r\nSecond line"));
+    QCOMPARE(tool::withoutPad(back[3].Author.text()), QStringLiteral("Terry Pratchett & Stephen Baxter"));
 
     // For a spreadsheet, a byte order mark; import reads past it.
     r = runTool(args({"export", "--bom", "own.csv"}));
