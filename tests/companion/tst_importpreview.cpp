@@ -54,6 +54,7 @@ private slots:
     void booksTwiceInTheFileAreShownAndTheCollectionsLeftOut();
     void eachChangedCellIsMarkedWithTheFilesText_data();
     void eachChangedCellIsMarkedWithTheFilesText();
+    void aNameFromTheFilesLatinFormIsMarkedWithItsColumn();
     void theImportButtonSaysWhatIsLeftOut_data();
     void theImportButtonSaysWhatIsLeftOut();
 };
@@ -155,6 +156,21 @@ void ImportPreviewTest::eachChangedCellIsMarkedWithTheFilesText()
     QCOMPARE(preview.field(0, field), stored);
     const companion::CellChange *change = preview.change(0, field);
     QCOMPARE(change ? change->tip() : QString(), tip);
+}
+
+// calibre's author_sort spells 村上春樹: the cell and the report name the column it came from.
+void ImportPreviewTest::aNameFromTheFilesLatinFormIsMarkedWithItsColumn()
+{
+    const ImportPreview preview = previewOf("author_sort,authors,tags,title\n"
+                                            "\"Murakami, Haruki\",村上春樹,Fiction,Kafka on the Shore\n");
+    QCOMPARE(preview.field(0, field::Author), QStringLiteral("Haruki Murakami"));
+    const companion::CellChange *change = preview.change(0, field::Author);
+    QVERIFY(change);
+    QCOMPARE(change->tip(),
+             QStringLiteral("Spelt as the file's author_sort gives it.\nIn the file: 村上春樹"));
+    QVERIFY2(preview.report().contains(
+                 QStringLiteral("Spelt as the file's author_sort gives it: 1 book (Author 1; line 2)")),
+             qPrintable(preview.report().join(u'\n')));
 }
 
 void ImportPreviewTest::theImportButtonSaysWhatIsLeftOut_data()
