@@ -1,5 +1,6 @@
 // shelvex-history: the window "Recent Changes to Your Books", on the collection in ~/Shelvex
 // (as the menu's Shelvex) or the data file --data names.
+#include "AppRecord.h"
 #include "Artwork.h"
 #include "Collection.h"
 #include "CommandLine.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
         return *done;
 
     DataStore::ignoreFileSizeSignal();
+    rt::SingleInstance::useRuntimeFolderQuietly(); // Qt warned on the terminal when XDG_RUNTIME_DIR is unset
     QApplication app(argc, argv);
     QApplication::setApplicationName(companion::HistoryWindow::Title);
     QApplication::setDesktopFileName(QStringLiteral("example.varrow.shelvex.history"));

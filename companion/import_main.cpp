@@ -1,8 +1,10 @@
 // shelvex-import: the window "Import Books into Shelvex", on the collection in ~/Shelvex (as the
 // menu's Shelvex) or the data file --data names, with the file FILE names chosen already.
+#include "AppRecord.h"
 #include "Artwork.h"
 #include "Collection.h"
 #include "CommandLine.h"
+#include "Display.h"
 #include "ImportWindow.h"
 #include "ShelvexVersion.h"
 
@@ -26,8 +28,11 @@ int main(int argc, char *argv[])
     rt::CommandLine line;
     if (const auto done = rt::answerCommandLine(argc, argv, usage, line))
         return *done;
+    if (const auto done = rt::refuseWithoutDisplay(line))
+        return *done;
 
     DataStore::ignoreFileSizeSignal();
+    rt::SingleInstance::useRuntimeFolderQuietly(); // Qt warned on the terminal when XDG_RUNTIME_DIR is unset
     QApplication app(argc, argv);
     QApplication::setApplicationName(companion::ImportWindow::Title);
     QApplication::setDesktopFileName(QStringLiteral("example.varrow.shelvex.import"));

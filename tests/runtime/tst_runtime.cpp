@@ -683,6 +683,15 @@ void RuntimeTest::programsWithoutADisplaySaySoAndEnd_data()
            "not "
            "set" +
                end;
+    // The desktop windows beside Shelvex, started from a terminal on a server as readily.
+    for (const auto &[program, name] : {std::pair{QStringLiteral(IMPORT_PROGRAM), "shelvex-import"},
+                                        std::pair{QStringLiteral(HISTORY_PROGRAM), "shelvex-history"}})
+        QTest::newRow(qPrintable(QStringLiteral("%1, no display set").arg(QLatin1String(name))))
+            << program << QString()
+            << QLatin1String(name) +
+                   QStringLiteral(
+                       ": no display to show its window on (DISPLAY and WAYLAND_DISPLAY are not set") +
+                   end;
 }
 
 // Started on a server, over ssh or from a script with no display, a program says so in one
