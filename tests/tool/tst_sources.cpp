@@ -36,6 +36,8 @@ private slots:
     void aFileOfNoKnownKindIsNamed_data();
     void aFileOfNoKnownKindIsNamed();
     void xmlTakesNoEntityFromOutside();
+    void aSeriesWithoutANumberIsTheVolume_data();
+    void aSeriesWithoutANumberIsTheVolume();
     void rtfAsText_data();
     void rtfAsText();
     void whatAMappingLeavesOutIsSaid_data();
@@ -470,6 +472,43 @@ void SourcesTest::xmlTakesNoEntityFromOutside()
     for (const tool::Row &row : bomb.rows)
         longest = std::max(longest, row.fields.join(QString()).size());
     QVERIFY2(longest < 1000000, "the entities were expanded without a bound");
+}
+
+// A series without a number is the Volume alone, where the source has no number for it; with
+// one, the two ("Discworld 5").
+void SourcesTest::aSeriesWithoutANumberIsTheVolume_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QStringList>("volumes"); // of the rows, in order
+    QTest::newRow("calibre") << QByteArray("author_sort,authors,title,series,series_index,tags\n"
+                                           "\"Pratchett, T\",T Pratchett,Mort,Discworld,4.0,x\n"
+                                           "\"Pratchett, T\",T Pratchett,Eric,Discworld,,x\n"
+                                           "\"Le Guin, U\",U Le Guin,Lathe,,1.0,x\n")
+                             << Source::Calibre << QStringList{"Discworld 4", "Discworld", ""};
+    QTest::newRow("Tellico CSV") << QByteArray("Title,Author,Genre,Series,Series Number,ISBN#\n"
+                                               "Mort,T Pratchett,x,Discworld,4,\n"
+                                               "Eric,T Pratchett,x,Discworld,,\n")
+                                 << Source::Tellico << QStringList{"Discworld 4", "Discworld"};
+    QTest::newRow("GCstar") << QByteArray(
+                                   "<?xml version=\"1.0\"?>\n<collection type=\"GCbooks\">\n"
+                                   "<item title=\"Mort\" serie=\"Discworld\" rank=\"4\"/>\n"
+                                   "<item title=\"Eric\" serie=\"Discworld\" rank=\"\"/>\n</collection>\n")
+                            << Source::Gcstar << QStringList{"Discworld 4", "Discworld"};
+}
+
+void SourcesTest::aSeriesWithoutANumberIsTheVolume()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Source, source);
+    QFETCH(QStringList, volumes);
+    const tool::SourceFile read = readAs(file);
+    QVERIFY2(read.errors.empty(), read.errors.empty() ? "" : qPrintable(read.errors.front().text));
+    QCOMPARE(read.source, source);
+    QStringList got;
+    for (const tool::Row &row : read.rows)
+        got << row.fields[tool::field::Volume];
+    QCOMPARE(got, volumes);
 }
 
 // Delicious Library's descriptions are RTF: what a reader sees of it, paragraphs as lines.
