@@ -918,9 +918,11 @@ QStringView unguarded(QStringView cell)
                : cell;
 }
 
-Row refusedRow(const Table &table, const Table::Record &record)
+// A row of more or fewer cells than the header, refused; its cells kept only for --skip-bad, as a
+// row of a million empty cells takes thirty times its bytes as a list of them.
+Row refusedRow(const Table &table, const Table::Record &record, bool keepCells)
 {
-    Row row{record.line, {}, emptyFields(), table.cells(record), {}, {}};
+    Row row{record.line, {}, emptyFields(), keepCells ? table.cells(record) : QStringList(), {}, {}};
     row.refused =
         QStringLiteral("%1 fields where the header has %2").arg(record.size).arg(table.header.size());
     return row;
@@ -1029,7 +1031,7 @@ void readShelvexTable(SourceFile &file, const Table &table, const ReadOptions &o
         if (o.stopped())
             break;
         if (record.size != columns) {
-            file.rows.push_back(refusedRow(table, record));
+            file.rows.push_back(refusedRow(table, record, o.keepCells));
             continue;
         }
         Row row{record.line, {}, emptyFields(), o.keepCells ? table.cells(record) : QStringList(), {}, {}};
@@ -1171,7 +1173,7 @@ void mapTable(SourceFile &file, const Table &table, const SourceEntry &source, c
         for (size_t i = rows.begin; i < rows.end && !o.stopped(); ++i) {
             const Table::Record &record = table.rows[i];
             if (record.size != table.header.size()) {
-                file.rows[i] = refusedRow(table, record);
+                file.rows[i] = refusedRow(table, record, o.keepCells);
                 continue;
             }
             if (leftOut(filter, filterColumn, table, record, run)) {

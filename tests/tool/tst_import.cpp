@@ -1608,30 +1608,41 @@ void ImportTest::onlyARegularFileIsRead()
 
 // A file far past the room the collection has is refused as it is read, at the first row past
 // the room, in a few times the memory its text takes: 25 MiB of rows, elements or objects of a
-// few bytes each took 2 to 6 GB, and here end at the bound of 1 GiB. glibc reserves 64 MiB of
-// address space for each thread's heap: held to two, the bound is what the import takes,
-// whatever the cores.
+// few bytes each took 2 to 6 GB, and here end at the bound of 1 GiB. A file of a few rows of a
+// million cells each, refused for their count, kept each cell as a text of its own (30 times the
+// file) where nothing asked to keep them. glibc reserves 64 MiB of address space for each
+// thread's heap: held to two, the bound is what the import takes, whatever the cores.
 void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("existing");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<qint64>("addressSpace");
+    QTest::addColumn<QString>("refusal"); // the last line said
     const qsizetype size = 25 << 20;
-    const QByteArray rows = "Title,Author,Category\n" + QByteArray("a,b,c\n").repeated(size / 6);
+    const qint64 gib = 1LL << 30;
+    const QByteArray header = "Title,Author,Category\n";
+    const QByteArray rows = header + QByteArray("a,b,c\n").repeated(size / 6);
     const QString full =
-        QStringLiteral(" holds more than the 32,000 books Shelvex keeps; nothing was written");
-    QTest::newRow("rows") << QStringLiteral("rows.csv") << rows << 0 << full;
+        QStringLiteral("%1 holds more than the 32,000 books Shelvex keeps; nothing was written");
+    QTest::newRow("rows") << QStringLiteral("rows.csv") << rows << 0 << gib << full.arg("rows.csv");
     QTest::newRow("rows after two books")
-        << QStringLiteral("rows.csv") << rows << 2
-        << QStringLiteral(" holds more than the 31,998 books the collection has room for (it holds 2 of the "
-                          "32,000 Shelvex keeps); nothing was written");
+        << QStringLiteral("rows.csv") << rows << 2 << gib
+        << QStringLiteral(
+               "rows.csv holds more than the 31,998 books the collection has room for (it holds 2 of "
+               "the 32,000 Shelvex keeps); nothing was written");
     QTest::newRow("elements") << QStringLiteral("entries.xml")
                               << "<?xml version=\"1.0\"?>\n<tellico><collection>\n" +
                                      QByteArray("<entry/>").repeated(size / 8) + "</collection></tellico>\n"
-                              << 0 << full;
+                              << 0 << gib << full.arg("entries.xml");
     QTest::newRow("objects") << QStringLiteral("objects.json")
-                             << "[" + QByteArray("{},").repeated(size / 3) + "{}]" << 0 << full;
+                             << "[" + QByteArray("{},").repeated(size / 3) + "{}]" << 0 << gib
+                             << full.arg("objects.json");
+    QTest::newRow("rows of a million cells")
+        << QStringLiteral("wide.csv") << header + (QByteArray(1 << 20, ',') + '\n').repeated(10) << 0
+        << gib / 2
+        << QStringLiteral(
+               "none of the 10 books in wide.csv can be imported as they stand; nothing was written");
 }
 
 void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory()
@@ -1639,6 +1650,7 @@ void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(int, existing);
+    QFETCH(qint64, addressSpace);
     QFETCH(QString, refusal);
     testenv::WorkDir dir;
     const QByteArray before = fixture::bytes(numberedBooks(existing));
@@ -1647,10 +1659,10 @@ void ImportTest::aFileFarPastTheRoomIsRefusedWithinItsMemory()
     testenv::writeFile(name, bytes);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
-    const Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("import"), name}, env, 1LL << 30);
+    const Run r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("import"), name}, env, addressSpace);
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, QStringLiteral("shelvex-tool: ") + name + refusal + u'\n');
+    QCOMPARE(lastLine(r.err), QStringLiteral("shelvex-tool: ") + refusal);
     QCOMPARE(dataFile(), existing > 0 ? before : QByteArray());
 }
 
