@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <array>
 
 namespace shelvex::tool {
 
@@ -27,40 +28,74 @@ QByteArrayView fieldOf(const char *record, int field)
     return bytes;
 }
 
-// The ISBN's digits (an X too), where there are at least ten; Windows-1252's only digits are
-// ASCII's.
-QString isbnKey(QByteArrayView isbn)
+// What a key holds of each of Windows-1252's characters: nothing of white space, else the
+// character case folded. Qt folds a text a character at a time, each into one, so a key made
+// of these is its text folded whole.
+struct KeyCharacter
 {
-    char key[BookRecord::ISBNWidth];
-    int n = 0;
-    for (const char c : isbn) {
-        if ((c >= '0' && c <= '9') || c == 'X' || c == 'x')
-            key[n++] = c == 'x' ? 'X' : c;
-    }
-    return n >= 10 ? QString::fromLatin1(key, n) : QString();
-}
-
-// Title and Author without their white space, and ignoring case.
-QString nameKey(QByteArrayView title, QByteArrayView author)
+    bool kept;
+    char16_t folded;
+};
+const std::array<KeyCharacter, 256> &keyCharacters()
 {
-    const auto &characters = rt::cp1252Characters();
-    QString key(title.size() + author.size() + 1, Qt::Uninitialized);
-    QChar *out = key.data();
-    auto copy = [&](QByteArrayView part) {
-        for (const char byte : part) {
-            const QChar c(characters[static_cast<unsigned char>(byte)]);
-            if (!c.isSpace())
-                *out++ = c;
+    static const std::array<KeyCharacter, 256> table = [] {
+        std::array<KeyCharacter, 256> t;
+        const auto &characters = rt::cp1252Characters();
+        for (size_t b = 0; b < t.size(); ++b) {
+            const QChar c(characters[b]);
+            t[b] = {!c.isSpace(), QString(c).toCaseFolded().front().unicode()};
         }
-    };
-    copy(title);
-    *out++ = QChar(u'\x1f');
-    copy(author);
-    key.truncate(out - key.constData());
-    return std::move(key).toCaseFolded();
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
+
+// A key's text, made on the stack: an import makes two for every book it sees.
+class SameBooks::Key
+{
+public:
+    QStringView text() const { return QStringView(m_text, m_size); }
+    bool operator==(const Key &other) const { return text() == other.text(); }
+
+    // The ISBN's digits (an X too), where there are at least ten; Windows-1252's only digits
+    // are ASCII's.
+    static Key isbn(QByteArrayView isbn)
+    {
+        Key key;
+        for (const char c : isbn) {
+            if ((c >= '0' && c <= '9') || c == 'X' || c == 'x')
+                key.m_text[key.m_size++] = c == 'x' ? u'X' : char16_t(c);
+        }
+        if (key.m_size < 10)
+            key.m_size = 0;
+        return key;
+    }
+    // Title and Author without their white space, and ignoring case.
+    static Key name(QByteArrayView title, QByteArrayView author)
+    {
+        Key key;
+        key.appendFolded(title);
+        key.m_text[key.m_size++] = u'\x1f';
+        key.appendFolded(author);
+        return key;
+    }
+
+private:
+    void appendFolded(QByteArrayView part)
+    {
+        const auto &characters = keyCharacters();
+        for (const char byte : part) {
+            const KeyCharacter &c = characters[static_cast<unsigned char>(byte)];
+            if (c.kept)
+                m_text[m_size++] = c.folded;
+        }
+    }
+
+    char16_t m_text[BookRecord::TitleWidth + 1 + BookRecord::AuthorWidth];
+    qsizetype m_size = 0;
+};
 
 SameBooks::SameBooks(const char *records, qsizetype books) : m_records(records)
 {
@@ -69,10 +104,10 @@ SameBooks::SameBooks(const char *records, qsizetype books) : m_records(records)
     m_books.reserve(size_t(2 * books));
 }
 
-QString SameBooks::keyOf(Kind kind, const char *record)
+SameBooks::Key SameBooks::keyOf(Kind kind, const char *record)
 {
-    return kind == Isbn ? isbnKey(fieldOf(record, field::Isbn))
-                        : nameKey(fieldOf(record, field::Title), fieldOf(record, field::Author));
+    return kind == Isbn ? Key::isbn(fieldOf(record, field::Isbn))
+                        : Key::name(fieldOf(record, field::Title), fieldOf(record, field::Author));
 }
 
 SameBooks::Keys SameBooks::keysOf(const char *record)
@@ -80,10 +115,10 @@ SameBooks::Keys SameBooks::keysOf(const char *record)
     // Qt's seed for the process: a file cannot be made whose keys all collide.
     const size_t seed = QHashSeed::globalSeed();
     Keys keys;
-    const QString isbn = keyOf(Isbn, record);
-    keys.hasIsbn = !isbn.isEmpty();
-    keys.isbn = keys.hasIsbn ? qHash(isbn, seed) : 0;
-    keys.name = qHash(keyOf(Name, record), seed);
+    const Key isbn = keyOf(Isbn, record);
+    keys.hasIsbn = !isbn.text().isEmpty();
+    keys.isbn = keys.hasIsbn ? qHash(isbn.text(), seed) : 0;
+    keys.name = qHash(keyOf(Name, record).text(), seed);
     return keys;
 }
 
@@ -91,7 +126,7 @@ const SameBooks::Seen *SameBooks::inChain(Kind kind, qsizetype head, const char 
 {
     if (head == 0)
         return nullptr;
-    const QString mine = keyOf(kind, record);
+    const Key mine = keyOf(kind, record);
     for (qsizetype b = head; b != 0; b = m_books[size_t(b - 1)].next) {
         const Seen &seen = m_books[size_t(b - 1)];
         if (keyOf(kind, m_records + seen.place * BookRecord::Size) == mine)

@@ -45,7 +45,8 @@ private:
         qsizetype next; // the next book whose key has the same hash (its index + 1), 0 for none
     };
     enum Kind { Isbn, Name };
-    static QString keyOf(Kind kind, const char *record);
+    class Key;
+    static Key keyOf(Kind kind, const char *record);
     const Seen *inChain(Kind kind, qsizetype head, const char *record) const;
 
     const char *m_records;

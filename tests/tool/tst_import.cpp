@@ -128,6 +128,8 @@ private slots:
     void truncateCutsAtAWord();
     void duplicates();
     void aDuplicateNeedsTheSameKeyNotJustItsHash();
+    void theSameNameBeyondAscii_data();
+    void theSameNameBeyondAscii();
     void csvPartsCutBetweenRows_data();
     void csvPartsCutBetweenRows();
     void aLargeFileReadsAsItWhole_data();
@@ -1182,6 +1184,37 @@ void ImportTest::aDuplicateNeedsTheSameKeyNotJustItsHash()
         QCOMPARE(grown.see(tool::SameBooks::keysOf(record), record, b, 100 + b, true, byIsbn), b + 1);
         QVERIFY(byIsbn);
     }
+}
+
+void ImportTest::theSameNameBeyondAscii_data()
+{
+    QTest::addColumn<QStringList>("first");  // Title, Author
+    QTest::addColumn<QStringList>("second"); // of the book seen after it
+    QTest::addColumn<bool>("same");
+    QTest::newRow("Latin-1's capitals")
+        << QStringList{"Les Misérables", "Émile Zola"} << QStringList{"LES MISÉRABLES", "émile zola"} << true;
+    QTest::newRow("Windows-1252's own letters")
+        << QStringList{"Œuvres", "Šalamun"} << QStringList{"œuvres", "šALAMUN"} << true;
+    QTest::newRow("Ÿ and ÿ") << QStringList{"Ÿvain", "A"} << QStringList{"ÿvain", "a"} << true;
+    QTest::newRow("a no-break space is white space") << QStringList{"Dune\u00A0Messiah", "Frank\u00A0Herbert"}
+                                                     << QStringList{"DuneMessiah", "FrankHerbert"} << true;
+    QTest::newRow("ß is not ss") << QStringList{"Straße", "A"} << QStringList{"Strasse", "A"} << false;
+    QTest::newRow("an accent tells apart")
+        << QStringList{"Résumé", "A"} << QStringList{"Resume", "A"} << false;
+}
+
+// Title and Author are the same ignoring case and white space in every letter a record holds.
+void ImportTest::theSameNameBeyondAscii()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, same);
+    const QByteArray records = bytesOf({{first[0], first[1], "C"}, {second[0], second[1], "C"}});
+    const char *const at[] = {records.constData(), records.constData() + RecordLength};
+    tool::SameBooks seen(records.constData(), 2);
+    bool byIsbn = true;
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[0]), at[0], 0, 1, true, byIsbn), 0);
+    QCOMPARE(seen.see(tool::SameBooks::keysOf(at[1]), at[1], 1, 2, true, byIsbn), same ? 1 : 0);
 }
 
 void ImportTest::csvPartsCutBetweenRows_data()
