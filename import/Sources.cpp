@@ -1538,37 +1538,6 @@ const SourceEntry *zipSource(const QByteArray &bytes, const SourceEntry *named)
     return e == std::end(Sources) ? nullptr : e;
 }
 
-// What a file that no source reads is, where its first bytes tell: "a PDF document".
-QString kindOf(const QByteArray &bytes)
-{
-    static const std::pair<const char *, const char *> kinds[] = {
-        {"%PDF-", "a PDF document"},
-        {"\x89PNG", "a PNG image"},
-        {"\xFF\xD8\xFF", "a JPEG image"},
-        {"GIF8", "a GIF image"},
-        {"SQLite format 3", "an SQLite database"},
-        {"bplist00", "a binary property list"},
-        {"\x1F\x8B", "a gzip-compressed file"},
-        {"\xD0\xCF\x11\xE0", "an older Microsoft Office file (an .xls spreadsheet, say); save it as CSV"},
-    };
-    for (const auto &[start, kind] : kinds) {
-        if (bytes.startsWith(start))
-            return QLatin1String(kind);
-    }
-    if (!bytes.startsWith("PK\x03\x04"))
-        return {};
-    if (const auto broken = zipUnreadable(bytes))
-        return *broken;
-    if (zipHolds(bytes, "mimetype") || zipHolds(bytes, "[Content_Types].xml"))
-        return QStringLiteral("a spreadsheet or document archive (.ods, .xlsx); save it as CSV");
-    QStringList members;
-    for (const SourceEntry &e : Sources) {
-        if (e.reads.has(Reader::Zip))
-            members << QLatin1String(e.reads.zipForm.member);
-    }
-    return QStringLiteral("a zip archive holding no %1").arg(members.join(QStringLiteral(" or ")));
-}
-
 // Why a file is not the source named, or of no source: what it is instead.
 QString notRead(const QString &kind, const SourceEntry *named)
 {
@@ -1577,6 +1546,42 @@ QString notRead(const QString &kind, const SourceEntry *named)
     return named->mapping.byNames
                ? kind + QStringLiteral(", not a file of the tool's own")
                : kind + QStringLiteral(", not a %1 export").arg(QLatin1String(named->title));
+}
+
+// Why a file no source reads is not read, where its first bytes tell what it is ("a PDF
+// document, which no source reads"); empty where they do not.
+QString notReadAs(const QByteArray &bytes, const SourceEntry *named)
+{
+    // What it is, and what to do where a spreadsheet holds the books.
+    static const std::array<const char *, 3> kinds[] = {
+        {"%PDF-", "a PDF document", nullptr},
+        {"\x89PNG", "a PNG image", nullptr},
+        {"\xFF\xD8\xFF", "a JPEG image", nullptr},
+        {"GIF8", "a GIF image", nullptr},
+        {"SQLite format 3", "an SQLite database", nullptr},
+        {"bplist00", "a binary property list", nullptr},
+        {"\x1F\x8B", "a gzip-compressed file", nullptr},
+        {"\xD0\xCF\x11\xE0", "an older Microsoft Office file (an .xls spreadsheet, say)", "save it as CSV"},
+    };
+    for (const auto &[start, kind, advice] : kinds) {
+        if (bytes.startsWith(start))
+            return notRead(QLatin1String(kind), named) +
+                   (advice ? QStringLiteral("; ") + QLatin1String(advice) : QString());
+    }
+    if (!bytes.startsWith("PK\x03\x04"))
+        return {};
+    if (const auto broken = zipUnreadable(bytes))
+        return *broken;
+    if (zipHolds(bytes, "mimetype") || zipHolds(bytes, "[Content_Types].xml"))
+        return notRead(QStringLiteral("a spreadsheet or document archive (.ods, .xlsx)"), named) +
+               QStringLiteral("; save it as CSV");
+    QStringList members;
+    for (const SourceEntry &e : Sources) {
+        if (e.reads.has(Reader::Zip))
+            members << QLatin1String(e.reads.zipForm.member);
+    }
+    return notRead(QStringLiteral("a zip archive holding no %1").arg(members.join(QStringLiteral(" or "))),
+                   named);
 }
 
 // The source of an XML file: the one named where it reads XML (a source with other readers
@@ -1801,8 +1806,8 @@ SourceFile readSource(const QByteArray &bytes, const ReadOptions &o)
     file.source = o.source == Source::Auto ? Source::Shelvex : o.source;
     const SourceEntry *named = o.source == Source::Auto ? nullptr : &entryOf(o.source);
     const SourceEntry *archive = bytes.startsWith("PK\x03\x04") ? zipSource(bytes, named) : nullptr;
-    if (const QString kind = archive ? QString() : kindOf(bytes); !kind.isEmpty()) {
-        file.errors.push_back({0, notRead(kind, named)});
+    if (const QString kind = archive ? QString() : notReadAs(bytes, named); !kind.isEmpty()) {
+        file.errors.push_back({0, kind});
         return file;
     }
     if (archive) {

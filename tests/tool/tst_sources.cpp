@@ -425,7 +425,7 @@ void SourcesTest::aFileOfNoKnownKindIsNamed_data()
                                "742e786d6c504b0506000"
                                "00000020002006f000000810000000000")
         << Source::Auto
-        << "a spreadsheet or document archive (.ods, .xlsx); save it as CSV, which no source reads";
+        << "a spreadsheet or document archive (.ods, .xlsx), which no source reads; save it as CSV";
 }
 
 void SourcesTest::aFileOfNoKnownKindIsNamed()
