@@ -209,8 +209,9 @@ bool parseCsv(const QByteArray &bytes, char delimiter, size_t records, Table &ta
                                });
                 pieces[p] = Table();
             });
-            // What lies between the parts' cells is no cell's, but is text all the same.
-            for (size_t p = 0; p + 1 < parts.size(); ++p)
+            // What lies between the parts' cells is no cell's, but is text all the same; of a
+            // file cut short no cell is read, and the rest of its text is never touched.
+            for (size_t p = 0; p + 1 < parts.size() && !table.more; ++p)
                 std::fill(ends[p], base + parts[p + 1].begin, QChar(u' '));
             table.text.resize(ends.back() - base);
             return true;
