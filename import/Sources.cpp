@@ -736,13 +736,31 @@ Fields fromCollectorz(const Entry &e)
     const QStringList names = e.values(QStringLiteral("mainsection/authors/author/person/displayname"));
     const QStringList roles =
         valuesOf(e, {"mainsection/authors/author/role/displayname", "mainsection/authors/author/role"});
-    Views authors;
+    // Each name's sortname ("Murakami, Haruki"), where every name has one: a readable form of
+    // a name in another script.
+    const QString sortKey = QStringLiteral("mainsection/authors/author/person/sortname");
+    const QStringList sortNames = e.values(sortKey, false);
+    const bool sorted = sortNames.size() == names.size();
+    Views authors, sortForms;
     for (qsizetype n = 0; n < names.size(); ++n) {
         const QString role = roles.size() == names.size() ? roles[n].trimmed() : QString();
-        if (role.isEmpty() || role.compare(QLatin1String("Author"), Qt::CaseInsensitive) == 0)
+        if (role.isEmpty() || role.compare(QLatin1String("Author"), Qt::CaseInsensitive) == 0) {
             authors << names[n];
+            if (sorted)
+                sortForms << sortNames[n];
+        }
     }
-    f[Author] = authorsOf(e, authors.isEmpty() ? viewsOf(names) : authors);
+    if (authors.isEmpty()) {
+        authors = viewsOf(names);
+        sortForms = sorted ? viewsOf(sortNames) : Views();
+    }
+    f[Author] = authorsOf(e, authors);
+    if (!allStorable(f[Author])) {
+        if (const std::optional<QString> author = readableAuthors(e, authors, sortForms)) {
+            e.values(sortKey); // taken
+            e.readable.push_back({Author, *author, "mainsection/authors/author/person/sortname"});
+        }
+    }
     f[Category] = e.category(
         firstOf(valuesOf(e, {"genres/genre/displayname", "tags/tag/displayname", "tags/tag", "tags"})));
     f[Isbn] = isbnOf(e, {e.value(QStringLiteral("isbn"))});

@@ -198,6 +198,17 @@ void NamesTest::readableForm_data()
         << GoodreadsHeader + "1,Idiot,Фёдор Достоевский,\"Достоевский, Фёдор\",,classics,read\r\n"
         << author << "Fëdor Dostoyevskiy"
         << "";
+    QTest::newRow("Collectorz' sortname")
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookinfo><booklist><book><mainsection>"
+               "<title>Kafka on the Shore</title><authors><author><role><displayname>Author</displayname>"
+               "</role><person><displayname>村上春樹</displayname><sortname>Murakami, Haruki</sortname>"
+               "</person></author><author><role><displayname>Translator</displayname></role><person>"
+               "<displayname>Philip Gabriel</displayname><sortname>Gabriel, Philip</sortname></person>"
+               "</author></authors></mainsection><genres><genre><displayname>Fiction</displayname></genre>"
+               "</genres></book></booklist></bookinfo>\n")
+        << author << "Haruki Murakami"
+        << "mainsection/authors/author/person/sortname";
     QTest::newRow("Goodreads' Additional Authors have no l-f")
         << GoodreadsHeader + "1,Idiot,Фёдор Достоевский,\"Dostoevsky, Fyodor\",Лев Толстой,classics,read\r\n"
         << author << "Fyodor Dostoevsky & Lev Tolstoy"
