@@ -74,8 +74,10 @@ Spellings spellingsOf(const std::vector<BookRecord> &collection)
 // made on the stack (a category is short), as categoryKey makes it.
 void respell(Row &row, const Spellings &spellings)
 {
+    if (row.fields.size() <= field::Category || spellings.isEmpty())
+        return;
     QString &category = row.fields[field::Category];
-    if (category.isEmpty() || spellings.isEmpty())
+    if (category.isEmpty())
         return;
     QVarLengthArray<QChar, 64> key;
     for (QChar c : std::as_const(category)) {
