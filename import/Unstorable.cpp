@@ -105,6 +105,10 @@ QString toStorable(const QString &part)
 {
     const Transliterators &t = transliterators();
     QString latin = through(t.toLatin.get(), part);
+    // BGN's middle dot between two letters that could read as one ("Det·stvo" for "Детство")
+    // helps a linguist more than a reader looking for a title.
+    if (!part.contains(u'\u00B7'))
+        latin.remove(u'\u00B7');
     if (!allStorable(latin))
         latin = through(t.toAscii.get(), latin);
     return replaced(latin);

@@ -91,6 +91,8 @@ void NamesTest::transliteration_data()
                              << "Anton Chekhov";
     QTest::newRow("ye at a word's start") << "Евгений Онегин"
                                           << "Yevgeniy Onegin";
+    QTest::newRow("no middle dot between t and s") << "Детство"
+                                                   << "Detstvo";
     QTest::newRow("a soft sign has no letter in Windows-1252") << "Николай Гоголь"
                                                                << "Nikolay Gogol'";
     QTest::newRow("a Ukrainian letter BGN leaves to Any-Latin") << "Київ"
