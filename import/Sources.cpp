@@ -1397,11 +1397,22 @@ bool refusedElement(Row &row, const QJsonValue &book, const ElementText *text)
     return false;
 }
 
+// The books a JSON reader refused among those its source's mapping made, each at its place in
+// the file (the mapped ones follow each other in order).
+void placeRefused(std::vector<Row> &rows, std::vector<std::pair<size_t, Row>> &refused)
+{
+    for (auto &[at, row] : refused)
+        rows.insert(rows.begin() + qsizetype(std::min(at, rows.size())), std::move(row));
+}
+
 // The source whose books are the values of one JSON object, keyed by their ids: the one
 // named, or the first whose keys the first book holds.
 const SourceEntry *booksById(const QJsonObject &object, const ReadOptions &o)
 {
-    const QJsonObject first = object.isEmpty() ? QJsonObject() : object.begin().value().toObject();
+    // QJsonObject holds its keys sorted: the first book is the first value that is an object.
+    const auto book =
+        std::find_if(object.begin(), object.end(), [](const QJsonValue &v) { return v.isObject(); });
+    const QJsonObject first = book == object.end() ? QJsonObject() : book.value().toObject();
     for (const SourceEntry &e : Sources) {
         if (!e.reads.has(Reader::Json) || e.reads.jsonBooks != JsonBooks::ById)
             continue;
@@ -1420,22 +1431,30 @@ void readJsonById(SourceFile &file, const QByteArray &bytes, const QJsonObject &
 {
     file.source = source.source;
     file.shape = QStringLiteral("a %1 export (JSON)").arg(QLatin1String(source.title));
+    const std::vector<std::pair<QString, int>> members = jsonMembers(bytes);
+    if (qsizetype(members.size()) > o.room)
+        return refuseAsPastRoom(file, members[size_t(o.room)].second, o);
     std::vector<Entry> entries;
-    int number = 0;
-    for (const auto &[id, line] : jsonMembers(bytes)) {
+    std::vector<std::pair<size_t, Row>> refused; // each at its place among the books
+    for (const auto &[id, line] : members) {
         if (o.stopped())
             break;
-        const QString where = QStringLiteral("line %1 (book %2)").arg(line).arg(++number);
+        const size_t at = entries.size() + refused.size();
+        const QString where = QStringLiteral("line %1 (book %2)").arg(line).arg(at + 1);
         const QJsonValue book = object.value(id);
-        if (!book.isObject()) {
-            file.rows.push_back(Row{
-                line, where, emptyFields(), {}, QStringLiteral("not an object of the book's fields"), {}});
-            continue;
-        }
-        entries.push_back(jsonEntry(book.toObject(), line, where, source.reads.jsonRenames));
+        if (book.isObject())
+            entries.push_back(jsonEntry(book.toObject(), line, where, source.reads.jsonRenames));
+        else
+            refused.emplace_back(at, Row{line,
+                                         where,
+                                         emptyFields(),
+                                         {},
+                                         QStringLiteral("not an object of the book's fields"),
+                                         {}});
     }
     if (!entries.empty())
         mapEntries(file, entries, source, o);
+    placeRefused(file.rows, refused);
 }
 
 void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions &o)
@@ -1483,6 +1502,7 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                      ? QStringLiteral("a JSON file")
                      : QStringLiteral("a %1 export (JSON)").arg(QLatin1String(source.title));
     std::vector<Entry> entries;
+    std::vector<std::pair<size_t, Row>> refused; // of a program's export, each at its place
     const bool linesKnown = texts.size() == size_t(books.size());
     for (qsizetype b = 0; b < books.size() && !o.stopped(); ++b) {
         const int line = linesKnown ? texts[size_t(b)].line : 0;
@@ -1490,7 +1510,10 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
                                          : QStringLiteral("book %1").arg(b + 1);
         Row row{line, where, emptyFields(), {}, {}, {}};
         if (refusedElement(row, books[b], linesKnown ? &texts[size_t(b)] : nullptr)) {
-            file.rows.push_back(std::move(row));
+            if (source.mapping.byNames)
+                file.rows.push_back(std::move(row));
+            else
+                refused.emplace_back(size_t(b), std::move(row));
         } else if (!source.mapping.byNames) {
             entries.push_back(jsonEntry(books[b].toObject(), line, where, source.reads.jsonRenames));
         } else {
@@ -1500,6 +1523,7 @@ void readJsonSource(SourceFile &file, const QByteArray &bytes, const ReadOptions
     }
     if (!entries.empty())
         mapEntries(file, entries, source, o);
+    placeRefused(file.rows, refused);
 }
 
 void readXmlSource(SourceFile &file, const QByteArray &xml, const SourceEntry &source, const ReadOptions &o)

@@ -38,6 +38,8 @@ private slots:
     void xmlTakesNoEntityFromOutside();
     void aSeriesWithoutANumberIsTheVolume_data();
     void aSeriesWithoutANumberIsTheVolume();
+    void aJsonBookThatIsNoObjectKeepsItsPlace_data();
+    void aJsonBookThatIsNoObjectKeepsItsPlace();
     void rtfAsText_data();
     void rtfAsText();
     void whatAMappingLeavesOutIsSaid_data();
@@ -509,6 +511,37 @@ void SourcesTest::aSeriesWithoutANumberIsTheVolume()
     for (const tool::Row &row : read.rows)
         got << row.fields[tool::field::Volume];
     QCOMPARE(got, volumes);
+}
+
+// A book of a program's JSON export that is no object is refused at its place among the others,
+// so that the rows and the lines they are said on stay in the file's order.
+void SourcesTest::aJsonBookThatIsNoObjectKeepsItsPlace_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Source>("source");
+    QTest::newRow("calibre's list") << QByteArray(
+                                           "[\n{\"title\": \"A\", \"authors\": \"X\", \"uuid\": \"1\"},\n"
+                                           "42,\n{\"title\": \"C\", \"authors\": \"Z\"}\n]\n")
+                                    << Source::Calibre;
+    QTest::newRow("LibraryThing's books by id")
+        << QByteArray("{\n\"7\": {\"title\": \"A\", \"primaryauthor\": \"X\"},\n\"3\": \"not a book\",\n"
+                      "\"5\": {\"title\": \"C\", \"primaryauthor\": \"Z\"}\n}\n")
+        << Source::LibraryThing;
+}
+
+void SourcesTest::aJsonBookThatIsNoObjectKeepsItsPlace()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Source, source);
+    const tool::SourceFile read = readAs(json);
+    QVERIFY2(read.errors.empty(), read.errors.empty() ? "" : qPrintable(read.errors.front().text));
+    QCOMPARE(read.source, source);
+    QCOMPARE(read.rows.size(), size_t(3));
+    QCOMPARE(read.rows[0].fields[tool::field::Title], QStringLiteral("A"));
+    QVERIFY(!read.rows[1].refused.isEmpty());
+    QCOMPARE(read.rows[1].line, 3);
+    QCOMPARE(read.rows[2].fields[tool::field::Title], QStringLiteral("C"));
+    QCOMPARE(read.rows[2].line, 4);
 }
 
 // Delicious Library's descriptions are RTF: what a reader sees of it, paragraphs as lines.
