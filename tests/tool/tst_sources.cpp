@@ -40,6 +40,7 @@ private slots:
     void aSeriesWithoutANumberIsTheVolume();
     void aJsonBookThatIsNoObjectKeepsItsPlace_data();
     void aJsonBookThatIsNoObjectKeepsItsPlace();
+    void booksByIdPastTheRoomAreRefused();
     void rtfAsText_data();
     void rtfAsText();
     void whatAMappingLeavesOutIsSaid_data();
@@ -542,6 +543,19 @@ void SourcesTest::aJsonBookThatIsNoObjectKeepsItsPlace()
     QCOMPARE(read.rows[1].line, 3);
     QCOMPARE(read.rows[2].fields[tool::field::Title], QStringLiteral("C"));
     QCOMPARE(read.rows[2].line, 4);
+}
+
+// LibraryThing's books by their ids are counted against the collection's room as they are read.
+void SourcesTest::booksByIdPastTheRoomAreRefused()
+{
+    tool::ReadOptions options;
+    options.room = 1;
+    const tool::SourceFile read =
+        tool::readSource(bytesOf(fixture(QStringLiteral("librarything.json"))), options);
+    QVERIFY(read.pastRoom);
+    QVERIFY(read.rows.empty());
+    QCOMPARE(read.errors.size(), size_t(1));
+    QCOMPARE(read.errors.front().line, 22); // where the second book starts
 }
 
 // Delicious Library's descriptions are RTF: what a reader sees of it, paragraphs as lines.
