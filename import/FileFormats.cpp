@@ -285,6 +285,7 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth, s
     int line = 1;
     bool inString = false;
     bool expectElement = false;
+    bool inArray = false;   // what is open at arrayDepth is an array, not an object's members
     bool expectKey = false; // at keyDepth, the next string is a key
     qsizetype stringStart = 0;
     bool stringIsKey = false;
@@ -325,12 +326,12 @@ std::vector<ElementText> elementTexts(const QByteArray &bytes, int arrayDepth, s
             expectKey = false;
         } else if (c == '[' || c == '{') {
             ++depth;
-            if (depth == arrayDepth && c == '[')
-                expectElement = true;
+            if (depth == arrayDepth)
+                expectElement = inArray = c == '[';
             expectKey = depth == keyDepth && c == '{';
         } else if (c == ']' || c == '}') {
             --depth;
-        } else if (c == ',' && depth == arrayDepth) {
+        } else if (c == ',' && depth == arrayDepth && inArray) {
             expectElement = true;
         } else if (c == ',' && depth == keyDepth) {
             expectKey = true;

@@ -545,7 +545,8 @@ void SourcesTest::aJsonBookThatIsNoObjectKeepsItsPlace()
     QCOMPARE(read.rows[2].line, 4);
 }
 
-// LibraryThing's books by their ids are counted against the collection's room as they are read.
+// LibraryThing's books by their ids are counted against the collection's room as they are read,
+// each book once, however many keys it has.
 void SourcesTest::booksByIdPastTheRoomAreRefused()
 {
     tool::ReadOptions options;
@@ -556,6 +557,12 @@ void SourcesTest::booksByIdPastTheRoomAreRefused()
     QVERIFY(read.rows.empty());
     QCOMPARE(read.errors.size(), size_t(1));
     QCOMPARE(read.errors.front().line, 22); // where the second book starts
+    // The room for both: a book's many keys are no books.
+    options.room = 2;
+    const tool::SourceFile both =
+        tool::readSource(bytesOf(fixture(QStringLiteral("librarything.json"))), options);
+    QVERIFY2(both.errors.empty(), both.errors.empty() ? "" : qPrintable(both.errors.front().text));
+    QCOMPARE(both.rows.size(), size_t(2));
 }
 
 // Delicious Library's descriptions are RTF: what a reader sees of it, paragraphs as lines.
