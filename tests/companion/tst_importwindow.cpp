@@ -170,6 +170,7 @@ private slots:
     void whileAnotherProgramHoldsTheCollectionNothingIsImported();
     void aFileThatCannotBeImportedSaysWhy_data();
     void aFileThatCannotBeImportedSaysWhy();
+    void aFilePastTheRoomIsRefusedAsItIsRead();
     void aCollectionThatCannotTakeTheBooksKeepsThem_data();
     void aCollectionThatCannotTakeTheBooksKeepsThem();
     void aChangeByAnotherProgramMeanwhileIsNotWrittenOver();
@@ -489,6 +490,30 @@ void ImportWindowTest::aFileThatCannotBeImportedSaysWhy()
     QCOMPARE(w.rows(), 0);
     QVERIFY(!w.button("import")->isEnabled());
     QTest::keyClick(&w.window, Qt::Key_Return);
+    QCOMPARE(dataFile(), before);
+}
+
+// A file of more books than the collection has room for is refused as it is read, at the first
+// row past the room its books leave (32,000 after the one there), and nothing is written.
+void ImportWindowTest::aFilePastTheRoomIsRefusedAsItIsRead()
+{
+    testenv::WorkDir dir;
+    writeDataFile({Hobbit});
+    const QByteArray before = dataFile();
+    QByteArray csv = "Title,Author,Category\n";
+    for (int n = 1; n <= int(MaxItems); ++n)
+        csv += "Book " + QByteArray::number(n) + ",A. Author,Fiction\n";
+    const QString file = dir.file(QStringLiteral("books.csv"));
+    testenv::writeFile(file, csv);
+
+    Window w;
+    QVERIFY(w.choose(file));
+    QCOMPARE(
+        w.label("problem"),
+        QStringLiteral("This file cannot be imported. Line 32001: the file holds more than the 31,999 books "
+                       "the collection has room for."));
+    QCOMPARE(w.rows(), 0);
+    QVERIFY(!w.button("import")->isEnabled());
     QCOMPARE(dataFile(), before);
 }
 
