@@ -166,7 +166,7 @@ bool parseLines(QByteArrayView bytes, int firstLine, char delimiter, size_t reco
     return ok;
 }
 
-// The file's records. A large file is parsed in parts, a part a core, each into its own stretch
+// The file's records. A large file is parsed in parts across the cores, each into its own stretch
 // of the one text (a cell's text is never longer than its bytes, so the stretches cannot meet);
 // should any part fail, the file is parsed whole, which finds the first fault as it lies. Each
 // part stops once it holds more than `records`.
@@ -174,7 +174,7 @@ bool parseCsv(const QByteArray &bytes, char delimiter, size_t records, Table &ta
 {
     table.text = QString(bytes.size(), Qt::Uninitialized);
     QChar *const base = table.text.data();
-    const std::vector<CsvPart> parts = csvParts(bytes, 1, workerCount());
+    const std::vector<CsvPart> parts = csvParts(bytes, 1, partsAcrossCores());
     if (parts.size() > 1) {
         std::vector<Table> pieces(parts.size());
         std::vector<QChar *> ends(parts.size());

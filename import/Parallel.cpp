@@ -18,9 +18,14 @@ size_t workerCount()
     return size_t(std::clamp(QThread::idealThreadCount(), 1, 16));
 }
 
+size_t partsAcrossCores()
+{
+    return 4 * workerCount();
+}
+
 size_t partsFor(size_t n, size_t least)
 {
-    return std::min(workerCount(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
+    return std::min(partsAcrossCores(), std::max<size_t>(1, n / std::max<size_t>(least, 1)));
 }
 
 Span runOf(size_t n, size_t part, size_t parts)
@@ -103,23 +108,40 @@ private:
     size_t m_parts;
 };
 
+// Runs task() on `helpers` of the pool's threads and returns, without waiting for them: each
+// has a copy of the task, which the caller's `running.waitForNone()` outlives.
+void startHelpers(size_t helpers, Remaining &running, const std::function<void()> &task)
+{
+    for (size_t h = 0; h < helpers; ++h) {
+        onPool([&running, task] {
+            task();
+            running.done();
+        });
+    }
+}
+
+// The pool's threads that help the caller's with `parts` parts: a part each at most, the
+// caller's among them, and no more than a thread a core.
+size_t helpersFor(size_t parts)
+{
+    return onPoolThread ? 0 : std::min(parts, workerCount()) - 1;
+}
+
 } // namespace
 
 void inParallel(size_t parts, const std::function<void(size_t)> &work)
 {
-    if (parts <= 1 || onPoolThread) {
-        for (size_t p = 0; p < parts; ++p)
-            work(p);
+    if (parts == 0)
         return;
-    }
-    Remaining running(parts - 1);
-    for (size_t p = 1; p < parts; ++p) {
-        onPool([&, p] {
+    std::atomic<size_t> next{0};
+    auto takeParts = [&] {
+        for (size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
             work(p);
-            running.done();
-        });
-    }
-    work(0);
+    };
+    const size_t helpers = helpersFor(parts);
+    Remaining running(helpers);
+    startHelpers(helpers, running, takeParts);
+    takeParts();
     running.waitForNone();
 }
 
@@ -136,8 +158,8 @@ void forEachInParallel(size_t n, const std::function<void(size_t)> &each, size_t
 void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
                         const std::function<void(size_t)> &then, size_t least)
 {
-    const size_t parts = partsFor(n, least);
-    if (parts == 1 || onPoolThread) {
+    const size_t helpers = helpersFor(partsFor(n, least));
+    if (helpers == 0) {
         for (size_t i = 0; i < n; ++i) {
             each(i);
             then(i);
@@ -161,14 +183,11 @@ void forEachThenInOrder(size_t n, const std::function<void(size_t)> &each,
         for (size_t i = run * RunLength; i < std::min(n, (run + 1) * RunLength); ++i)
             then(i);
     };
-    Remaining running(parts - 1);
-    for (size_t p = 1; p < parts; ++p) {
-        onPool([&] {
-            for (size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;)
-                eachOf(run);
-            running.done();
-        });
-    }
+    Remaining running(helpers);
+    startHelpers(helpers, running, [&] {
+        for (size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;)
+            eachOf(run);
+    });
     size_t inOrder = 0;
     for (;;) {
         if (inOrder < runs && done[inOrder].load(std::memory_order_acquire)) {

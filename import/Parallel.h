@@ -11,7 +11,11 @@ namespace shelvex::tool {
 // The threads worth starting: the cores this process may run on, at most sixteen.
 size_t workerCount();
 
-// How many parts n independent calls are worth: a core each, no thread for fewer than `least`.
+// How many parts a large step is cut into: a few a core, which the threads take in turn, so
+// that a core that other programs hold up (or a part slower than the rest) keeps the others
+// waiting no longer than a small part takes.
+size_t partsAcrossCores();
+// How many parts n independent calls are worth: as many, with no part of fewer than `least`.
 size_t partsFor(size_t n, size_t least = 500);
 // Part `part` of `parts` of the indexes below n: a run of neighbours, the runs end to end.
 struct Span
@@ -21,8 +25,8 @@ struct Span
 };
 Span runOf(size_t n, size_t part, size_t parts);
 
-// Calls work(p) for every part p below `parts`, each on a thread of its own (part 0 on the
-// caller's), and returns when all are done.
+// Calls work(p) for every part p below `parts`, on the caller's thread and up to a thread a
+// core beside it, each taking the next part no thread has yet; returns when all are done.
 void inParallel(size_t parts, const std::function<void(size_t)> &work);
 
 // Calls each(i) for every i below n, in runs of neighbours spread over the cores (no thread

@@ -83,14 +83,14 @@ qsizetype badIn(const unsigned char *p, qsizetype from, qsizetype to, qsizetype 
     return -1;
 }
 
-// firstBadUtf8 of a large file on every core, a part each. A part starts at the first byte
+// firstBadUtf8 of a large file on every core, in parts across them. A part starts at the first byte
 // that starts a character (none of UTF-8's continuation bytes), so that each finds what the
 // whole scan would: the first fault of the first part that has one.
 qsizetype firstBadUtf8OnEveryCore(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
-    const size_t parts = std::min(workerCount(), size_t(n >> 20) + 1);
+    const size_t parts = std::min(partsAcrossCores(), size_t(n >> 20) + 1);
     std::vector<qsizetype> starts(parts + 1, n);
     for (size_t k = 0; k < parts; ++k) {
         qsizetype s = n * qsizetype(k) / qsizetype(parts);

@@ -93,6 +93,8 @@ private slots:
     void progress();
     void inOrderAfterEachCall_data();
     void inOrderAfterEachCall();
+    void everyPartOnce_data();
+    void everyPartOnce();
 };
 
 void EngineTest::planItems_data()
@@ -558,6 +560,25 @@ void EngineTest::inOrderAfterEachCall()
         QCOMPARE(order[i], i);
     QVERIFY(
         std::all_of(eachCalls.cbegin(), eachCalls.cend(), [](const std::atomic<int> &c) { return c == 1; }));
+}
+
+void EngineTest::everyPartOnce_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("a few") << 3;
+    QTest::newRow("several a core") << int(partsAcrossCores()) + 5;
+}
+
+// However many parts there are beside the threads, each part is worked once, and all are done
+// when the call returns.
+void EngineTest::everyPartOnce()
+{
+    QFETCH(int, parts);
+    std::vector<std::atomic<int>> calls(static_cast<size_t>(parts));
+    inParallel(size_t(parts), [&](size_t p) { ++calls[p]; });
+    QVERIFY(std::all_of(calls.cbegin(), calls.cend(), [](const std::atomic<int> &c) { return c == 1; }));
 }
 
 int main(int argc, char **argv)
