@@ -2,8 +2,7 @@
 
 #include "BookRows.h"
 #include "ChangeWords.h"
-
-#include <QMap>
+#include "PlanGroups.h"
 
 #include <algorithm>
 
@@ -23,124 +22,213 @@ QString fieldName(int f)
     return f >= 0 && f < BookRecord::FieldCount ? tool::columnNames()[f] : QString();
 }
 
-// One line of the report: a kind of change or refusal, the books it touches, their fields.
-struct Group
+// "1 row", "3 rows"; "1 byte", "15 bytes": what a note of the file counts.
+QString rowsText(qsizetype n)
 {
-    explicit Group(QString head) : head(std::move(head)) {}
-    QString head;
-    qsizetype books = 0;
-    qsizetype lastRow = -2;
-    QMap<int, int> fields; // by field, in record order
-    QList<int> lines;      // the first LinesNamed lines
-    qsizetype moreLines = 0;
-
-    void add(const PlanItem &item)
-    {
-        if (item.field >= 0)
-            ++fields[item.field];
-        if (item.row == lastRow)
-            return;
-        lastRow = item.row;
-        ++books;
-        if (item.line <= 0)
-            return;
-        if (lines.size() < LinesNamed)
-            lines << item.line;
-        else
-            ++moreLines;
-    }
-    QString text() const
-    {
-        QStringList parts;
-        QStringList named;
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-            named << QStringLiteral("%1 %2").arg(fieldName(it.key())).arg(it.value());
-        if (!named.isEmpty())
-            parts << named.join(QStringLiteral(", "));
-        if (!lines.isEmpty()) {
-            QStringList numbers;
-            for (int line : lines)
-                numbers << QString::number(line);
-            if (moreLines > 0)
-                numbers << QStringLiteral("...");
-            parts << (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-                         numbers.join(QStringLiteral(", "));
-        }
-        return QStringLiteral("%1: %2").arg(head, booksText(int(books))) +
-               (parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral("; "))));
-    }
-};
-
-// The report's groups in the order a reader wants them: what keeps books out first, then what
-// fills, cuts and respells them, then the books found twice.
-enum GroupOrder {
-    NotReadGroup,
-    MissingGroup,
-    TooLongGroup,
-    NotStorableGroup,
-    ControlGroup,
-    DefaultedGroup, // one a field and its default: after the fixed ones, in the order met
-};
-
-QString refusedHead(RowProblem::Kind kind)
+    return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(n));
+}
+QString bytesText(qsizetype n)
 {
+    return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(countText(n));
+}
+QString booksCounted(qsizetype n)
+{
+    return booksText(int(n));
+}
+
+// One line of the report: a kind of change or refusal, the books it touches, their fields (or
+// what the rows are), the first of their lines.
+QString groupLine(const QString &head, const tool::GroupLines &lines,
+                  const std::vector<tool::PlanGroup::Part> &parts, bool notBooks = false,
+                  QString (*counted)(qsizetype) = booksCounted)
+{
+    static_assert(LinesNamed <= tool::FirstLines, "a group keeps the lines the window names");
+    QStringList inside;
+    QStringList named;
+    for (const tool::PlanGroup::Part &part : parts) {
+        if (part.field >= 0 || notBooks)
+            named
+                << QStringLiteral("%1 %2").arg(notBooks ? part.what : fieldName(part.field)).arg(part.count);
+    }
+    if (!named.isEmpty())
+        inside << named.join(QStringLiteral(", "));
+    // A row of no known line (a book of a JSON file read without them) names none.
+    QStringList numbers;
+    for (int line : lines.first) {
+        if (line > 0 && numbers.size() < LinesNamed)
+            numbers << QString::number(line);
+    }
+    if (!numbers.isEmpty()) {
+        const bool one = numbers.size() == 1;
+        if (lines.more || qsizetype(lines.first.size()) > LinesNamed)
+            numbers << QStringLiteral("...");
+        inside << (one ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+                      numbers.join(QStringLiteral(", "));
+    }
+    return QStringLiteral("%1: %2").arg(head, counted(lines.books)) +
+           (inside.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(inside.join(QStringLiteral("; "))));
+}
+
+// The report's groups in the order a reader wants them: what the file says of itself, then what
+// keeps books out, then what fills, cuts and respells them, then the books found twice and the
+// values left out (those two in the order met).
+int rankOf(tool::PlanGroup::Kind kind)
+{
+    using Kind = tool::PlanGroup::Kind;
     switch (kind) {
-    case RowProblem::NotRead:
+    case Kind::FileNote:
+        return 0;
+    case Kind::NotBooks:
+        return 1;
+    case Kind::ReadAsWindows1252:
+        return 2;
+    case Kind::StrayBytes:
+        return 3;
+    case Kind::LeftBehind:
+        return 4;
+    case Kind::NotRead:
+        return 5;
+    case Kind::Missing:
+        return 6;
+    case Kind::TooLong:
+        return 7;
+    case Kind::NotStorable:
+        return 8;
+    case Kind::ControlCharacter:
+        return 9;
+    case Kind::Defaulted: // a line a field, in the order met
+        return 10;
+    case Kind::CutToWidth:
+        return 11;
+    case Kind::ReadableForm: // a line a column, in the order met
+        return 12;
+    case Kind::MadeStorable:
+        return 13;
+    case Kind::InCollection:
+    case Kind::InFile:
+        return 14;
+    case Kind::NotAnIsbn:
+    case Kind::Asin:
+    case Kind::NoRoom:
+    case Kind::MoreAuthors:
+    case Kind::AnotherText:
+        return 15;
+    }
+    return 0;
+}
+
+// A group's heading, where one line says it.
+QString headOf(const tool::PlanGroup &group)
+{
+    using Kind = tool::PlanGroup::Kind;
+    switch (group.kind) {
+    case Kind::NotBooks:
+        return QStringLiteral("Left out, as they are not books");
+    case Kind::ReadAsWindows1252:
+        return QStringLiteral("Not UTF-8, read as Windows-1252");
+    case Kind::StrayBytes:
+        return QStringLiteral("Not UTF-8, in a column Shelvex does not import");
+    case Kind::NotRead:
         return QStringLiteral("Left out, as the row cannot be read as a book");
-    case RowProblem::Missing:
+    case Kind::Missing:
         return QStringLiteral("Left out, as a field that must be filled is empty");
-    case RowProblem::TooLong:
+    case Kind::TooLong:
         return QStringLiteral("Left out, as a field is too long to store");
-    case RowProblem::NotStorable:
+    case Kind::NotStorable:
         return QStringLiteral("Left out, as a field holds letters Shelvex cannot store");
-    case RowProblem::ControlCharacter:
+    case Kind::ControlCharacter:
         return QStringLiteral("Left out, as a field holds a control character");
-    }
-    return {};
-}
-
-int refusedOrder(RowProblem::Kind kind)
-{
-    switch (kind) {
-    case RowProblem::NotRead:
-        return NotReadGroup;
-    case RowProblem::Missing:
-        return MissingGroup;
-    case RowProblem::TooLong:
-        return TooLongGroup;
-    case RowProblem::NotStorable:
-        return NotStorableGroup;
-    case RowProblem::ControlCharacter:
-        return ControlGroup;
-    }
-    return NotReadGroup;
-}
-
-QString duplicateHead(const tool::SameBook &same)
-{
-    if (same.book > 0)
-        return same.leftOut ? QStringLiteral("Already in the collection, left out")
-                            : QStringLiteral("Already in the collection, imported again");
-    return same.leftOut ? QStringLiteral("Twice in the file, left out after the first")
-                        : QStringLiteral("Twice in the file, imported each time");
-}
-
-// What a field leaves out of the file, by why.
-QString leftOutHead(tool::NotStored::Why why)
-{
-    switch (why) {
-    case tool::NotStored::NotAnIsbn:
+    case Kind::CutToWidth:
+        return QStringLiteral("Shortened at a word to fit");
+    case Kind::MadeStorable:
+        return QStringLiteral("Spelt in letters Shelvex can store");
+    case Kind::InCollection:
+        return group.leftOut ? QStringLiteral("Already in the collection, left out")
+                             : QStringLiteral("Already in the collection, imported again");
+    case Kind::InFile:
+        return group.leftOut ? QStringLiteral("Twice in the file, left out after the first")
+                             : QStringLiteral("Twice in the file, imported each time");
+    case Kind::NotAnIsbn:
         return QStringLiteral("Not kept, as it is no ISBN");
-    case tool::NotStored::Asin:
+    case Kind::Asin:
         return QStringLiteral("Not kept, as it is an Amazon number (ASIN) and no ISBN");
-    case tool::NotStored::NoRoom:
+    case Kind::NoRoom:
         return QStringLiteral("A series not kept, as it does not fit beside its number");
-    case tool::NotStored::MoreAuthors:
+    case Kind::MoreAuthors:
         return QStringLiteral("Authors after the first not kept, as they do not fit (\"et al.\")");
-    case tool::NotStored::Another:
+    case Kind::AnotherText:
         return QStringLiteral("A second text not kept beside the one the field holds");
+    case Kind::FileNote:
+    case Kind::LeftBehind:
+    case Kind::Defaulted:
+    case Kind::ReadableForm:
+        break; // said otherwise
     }
     return {};
+}
+
+// A group's lines of the report, each with where it goes among the others.
+struct ReportLine
+{
+    int rank = 0;
+    qsizetype firstItem = 0;
+    QString text;
+};
+
+void addLines(std::vector<ReportLine> &lines, const tool::PlanGroup &group)
+{
+    using Kind = tool::PlanGroup::Kind;
+    const int rank = rankOf(group.kind);
+    switch (group.kind) {
+    case Kind::FileNote:
+        for (const QString &note : group.texts)
+            lines.push_back({rank, group.lines.firstItem, note});
+        return;
+    case Kind::LeftBehind:
+        lines.push_back({rank, group.lines.firstItem,
+                         QStringLiteral("Not imported, as Shelvex has no field for them: %1")
+                             .arg(group.texts.join(QStringLiteral(", ")))});
+        return;
+    case Kind::Defaulted:
+        for (const tool::PlanGroup::Part &part : group.parts)
+            lines.push_back(
+                {rank, part.lines.firstItem,
+                 groupLine(
+                     QStringLiteral("%1 empty, filled in as \"%2\"").arg(fieldName(part.field), part.what),
+                     part.lines, {part})});
+        return;
+    case Kind::ReadableForm:
+        for (const tool::PlanGroup::Part &part : group.parts)
+            lines.push_back({rank, part.lines.firstItem,
+                             groupLine(QStringLiteral("Spelt as the file's %1 gives it").arg(part.what),
+                                       part.lines, {part})});
+        return;
+    case Kind::NotBooks:
+        lines.push_back({rank, group.lines.firstItem,
+                         groupLine(headOf(group), group.lines, group.parts, true, rowsText)});
+        return;
+    case Kind::ReadAsWindows1252:
+    case Kind::StrayBytes:
+        lines.push_back({rank, group.lines.firstItem,
+                         groupLine(headOf(group), group.lines, group.parts, false, bytesText)});
+        return;
+    case Kind::MadeStorable:
+    case Kind::CutToWidth:
+    case Kind::InCollection:
+    case Kind::InFile:
+    case Kind::NotAnIsbn:
+    case Kind::Asin:
+    case Kind::NoRoom:
+    case Kind::MoreAuthors:
+    case Kind::AnotherText:
+    case Kind::Missing:
+    case Kind::NotStorable:
+    case Kind::TooLong:
+    case Kind::ControlCharacter:
+    case Kind::NotRead:
+        break;
+    }
+    lines.push_back({rank, group.lines.firstItem, groupLine(headOf(group), group.lines, group.parts)});
 }
 
 } // namespace
@@ -282,74 +370,14 @@ ImportPreview::ImportPreview(const tool::ImportPlan &plan) : m_records(plan.reco
 
 void ImportPreview::word(const tool::ImportPlan &plan)
 {
-    std::vector<Group> fixed(DefaultedGroup, Group(QString()));
-    for (const RowProblem::Kind kind : {RowProblem::NotRead, RowProblem::Missing, RowProblem::TooLong,
-                                        RowProblem::NotStorable, RowProblem::ControlCharacter})
-        fixed[size_t(refusedOrder(kind))].head = refusedHead(kind);
-    // The others in the order met: defaults by field and text, then cuts, respellings, repeats.
-    std::vector<Group> defaulted;
-    Group cut(QStringLiteral("Shortened at a word to fit"));
-    Group storable(QStringLiteral("Spelt in letters Shelvex can store"));
-    std::vector<Group> readable; // a group for each column a readable form comes from
-    std::vector<Group> repeated;
-    std::vector<Group> leftOut; // values a field leaves out, by why
-    auto groupIn = [](std::vector<Group> &groups, const QString &head) -> Group & {
-        for (Group &g : groups)
-            if (g.head == head)
-                return g;
-        groups.push_back(Group(head));
-        return groups.back();
-    };
-    QStringList notes, unused;
-    for (const PlanItem &item : plan.items) {
-        switch (item.kind) {
-        case Kind::Note:
-            notes << item.after;
-            break;
-        case Kind::UnusedColumn:
-            unused << item.before;
-            break;
-        case Kind::Refused:
-            fixed[size_t(refusedOrder(item.problem.kind))].add(item);
-            break;
-        case Kind::Defaulted:
-            groupIn(defaulted,
-                    QStringLiteral("%1 empty, filled in as \"%2\"").arg(fieldName(item.field), item.after))
-                .add(item);
-            break;
-        case Kind::CutToWidth:
-            cut.add(item);
-            break;
-        case Kind::MadeStorable:
-            storable.add(item);
-            break;
-        case Kind::ReadableForm:
-            groupIn(readable,
-                    QStringLiteral("Spelt as the file's %1 gives it").arg(QLatin1String(item.readableFrom)))
-                .add(item);
-            break;
-        case Kind::Duplicate:
-            groupIn(repeated, duplicateHead(item.same)).add(item);
-            break;
-        case Kind::NotStored:
-            groupIn(leftOut, leftOutHead(item.notStored)).add(item);
-            break;
-        }
-    }
-    m_report = notes;
-    if (!unused.isEmpty())
-        m_report << QStringLiteral("Not imported, as Shelvex has no field for them: %1")
-                        .arg(unused.join(QStringLiteral(", ")));
-    std::vector<Group> all = std::move(fixed);
-    all.insert(all.end(), defaulted.begin(), defaulted.end());
-    all.push_back(cut);
-    all.insert(all.end(), readable.begin(), readable.end());
-    all.push_back(storable);
-    all.insert(all.end(), repeated.begin(), repeated.end());
-    all.insert(all.end(), leftOut.begin(), leftOut.end());
-    for (const Group &g : all)
-        if (g.books > 0)
-            m_report << g.text();
+    std::vector<ReportLine> lines;
+    for (const tool::PlanGroup &group : tool::groupsOf(plan))
+        addLines(lines, group);
+    std::stable_sort(lines.begin(), lines.end(), [](const ReportLine &a, const ReportLine &b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.firstItem < b.firstItem;
+    });
+    for (ReportLine &line : lines)
+        m_report << std::move(line.text);
 }
 
 QString ImportPreview::field(qsizetype book, int f) const

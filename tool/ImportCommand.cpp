@@ -96,15 +96,9 @@ bool ImportCommand::read(qsizetype room)
             return false;
         }
     }
-    const SourceFile &file = m_read.file;
-    m_reading = QStringLiteral("reading %1 as %2").arg(m_source, file.shape);
+    m_reading = QStringLiteral("reading %1 as %2").arg(m_source, m_read.file.shape);
     say(m_err, m_reading);
-    for (const QString &note : file.notes)
-        say(m_err, note);
-    sayEach(groupedNotes(file.lineNotes));
-    if (!file.leftBehind.isEmpty())
-        say(m_err, QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
-                       .arg(file.leftBehind.join(QStringLiteral(", "))));
+    // What the file's notes say comes with the plan, which holds them: nothing is said between.
     return true;
 }
 
@@ -150,7 +144,9 @@ int ImportCommand::planAndWrite(CollectionSession &session, const std::vector<Bo
                                 const QString &interrupted)
 {
     ImportPlan plan = planImport(std::move(m_read), collection, m_request.choices);
-    const GroupedReport grouped = groupedReport(plan, m_request.choices.options.unstorable, m_source);
+    const GroupedReport grouped =
+        groupedReport(groupsOf(plan), m_request.choices.options.unstorable, m_source);
+    sayEach(grouped.notes);
     const bool skipping = m_request.choices.keepRefused;
     QStringList problems;
     if (!skipping)

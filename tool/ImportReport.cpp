@@ -173,220 +173,126 @@ QString itemText(const PlanItem &item, const std::vector<Row> &rows)
     return {};
 }
 
-// One kind of item, told together.
-struct Group
+// "1 row", "3 rows"; "1 byte", "15 bytes": what a note of the file counts.
+QString rowsText(qsizetype n)
 {
-    QString what;
-    QString tail; // after the count and its parenthesis
-    // What the items are about (a field, how a duplicate was found), in the order given, with
-    // their counts.
-    std::map<int, std::pair<QString, int>> parts;
-    qsizetype books = 0;
-    qsizetype lastRow = -1;
-    std::vector<int> lines;
-    bool more = false;
-
-    QString (*counted)(qsizetype) = booksText;
-
-    void add(const PlanItem &item, int part, const QString &partName)
-    {
-        add(item.row, item.line, part, partName);
-    }
-    // One of the row `row` (counted once however many it has), on `line`.
-    void add(qsizetype row, int line, int part, const QString &partName)
-    {
-        if (part >= 0) {
-            auto &[name, n] = parts[part];
-            name = partName;
-            ++n;
-        }
-        if (row == lastRow)
-            return;
-        lastRow = row;
-        ++books;
-        if (!lines.empty() && lines.back() == line)
-            return;
-        if (lines.size() < LinesShown)
-            lines.push_back(line);
-        else
-            more = true;
-    }
-    QString text() const
-    {
-        QStringList inside;
-        for (const auto &[order, part] : parts)
-            inside << part.first + u' ' + QString::number(part.second);
-        QStringList numbers;
-        for (int line : lines)
-            numbers << QString::number(line);
-        if (more)
-            numbers << QStringLiteral("...");
-        const QString where =
-            (lines.size() == 1 && !more ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-            numbers.join(QStringLiteral(", "));
-        const QString within = inside.isEmpty() ? where : inside.join(QStringLiteral(", ")) + "; " + where;
-        return QStringLiteral("%1: %2 (%3)%4").arg(what, counted(books), within, tail);
-    }
-};
-
-// The kinds of item, in the order the report says them.
-enum GroupKind {
-    Defaulted,
-    ReadableFormUsed,
-    MadeStorable,
-    CutToWidth,
-    InCollection,
-    InFile,
-    Missing,
-    NotStorable,
-    TooLong,
-    ControlCharacter,
-    NotRead,
-    GroupKinds
-};
-// Of the changes, after the duplicates: the values a book leaves out, a kind each.
-constexpr int NotStoredKinds = 5;
-
-GroupKind refusalKind(RowProblem::Kind kind)
+    return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+}
+QString bytesText(qsizetype n)
 {
-    switch (kind) {
-    case RowProblem::NotRead:
-        return NotRead;
-    case RowProblem::Missing:
-        return Missing;
-    case RowProblem::ControlCharacter:
-        return ControlCharacter;
-    case RowProblem::NotStorable:
-        return NotStorable;
-    case RowProblem::TooLong:
-        return TooLong;
+    return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
+}
+
+// What a part of a group is, as the terminal names it before its count.
+QString partName(const PlanGroup &group, const PlanGroup::Part &part)
+{
+    if (group.kind == PlanGroup::Kind::InCollection || group.kind == PlanGroup::Kind::InFile)
+        return part.byIsbn ? QStringLiteral("the same ISBN") : QStringLiteral("the same Title and Author");
+    if (group.kind == PlanGroup::Kind::ReadableForm)
+        return fieldName(part.field) + QLatin1String(" from ") + part.what;
+    return group.kind == PlanGroup::Kind::NotBooks ? part.what : fieldName(part.field);
+}
+
+// One group on a line: "cut to width: 12 books (Title 9, Comments 3; lines 4, 8, 15, ...)",
+// `tail` after the parenthesis.
+QString groupLine(const PlanGroup &group, const QString &what, QString (*counted)(qsizetype),
+                  const QString &tail = {})
+{
+    static_assert(LinesShown <= FirstLines, "a group keeps the lines the terminal names");
+    QStringList inside;
+    for (const PlanGroup::Part &part : group.parts)
+        inside << partName(group, part) + u' ' + QString::number(part.count);
+    const std::vector<int> &first = group.lines.first;
+    const bool more = group.lines.more || first.size() > size_t(LinesShown);
+    QStringList numbers;
+    for (size_t i = 0; i < first.size() && i < size_t(LinesShown); ++i)
+        numbers << QString::number(first[i]);
+    if (more)
+        numbers << QStringLiteral("...");
+    const QString where = (first.size() == 1 && !more ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+                          numbers.join(QStringLiteral(", "));
+    const QString within = inside.isEmpty() ? where : inside.join(QStringLiteral(", ")) + "; " + where;
+    return QStringLiteral("%1: %2 (%3)%4").arg(what, counted(group.lines.books), within, tail);
+}
+
+// A group's line as the terminal says it; what a file's notes and columns are, a line each.
+QStringList groupText(const PlanGroup &group, Unstorable how, const QString &source)
+{
+    using Kind = PlanGroup::Kind;
+    const QString leftOut = group.leftOut ? QStringLiteral(", left out (--skip-duplicates)")
+                                          : QStringLiteral(", imported all the same (--skip-duplicates "
+                                                           "leaves them out)");
+    const QString first = QStringLiteral("; the first: ");
+    switch (group.kind) {
+    case Kind::FileNote:
+        return group.texts;
+    case Kind::NotBooks:
+        return {groupLine(group, QStringLiteral("left out, not books"), rowsText)};
+    case Kind::ReadAsWindows1252:
+        return {groupLine(group, QStringLiteral("bytes not UTF-8, read as Windows-1252"), bytesText)};
+    case Kind::StrayBytes:
+        return {groupLine(group, QStringLiteral("bytes not UTF-8 where no field takes them"), bytesText)};
+    case Kind::LeftBehind:
+        return {QStringLiteral("not imported, as Shelvex's record has no field for them: %1")
+                    .arg(group.texts.join(QStringLiteral(", ")))};
+    case Kind::Defaulted:
+        return {groupLine(group, QStringLiteral("missing, filled with the default"), booksText)};
+    case Kind::ReadableForm:
+        return {groupLine(group, QStringLiteral("in another script, stored as the Latin form the row holds"),
+                          booksText)};
+    case Kind::MadeStorable:
+        return {groupLine(group,
+                          how == Unstorable::Replace
+                              ? QStringLiteral("characters Windows-1252 lacks replaced by \"?\"")
+                              : QStringLiteral("characters Windows-1252 lacks transliterated"),
+                          booksText)};
+    case Kind::CutToWidth:
+        return {groupLine(group, QStringLiteral("cut to width"), booksText)};
+    case Kind::InCollection:
+        return {groupLine(group, QStringLiteral("already in the collection"), booksText, leftOut)};
+    case Kind::InFile:
+        return {groupLine(group, QStringLiteral("twice in %1").arg(source), booksText, leftOut)};
+    case Kind::NotAnIsbn:
+        return {groupLine(group, QStringLiteral("not stored, not an ISBN"), booksText)};
+    case Kind::Asin:
+        return {groupLine(group, QStringLiteral("not stored, an ASIN and not an ISBN"), booksText)};
+    case Kind::NoRoom:
+        return {
+            groupLine(group, QStringLiteral("a series not stored, no room beside its number"), booksText)};
+    case Kind::MoreAuthors:
+        return {
+            groupLine(group, QStringLiteral("authors past the first not stored (\"et al.\")"), booksText)};
+    case Kind::AnotherText:
+        return {groupLine(group,
+                          QStringLiteral("a description not stored, as Comments holds the review or notes"),
+                          booksText)};
+    case Kind::Missing:
+        return {groupLine(group, QStringLiteral("a field missing"), booksText)};
+    case Kind::NotStorable:
+        return {groupLine(group, QStringLiteral("characters Shelvex cannot store"), booksText,
+                          first + problemText(group.first))};
+    case Kind::TooLong:
+        return {groupLine(group, QStringLiteral("longer than the field"), booksText)};
+    case Kind::ControlCharacter:
+        return {groupLine(group, QStringLiteral("a control character"), booksText,
+                          first + problemText(group.first))};
+    case Kind::NotRead:
+        return {groupLine(group, QStringLiteral("not read as a book"), booksText, first + group.first.text)};
     }
-    return NotRead;
+    return {};
 }
 
 } // namespace
 
-GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QString &source)
+GroupedReport groupedReport(const std::vector<PlanGroup> &groups, Unstorable how, const QString &source)
 {
-    std::array<Group, GroupKinds> groups;
-    std::array<Group, NotStoredKinds> left;
-    left[NotStored::NotAnIsbn].what = QStringLiteral("not stored, not an ISBN");
-    left[NotStored::Asin].what = QStringLiteral("not stored, an ASIN and not an ISBN");
-    left[NotStored::NoRoom].what = QStringLiteral("a series not stored, no room beside its number");
-    left[NotStored::MoreAuthors].what = QStringLiteral("authors past the first not stored (\"et al.\")");
-    left[NotStored::Another].what =
-        QStringLiteral("a description not stored, as Comments holds the review or notes");
-    groups[Defaulted].what = QStringLiteral("missing, filled with the default");
-    groups[MadeStorable].what = how == Unstorable::Replace
-                                    ? QStringLiteral("characters Windows-1252 lacks replaced by \"?\"")
-                                    : QStringLiteral("characters Windows-1252 lacks transliterated");
-    groups[ReadableFormUsed].what =
-        QStringLiteral("in another script, stored as the Latin form the row holds");
-    groups[CutToWidth].what = QStringLiteral("cut to width");
-    groups[InCollection].what = QStringLiteral("already in the collection");
-    groups[InFile].what = QStringLiteral("twice in %1").arg(source);
-    groups[Missing].what = QStringLiteral("a field missing");
-    groups[NotStorable].what = QStringLiteral("characters Shelvex cannot store");
-    groups[TooLong].what = QStringLiteral("longer than the field");
-    groups[ControlCharacter].what = QStringLiteral("a control character");
-    groups[NotRead].what = QStringLiteral("not read as a book");
-    // A refused row's changes are not counted: the book is not imported.
-    std::vector<char> refused(plan.file.rows.size(), 0);
-    for (qsizetype r : plan.refused)
-        refused[size_t(r)] = 1;
-    for (const PlanItem &item : plan.items) {
-        if (item.row < 0 || (refused[size_t(item.row)] && item.kind != PlanItem::Kind::Refused))
-            continue;
-        switch (item.kind) {
-        case PlanItem::Kind::Defaulted:
-            groups[Defaulted].add(item, item.field, fieldName(item.field));
-            break;
-        case PlanItem::Kind::MadeStorable:
-            groups[MadeStorable].add(item, item.field, fieldName(item.field));
-            break;
-        case PlanItem::Kind::ReadableForm:
-            groups[ReadableFormUsed].add(item, item.field,
-                                         fieldName(item.field) + QLatin1String(" from ") +
-                                             QLatin1String(item.readableFrom));
-            break;
-        case PlanItem::Kind::CutToWidth:
-            groups[CutToWidth].add(item, item.field, fieldName(item.field));
-            break;
-        case PlanItem::Kind::Duplicate: {
-            Group &group = groups[item.same.book > 0 ? InCollection : InFile];
-            group.add(item, item.same.byIsbn ? 0 : 1,
-                      item.same.byIsbn ? QStringLiteral("the same ISBN")
-                                       : QStringLiteral("the same Title and Author"));
-            group.tail = item.same.leftOut ? QStringLiteral(", left out (--skip-duplicates)")
-                                           : QStringLiteral(", imported all the same (--skip-duplicates "
-                                                            "leaves them out)");
-            break;
-        }
-        case PlanItem::Kind::Refused: {
-            const GroupKind kind = refusalKind(item.problem.kind);
-            Group &group = groups[kind];
-            group.add(item, item.field, fieldName(item.field));
-            // The first of them named, where what it holds says more than the field.
-            if (group.books == 1 && group.tail.isEmpty()) {
-                if (kind == NotRead)
-                    group.tail = QStringLiteral("; the first: ") + item.problem.text;
-                else if (kind == NotStorable || kind == ControlCharacter)
-                    group.tail = QStringLiteral("; the first: %1").arg(problemText(item.problem));
-            }
-            break;
-        }
-        case PlanItem::Kind::NotStored:
-            left[size_t(item.notStored)].add(item, item.field, fieldName(item.field));
-            break;
-        case PlanItem::Kind::Note:
-        case PlanItem::Kind::UnusedColumn:
-            break; // said as the file is read
-        }
-    }
     GroupedReport report;
-    for (int g = 0; g < GroupKinds; ++g) {
-        if (groups[size_t(g)].books > 0)
-            (g < Missing ? report.changes : report.refusals) << groups[size_t(g)].text();
-        if (g + 1 == Missing) {
-            for (const Group &kind : left) {
-                if (kind.books > 0)
-                    report.changes << kind.text();
-            }
-        }
-    }
+    for (const PlanGroup &group : groups)
+        (group.notesTheFile() ? report.notes
+         : group.refuses()    ? report.refusals
+                              : report.changes)
+            << groupText(group, how, source);
     return report;
-}
-
-QStringList groupedNotes(const std::vector<LineNote> &notes)
-{
-    std::array<Group, 3> groups;
-    groups[LineNote::NotABook].what = QStringLiteral("left out, not books");
-    groups[LineNote::NotABook].counted = [](qsizetype n) {
-        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
-    };
-    groups[LineNote::ReadAsWindows1252].what = QStringLiteral("bytes not UTF-8, read as Windows-1252");
-    groups[LineNote::StrayByte].what = QStringLiteral("bytes not UTF-8 where no field takes them");
-    for (Group *bytes : {&groups[LineNote::ReadAsWindows1252], &groups[LineNote::StrayByte]})
-        bytes->counted = [](qsizetype n) {
-            return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
-        };
-    // What a row is, by the order each is first met.
-    QStringList kinds;
-    for (size_t i = 0; i < notes.size(); ++i) {
-        const LineNote &note = notes[i];
-        int part = -1;
-        if (note.kind == LineNote::NotABook) {
-            if (!kinds.contains(note.what))
-                kinds << note.what;
-            part = int(kinds.indexOf(note.what));
-        }
-        groups[note.kind].add(qsizetype(i), note.line, part, note.what);
-    }
-    QStringList lines;
-    for (const Group &group : groups)
-        if (group.books > 0)
-            lines << group.text();
-    return lines;
 }
 
 QStringList refusalReasons(const ImportPlan &plan)

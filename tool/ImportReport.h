@@ -5,6 +5,7 @@
 // it is on; and, for --report FILE, every item in full. No widgets.
 
 #include "ImportPlan.h"
+#include "PlanGroups.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,18 +14,17 @@ namespace shelvex::tool {
 
 struct GroupedReport
 {
-    QStringList changes;  // what the import does to the books it takes, and the notes of the file
+    // What the reader says of the file: its notes ("left out, not books: 3 rows (movie 2, music
+    // 1; lines 3, 5, 9)") and the columns it leaves behind.
+    QStringList notes;
+    QStringList changes;  // what the import does to the books it takes
     QStringList refusals; // the rows it cannot take, a line for each kind of problem
 };
 
-// The plan's items told together by kind: "cut to width: 12 books (Title 9, Comments 3; lines
-// 4, 8, 15, ...)". `how`: what --unstorable made of the characters it changed; `source`: the
-// file as the report names it.
-GroupedReport groupedReport(const ImportPlan &plan, Unstorable how, const QString &source);
-
-// The notes of the file's lines told together: "left out, not books: 3 rows (movie 2, music 1;
-// lines 3, 5, 9)", "bytes not UTF-8, read as Windows-1252: 15 bytes (lines 3, 9, 40, ...)".
-QStringList groupedNotes(const std::vector<LineNote> &notes);
+// The plan's groups, a line each: "cut to width: 12 books (Title 9, Comments 3; lines 4, 8, 15,
+// ...)". `how`: what --unstorable made of the characters it changed; `source`: the file as the
+// report names it.
+GroupedReport groupedReport(const std::vector<PlanGroup> &groups, Unstorable how, const QString &source);
 
 // Why each refused row is refused, its problems joined in one text, in the plan's order.
 QStringList refusalReasons(const ImportPlan &plan);
