@@ -1,5 +1,6 @@
 #include "SourceEntries.h"
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -50,19 +51,15 @@ const char *pastDeclaration(const char *p, const char *end, int &line)
     return end;
 }
 
-// A tag that gives more than MaxXmlAttributes attributes: its line and its name as the bytes
-// spell it.
+// A tag that gives more than MaxXmlAttributes attributes: its line and its name.
 struct CrowdedTag
 {
     int line = 0; // 0: no tag is
-    QByteArrayView name;
+    QString name;
 };
 
-// The first such tag (looking at the root's alone, with `rootOnly`): a look at the bytes before
-// Qt's reader sees them, as it checks each attribute of a tag against every other one before it
-// (300,000 take minutes). An attribute is its '=' outside quotes; comments, character data,
-// processing instructions and declarations hold none.
-CrowdedTag crowdedTag(QByteArrayView xml, bool rootOnly)
+// The first such tag of a text whose markup is in ASCII bytes (UTF-8, Latin-1, ...).
+CrowdedTag crowdedTagIn(QByteArrayView xml, bool rootOnly)
 {
     const char *p = xml.data();
     const char *const end = p + xml.size();
@@ -98,7 +95,7 @@ CrowdedTag crowdedTag(QByteArrayView xml, bool rootOnly)
                 } else if (c == '"' || c == '\'') {
                     quote = c;
                 } else if (c == '=' && ++attributes > MaxXmlAttributes) {
-                    return {tagLine, QByteArrayView(open + 1, nameEnd - open - 1)};
+                    return {tagLine, QString::fromUtf8(QByteArrayView(open + 1, nameEnd - open - 1))};
                 } else if (c == '>') {
                     ++p;
                     break;
@@ -109,6 +106,22 @@ CrowdedTag crowdedTag(QByteArrayView xml, bool rootOnly)
         }
     }
     return {};
+}
+
+// The first such tag (looking at the root's alone, with `rootOnly`): a look at the file before
+// Qt's reader sees it, as it checks each attribute of a tag against every other one before it
+// (300,000 take minutes). An attribute is its '=' outside quotes; comments, character data,
+// processing instructions and declarations hold none. A file in UTF-16 or UTF-32 (its byte
+// order mark, or its first '<', says so) is looked at as UTF-8: a byte of its text could read as
+// a quote or a '='.
+CrowdedTag crowdedTag(const QByteArray &bytes, bool rootOnly)
+{
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'<');
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return crowdedTagIn(bytes, rootOnly);
+    QStringDecoder decoder(*encoding);
+    const QString text = decoder.decode(bytes);
+    return crowdedTagIn(text.toUtf8(), rootOnly);
 }
 
 // Qt's reader, and how deep in the file's elements it is: past MaxXmlDepth it stops with an
@@ -222,7 +235,7 @@ QString xmlRoot(const QByteArray &bytes)
 {
     // A root too crowded for Qt's reader is named as its bytes spell it; reading refuses it.
     if (const CrowdedTag crowded = crowdedTag(bytes, true); crowded.line > 0)
-        return QString::fromUtf8(crowded.name);
+        return crowded.name;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement)

@@ -47,6 +47,7 @@ private slots:
     void whatAMappingLeavesOutIsSaid();
     void xmlPastItsBoundsIsRefusedByItsLine_data();
     void xmlPastItsBoundsIsRefusedByItsLine();
+    void xmlInUtf16IsCountedByItsCharacters();
     void jsonPastItsBoundsIsRefused_data();
     void jsonPastItsBoundsIsRefused();
     void aFileIsReadNoFurtherThanTheRoom_data();
@@ -743,6 +744,33 @@ void SourcesTest::xmlPastItsBoundsIsRefusedByItsLine()
     const tool::ImportRead read = tool::readImport(xml, wrong);
     QVERIFY(!read.file.errors.empty());
     QCOMPARE(read.readsAs.isEmpty(), !refusal.isEmpty());
+}
+
+// A Tellico archive's XML goes to the reader as it is, in UTF-16 too, where a letter's byte can
+// read as a quote, a '<' or a '=' (Т, м and н are 0x22, 0x3C and 0x3D beside 0x04): its
+// attributes are counted by its characters, so that a value in Russian is no crowded tag.
+void SourcesTest::xmlInUtf16IsCountedByItsCharacters()
+{
+    const tool::XmlForm &form = tool::entryOf(Source::Gcstar).reads.xmlForm;
+    QByteArray many = " note=\"Т" + QByteArray("н").repeated(300) + "\"";
+    for (int i = 0; i < 200; ++i)
+        many += " a" + QByteArray::number(i) + "=\"Тихий Дон, том " + QByteArray::number(i) + "\"";
+    for (const auto &[attributes, refusal] :
+         {std::pair{many, QString()},
+          std::pair{::attributes(300000),
+                    QStringLiteral("line 3: an element has more than 256 attributes")}}) {
+        const QString text = QString::fromUtf8(xmlOf(form, "<note>мнТ=мнТ=</note>", attributes));
+        QByteArray utf16("\xFF\xFE");
+        for (QChar c : text)
+            utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        std::vector<tool::Entry> entries;
+        const std::optional<QString> refused = tool::readXmlEntries(utf16, form, 10, entries);
+        QCOMPARE(refused.value_or(QString()), refusal);
+        QCOMPARE(entries.size(), size_t(refusal.isEmpty() ? 1 : 0));
+        if (refusal.isEmpty())
+            QCOMPARE(entries.front().lists.value(QStringLiteral("a7")),
+                     QStringList{QStringLiteral("Тихий Дон, том 7")});
+    }
 }
 
 // QJsonDocument refuses a document nested past its own bound (1,024 deep) as it parses, and the
