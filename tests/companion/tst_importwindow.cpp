@@ -467,6 +467,14 @@ void ImportWindowTest::aFileThatCannotBeImportedSaysWhy_data()
         binary += char(i * 37);
     QTest::newRow("binary") << binary;
     QTest::newRow("a CSV row out of place") << QByteArray("Title,Author,Category\n\"Dune\"x,Frank,SF\n");
+    QTest::newRow("XML nested 100,000 deep")
+        << "<?xml version=\"1.0\"?>\n<tellico><collection>\n<entry><title>Dune</title>" +
+               QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) +
+               "</entry></collection></tellico>\n";
+    QByteArray crowded = "<?xml version=\"1.0\"?>\n<collection type=\"GCbooks\">\n<item";
+    for (int i = 0; i < 300000; ++i)
+        crowded += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("XML of 300,000 attributes") << crowded + "/>\n</collection>\n";
 }
 
 void ImportWindowTest::aFileThatCannotBeImportedSaysWhy()
