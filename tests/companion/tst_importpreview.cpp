@@ -55,6 +55,9 @@ private slots:
     void eachChangedCellIsMarkedWithTheFilesText_data();
     void eachChangedCellIsMarkedWithTheFilesText();
     void aNameFromTheFilesLatinFormIsMarkedWithItsColumn();
+    void theFilesLineNotesAreToldTogether_data();
+    void theFilesLineNotesAreToldTogether();
+    void aRowLeftOutCountsOnlyAsLeftOut();
     void theImportButtonSaysWhatIsLeftOut_data();
     void theImportButtonSaysWhatIsLeftOut();
 };
@@ -171,6 +174,60 @@ void ImportPreviewTest::aNameFromTheFilesLatinFormIsMarkedWithItsColumn()
     QVERIFY2(preview.report().contains(
                  QStringLiteral("Spelt as the file's author_sort gives it: 1 book (Author 1; line 2)")),
              qPrintable(preview.report().join(u'\n')));
+}
+
+void ImportPreviewTest::theFilesLineNotesAreToldTogether_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("line"); // the report's line for the notes
+    // Libib's header, and its rows of four cells and the rest empty.
+    const QByteArray libib =
+        "id,item_type,title,creators,first_name,last_name,collection,ean_isbn13,upc_isbn10,description,"
+        "publisher,publish_date,group,tags,notes,price,length,number_of_discs,number_of_players,age_group,"
+        "ensemble,aspect_ratio,esrb,rating,review,review_date,status,began,completed,added,copies\n";
+    const QByteArray rest = QByteArray(",").repeated(27) + "\n";
+    QTest::newRow("rows that are not books")
+        << libib + "1,book,Sapiens,Yuval Noah Harari" + rest + "2,movie,Arrival,Denis Villeneuve" + rest +
+               "3,music,Blue,Joni Mitchell" + rest + "4,movie,Heat,Michael Mann" + rest
+        << int(Encoding::Auto) << "Left out, as they are not books: 3 rows (movie 2, music 1; lines 3, 4, 5)";
+    QTest::newRow("bytes read as Windows-1252")
+        << QByteArray("Title,Author,Category\nCaf\xe9 \xe9t\xe9,Jean,Food\nNa\xefve,Ann,Misc\n")
+        << int(Encoding::Mixed) << "Not UTF-8, read as Windows-1252: 4 bytes (lines 2, 3)";
+    QTest::newRow("bytes where no field takes them")
+        << QByteArray("Title,Author,Category,Shelf\nA,B,C,x\xe9\xe9\nD,E,F,\xfc\n") << int(Encoding::Auto)
+        << "Not UTF-8, in a column Shelvex does not import: 3 bytes (lines 2, 3)";
+}
+
+// A note a byte or a row, told as one line of the report as the other groups are, never a
+// line each.
+void ImportPreviewTest::theFilesLineNotesAreToldTogether()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, encoding);
+    QFETCH(QString, line);
+    ImportChoices choices = windowChoices();
+    choices.read.encoding = Encoding(encoding);
+    choices.read.ignoreUnknown = true;
+    const ImportPreview preview = previewOf(file, {}, choices);
+    QVERIFY2(preview.report().contains(line), qPrintable(preview.report().join(u'\n')));
+    for (const QString &said : preview.report())
+        QVERIFY2(!said.startsWith(QLatin1String("line ")), qPrintable(said));
+}
+
+// A row refused for its Title that also lacks its Category: it is said as left out, and not as
+// filled in, for it does not come in.
+void ImportPreviewTest::aRowLeftOutCountsOnlyAsLeftOut()
+{
+    const ImportPreview preview = previewOf("Title,Author,Category\n"
+                                            "Dune,Frank Herbert,\n"
+                                            ",Jane Austen,\n");
+    QCOMPARE(preview.books(), 1);
+    QCOMPARE(
+        preview.report(),
+        (QStringList{
+            QStringLiteral("Left out, as a field that must be filled is empty: 1 book (Title 1; line 3)"),
+            QStringLiteral("Category empty, filled in as \"Other\": 1 book (Category 1; line 2)")}));
 }
 
 void ImportPreviewTest::theImportButtonSaysWhatIsLeftOut_data()
