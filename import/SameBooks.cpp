@@ -141,9 +141,12 @@ qsizetype SameBooks::see(const Keys &keys, const char *record, qsizetype place, 
     const size_t hashes[2] = {keys.isbn, keys.name};
     const bool has[2] = {keys.hasIsbn, true};
     const Seen *same[2] = {nullptr, nullptr};
+    size_t slotOf[2] = {0, 0};
     for (int kind : {Isbn, Name}) {
-        if (has[kind])
-            same[kind] = inChain(Kind(kind), m_first[kind].of(hashes[kind]), record);
+        if (has[kind]) {
+            slotOf[kind] = m_first[kind].find(hashes[kind]);
+            same[kind] = inChain(Kind(kind), m_first[kind].headAt(slotOf[kind]), record);
+        }
     }
     byIsbn = same[Isbn] != nullptr;
     const qsizetype found = same[Isbn] ? same[Isbn]->who : same[Name] ? same[Name]->who : 0;
@@ -151,8 +154,8 @@ qsizetype SameBooks::see(const Keys &keys, const char *record, qsizetype place, 
         return found;
     for (int kind : {Isbn, Name}) {
         if (has[kind] && !same[kind]) {
-            m_books.push_back({place, who, m_first[kind].of(hashes[kind])});
-            m_first[kind].set(hashes[kind], qsizetype(m_books.size()));
+            m_books.push_back({place, who, m_first[kind].headAt(slotOf[kind])});
+            m_first[kind].setAt(slotOf[kind], hashes[kind], qsizetype(m_books.size()));
         }
     }
     return found;
@@ -170,7 +173,7 @@ void SameBooks::Heads::reserve(qsizetype count)
     m_used = 0;
     for (const Slot &slot : old) {
         if (slot.head != 0)
-            set(slot.hash, slot.head);
+            setAt(find(slot.hash), slot.hash, slot.head);
     }
 }
 
@@ -183,9 +186,9 @@ size_t SameBooks::Heads::find(size_t hash) const
     return at;
 }
 
-void SameBooks::Heads::set(size_t hash, qsizetype head)
+void SameBooks::Heads::setAt(size_t at, size_t hash, qsizetype head)
 {
-    Slot &slot = m_slots[find(hash)];
+    Slot &slot = m_slots[at];
     if (slot.head == 0) {
         slot.hash = hash;
         if (2 * ++m_used > m_slots.size()) {

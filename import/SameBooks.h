@@ -56,8 +56,12 @@ private:
     {
     public:
         void reserve(qsizetype count);
-        qsizetype of(size_t hash) const { return m_slots[find(hash)].head; }
-        void set(size_t hash, qsizetype head);
+        // The hash's slot, or the empty one where it would go: looked for once a book, as a
+        // large import's table is too large for the cache.
+        size_t find(size_t hash) const;
+        qsizetype headAt(size_t slot) const { return m_slots[slot].head; }
+        // `slot` is find(hash)'s, and no head was set since.
+        void setAt(size_t slot, size_t hash, qsizetype head);
 
     private:
         struct Slot
@@ -65,7 +69,6 @@ private:
             size_t hash = 0;
             qsizetype head = 0;
         };
-        size_t find(size_t hash) const; // its slot, or the empty one where it would go
         std::vector<Slot> m_slots = std::vector<Slot>(16);
         size_t m_used = 0;
     };
