@@ -38,6 +38,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -582,7 +583,7 @@ void ImportWindow::plan()
                 return;
             }
             tool::ImportChoices within = chosen;
-            within.read.room = MaxItems - qsizetype(out.collection.size());
+            within.read.room = std::max<qsizetype>(0, MaxItems - qsizetype(out.collection.size()));
             tool::ImportRead read = tool::readImport(bytes, within, &control);
             if (read.cancelled) {
                 out.cancelled = true;

@@ -63,9 +63,10 @@ bool ImportCommand::saidPastRoom(qsizetype room)
         say(m_err, QStringLiteral("%1 holds more than the %2 books Shelvex keeps; nothing was written")
                        .arg(m_source, max));
     else if (room == 0)
-        say(m_err, QStringLiteral("%1 holds books, and the collection has no room for more: it holds the "
-                                  "%2 Shelvex keeps; nothing was written")
-                       .arg(m_source, max));
+        say(m_err,
+            QStringLiteral("%1 holds books, and the collection has no room for more (Shelvex keeps %2); "
+                           "nothing was written")
+                .arg(m_source, max));
     else
         say(m_err, QStringLiteral("%1 holds more than the %2 books the collection has room for (it holds "
                                   "%3 of the %4 Shelvex keeps); nothing was written")

@@ -571,7 +571,7 @@ int Tool::importBooks(const Options &o)
     } else {
         size = sizeOf(files.data);
     }
-    if (!command.read(MaxItems - qsizetype(books.size())))
+    if (!command.read(std::max<qsizetype>(0, MaxItems - qsizetype(books.size()))))
         return Failed;
     const QString interrupted = interruptedDelete(files, size) ? interruptedDeleteText(files) : QString();
     return command.planAndWrite(session, books, interrupted);

@@ -480,8 +480,15 @@ void ToolTest::limit_data()
         << QStringLiteral("in.csv holds more than the 32,000 books Shelvex keeps; nothing was written");
     QTest::newRow("one more than 32,000")
         << 32000 << 1 << false << false
-        << QStringLiteral("in.csv holds books, and the collection has no room for more: it holds the 32,000 "
-                          "Shelvex keeps; nothing was written");
+        << QStringLiteral(
+               "in.csv holds books, and the collection has no room for more (Shelvex keeps 32,000); "
+               "nothing was written");
+    // A collection past the most books an add takes (the store reads up to 32,767): no room is none.
+    QTest::newRow("one more than 32,500")
+        << 32500 << 1 << false << false
+        << QStringLiteral(
+               "in.csv holds books, and the collection has no room for more (Shelvex keeps 32,000); "
+               "nothing was written");
     QTest::newRow("one more than the room of 100")
         << 31900 << 101 << false << false
         << QStringLiteral("in.csv holds more than the 100 books the collection has room for (it holds 31,900 "
