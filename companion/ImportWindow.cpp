@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
@@ -292,6 +293,9 @@ QWidget *ImportWindow::makeOptions()
     m_skipKnown->setObjectName(QStringLiteral("skipDuplicates"));
     m_replace = new QCheckBox(QStringLiteral("&Replace the whole collection"));
     m_replace->setObjectName(QStringLiteral("replace"));
+    m_readAs = new QCheckBox;
+    m_readAs->setObjectName(QStringLiteral("readAs"));
+    m_readAs->hide();
     for (QCheckBox *box : {m_truncate, m_transliterate, m_skipKnown})
         box->setChecked(true);
     // The check boxes on the left, the two defaults beside them.
@@ -308,9 +312,10 @@ QWidget *ImportWindow::makeOptions()
     options->addWidget(authorLabel, 1, 1);
     options->addWidget(m_author, 1, 2);
     options->addWidget(m_replace, 2, 1, 1, 2);
+    options->addWidget(m_readAs, 3, 0, 1, 3);
     options->setColumnStretch(0, 1);
     options->setColumnStretch(2, 1);
-    for (QCheckBox *box : {m_truncate, m_transliterate, m_skipKnown, m_replace})
+    for (QCheckBox *box : {m_truncate, m_transliterate, m_skipKnown, m_replace, m_readAs})
         connect(box, &QCheckBox::toggled, this, &ImportWindow::plan);
     for (QLineEdit *edit : {m_category, m_author})
         connect(edit, &QLineEdit::textChanged, this, &ImportWindow::plan);
@@ -320,6 +325,7 @@ QWidget *ImportWindow::makeOptions()
     setTabOrder(m_skipKnown, m_category);
     setTabOrder(m_category, m_author);
     setTabOrder(m_author, m_replace);
+    setTabOrder(m_replace, m_readAs);
     return m_options;
 }
 
@@ -481,6 +487,9 @@ void ImportWindow::chooseFile(const QString &path)
     for (QComboBox *box : m_columnOf)
         box->clear();
     m_fillingMapping = false;
+    // Nor how the last one was read.
+    m_readsWith = tool::Encoding::Auto;
+    m_readAs->hide();
     plan();
 }
 
@@ -537,6 +546,8 @@ tool::ImportChoices ImportWindow::choices() const
     c.skipDuplicates = m_skipKnown->isChecked();
     c.skipRepeats = false; // books twice in the file are shown, not left out
     c.replace = m_replace->isChecked();
+    if (m_readsWith != tool::Encoding::Auto && m_readAs->isChecked())
+        c.read.encoding = m_readsWith;
     // The rows left out keep their cells, to be saved as the file has them; the button says
     // how many are left out, so that an import of the others needs no further option.
     c.keepRefused = true;
@@ -565,10 +576,13 @@ void ImportWindow::plan()
     m_done = false;
     const QString path = m_path;
     const tool::ImportChoices chosen = choices();
+    // A file not UTF-8 is read as it needs the first time, the choice then offered; once the
+    // user has untaken it, no more.
+    const bool readAsNeeded = m_readsWith == tool::Encoding::Auto;
     const CollectionFiles files = m_files;
     FileSystem &fs = m_fs;
     run(
-        [path, chosen, files, &fs](tool::ImportControl &control, Outcome &out) {
+        [path, chosen, readAsNeeded, files, &fs](tool::ImportControl &control, Outcome &out) {
             QByteArray bytes;
             if (const QString why = tool::readImportFile(fs, path, bytes); !why.isEmpty()) {
                 out.fileProblem =
@@ -585,6 +599,18 @@ void ImportWindow::plan()
             tool::ImportChoices within = chosen;
             within.read.room = std::max<qsizetype>(0, MaxItems - qsizetype(out.collection.size()));
             tool::ImportRead read = tool::readImport(bytes, within, &control);
+            if (!read.cancelled && read.file.readsWith != tool::Encoding::Auto && readAsNeeded &&
+                within.read.encoding == tool::Encoding::Auto) {
+                // Offered only where it reads the file: else the file's own fault is said.
+                tool::ImportChoices readAs = within;
+                readAs.read.encoding = read.file.readsWith;
+                tool::ImportRead again = tool::readImport(bytes, readAs, &control);
+                if (again.cancelled || again.file.errors.empty()) {
+                    out.readsWith = readAs.read.encoding;
+                    within = readAs;
+                    read = std::move(again);
+                }
+            }
             if (read.cancelled) {
                 out.cancelled = true;
                 return;
@@ -595,6 +621,11 @@ void ImportWindow::plan()
                 for (const tool::LineProblem &p : file.errors)
                     lines << sentence(p.text);
                 out.fileProblem = QStringLiteral("This file cannot be imported. %1").arg(lines.join(u' '));
+                // The engine's reason names the tool's --encoding: the window has its choice.
+                if (file.readsWith != tool::Encoding::Auto && !readAsNeeded)
+                    out.fileProblem = QStringLiteral("This file cannot be imported as it stands: some of it "
+                                                     "is not UTF-8. Tick the choice to read it as "
+                                                     "Windows-1252 to import it.");
                 // A delimited file whose header names no program's columns: the user says which
                 // column is which field.
                 if (file.delimited && file.source == tool::Source::Shelvex && !file.header.isEmpty()) {
@@ -689,6 +720,15 @@ void ImportWindow::planned()
         clearPlan();
         showProblem(QStringLiteral("Stopped: nothing was planned, and nothing was written."));
         return;
+    }
+    if (out.readsWith != tool::Encoding::Auto) {
+        m_readsWith = out.readsWith;
+        const QSignalBlocker quiet(m_readAs);
+        m_readAs->setText(m_readsWith == tool::Encoding::Windows1252
+                              ? QStringLiteral("Read the file as &Windows-1252, as it is not UTF-8")
+                              : QStringLiteral("Read the few bytes that are not UTF-8 as &Windows-1252"));
+        m_readAs->setChecked(true);
+        m_readAs->show();
     }
     m_plan = out.plan;
     m_collection = std::move(out.collection);

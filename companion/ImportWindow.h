@@ -79,6 +79,9 @@ private:
         std::shared_ptr<tool::ImportPlan> plan;
         std::vector<BookRecord> collection; // as planned against
         bool cancelled = false;
+        // The file is not UTF-8 where a book takes it: the encoding that reads it, which the
+        // plan was made with.
+        tool::Encoding readsWith = tool::Encoding::Auto;
         // Writing and undoing.
         MaybeError error;
         std::optional<LockHolder> holder; // who held the collection
@@ -152,6 +155,10 @@ private:
     QLineEdit *m_author;
     QCheckBox *m_skipKnown;
     QCheckBox *m_replace;
+    // Shown for a file that is not UTF-8, ticked as the other choices are: read with the
+    // encoding the file needs (`m_readsWith`), which the window offers before it reads so.
+    QCheckBox *m_readAs;
+    tool::Encoding m_readsWith = tool::Encoding::Auto;
     QTableView *m_books;
     PreviewModel *m_model;
     QTableWidget *m_refused;

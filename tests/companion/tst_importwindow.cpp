@@ -171,6 +171,8 @@ private slots:
     void aFileThatCannotBeImportedSaysWhy_data();
     void aFileThatCannotBeImportedSaysWhy();
     void aFilePastTheRoomIsRefusedAsItIsRead();
+    void aFileNotUtf8IsReadAsItNeedsAndSaysSo_data();
+    void aFileNotUtf8IsReadAsItNeedsAndSaysSo();
     void aCollectionThatCannotTakeTheBooksKeepsThem_data();
     void aCollectionThatCannotTakeTheBooksKeepsThem();
     void aChangeByAnotherProgramMeanwhileIsNotWrittenOver();
@@ -499,6 +501,65 @@ void ImportWindowTest::aFileThatCannotBeImportedSaysWhy()
     QVERIFY(!w.button("import")->isEnabled());
     QTest::keyClick(&w.window, Qt::Key_Return);
     QCOMPARE(dataFile(), before);
+}
+
+void ImportWindowTest::aFileNotUtf8IsReadAsItNeedsAndSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding"); // as shelvex-tool's command names it
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("saved by a Windows program")
+        << QByteArray("Title,Author,Category\nCaf\xe9 cr\xe8me,Jean,Food\n") << "windows-1252"
+        << "Read the file as &Windows-1252, as it is not UTF-8";
+    QTest::newRow("UTF-8 but for a byte") << QByteArray("Title,Author,Category\n\xc5\xa0vejk,Jaroslav "
+                                                        "Ha\xc5\xa1"
+                                                        "ek,Novel\nCaf\xe9 cr\xe8me,Jean,Food\n")
+                                          << "mixed"
+                                          << "Read the few bytes that are not UTF-8 as &Windows-1252";
+}
+
+// The choice is offered ticked, as the others are, the plan made with it: the books come in as
+// shelvex-tool's proposed command stores them. Untaken, the file is not imported.
+void ImportWindowTest::aFileNotUtf8IsReadAsItNeedsAndSaysSo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, choice);
+    testenv::WorkDir dir;
+    writeDataFile({Hobbit});
+    const QByteArray before = dataFile();
+    const QString file = dir.file(QStringLiteral("books.csv"));
+    testenv::writeFile(file, bytes);
+
+    Window w;
+    QVERIFY(w.choose(file));
+    QCheckBox *readAs = w.box("readAs");
+    QVERIFY(readAs->isVisible());
+    QVERIFY(readAs->isChecked());
+    QCOMPARE(readAs->text(), choice);
+    QCOMPARE(w.cell(w.rows() - 1, 0), QStringLiteral("Café crème"));
+
+    QTest::mouseClick(readAs, Qt::LeftButton, {}, QPoint(4, readAs->height() / 2));
+    QVERIFY(w.settle());
+    QVERIFY2(w.label("problem").startsWith(QStringLiteral("This file cannot be imported as it stands")),
+             qPrintable(w.label("problem")));
+    QCOMPARE(w.rows(), 0);
+    QVERIFY(!w.button("import")->isEnabled());
+
+    QTest::mouseClick(readAs, Qt::LeftButton, {}, QPoint(4, readAs->height() / 2));
+    QVERIFY(w.settle());
+    QVERIFY(w.press("import"));
+    QCOMPARE(dataFile(),
+             toolStores(before, file, Proposed + QStringList{QStringLiteral("--encoding"), encoding}));
+    const QByteArray after = dataFile();
+    QCOMPARE(stored(after, int(after.size() / BookRecord::Size) - 1).Title.text().trimmed(),
+             QStringLiteral("Café crème"));
+
+    // Another file is read as it is, the choice gone with the last one.
+    const QString plain = dir.file(QStringLiteral("plain.csv"));
+    testenv::writeFile(plain, "Title,Author,Category\nEmma,Jane Austen,Novel\n");
+    QVERIFY(w.choose(plain));
+    QVERIFY(!readAs->isVisible());
 }
 
 // A file of more books than the collection has room for is refused as it is read, at the first
