@@ -105,6 +105,13 @@ QString readBooks(FileSystem &fs, CollectionSession &session, bool replace, std:
     return {};
 }
 
+// A delimited file whose header names no program's columns: the user says which column is
+// which field.
+bool needsMapping(const tool::SourceFile &file)
+{
+    return file.delimited && file.source == tool::Source::Shelvex && !file.header.isEmpty();
+}
+
 // A delimited file's first row as its cells, for the column chooser.
 QStringList firstRow(const QByteArray &bytes, char delimiter)
 {
@@ -605,7 +612,7 @@ void ImportWindow::plan()
                 tool::ImportChoices readAs = within;
                 readAs.read.encoding = read.file.readsWith;
                 tool::ImportRead again = tool::readImport(bytes, readAs, &control);
-                if (again.cancelled || again.file.errors.empty()) {
+                if (again.cancelled || again.file.errors.empty() || needsMapping(again.file)) {
                     out.readsWith = readAs.read.encoding;
                     within = readAs;
                     read = std::move(again);
@@ -626,9 +633,7 @@ void ImportWindow::plan()
                     out.fileProblem = QStringLiteral("This file cannot be imported as it stands: some of it "
                                                      "is not UTF-8. Tick the choice to read it as "
                                                      "Windows-1252 to import it.");
-                // A delimited file whose header names no program's columns: the user says which
-                // column is which field.
-                if (file.delimited && file.source == tool::Source::Shelvex && !file.header.isEmpty()) {
+                if (needsMapping(file)) {
                     // The engine's reason names the tool's options: the window has its chooser.
                     out.fileProblem = QStringLiteral(
                         "This file cannot be imported as it stands: its columns are not those of "
