@@ -419,8 +419,9 @@ void letGo(ImportPlan &plan)
 {
     forEachInParallel(plan.items.size(), [&](size_t i) { plan.items[i] = PlanItem(); });
     plan.items = {};
-    // The rows' texts, each row's own, go on this one thread while the writing goes on: given
-    // back on every core they took no less time.
+    // The rows' texts as well: given back on this one thread, they took longer than the writing
+    // beside it.
+    forEachInParallel(plan.file.rows.size(), [&](size_t i) { plan.file.rows[i] = Row(); });
     plan.file.rows = {};
 }
 
