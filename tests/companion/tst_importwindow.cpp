@@ -177,6 +177,7 @@ private slots:
     void aCollectionThatCannotTakeTheBooksKeepsThem();
     void aChangeByAnotherProgramMeanwhileIsNotWrittenOver();
     void anUnknownCsvIsMappedByHand();
+    void anUnknownCsvNotUtf8IsMappedAndReadAsItNeeds();
     void theWindowAnswersWhilePlanningAndCancels();
     void theWindowAnswersWhileWritingAndFinishesTheWrite();
     void everyControlIsReachedByKeyboardAndNamed();
@@ -717,6 +718,31 @@ void ImportWindowTest::anUnknownCsvIsMappedByHand()
     QCOMPARE(dune.CopyrightDate.text().trimmed(), QStringLiteral("1965"));
     QCOMPARE(emma.Title.text().trimmed(), QStringLiteral("Emma"));
     QCOMPARE(emma.Comments.text().trimmed(), QString());
+}
+
+// A school's own spreadsheet saved by a Windows program: its columns chosen by hand, its
+// letters read as Windows-1252, the choice offered as for a file of known columns.
+void ImportWindowTest::anUnknownCsvNotUtf8IsMappedAndReadAsItNeeds()
+{
+    testenv::WorkDir dir;
+    const QString file = dir.file(QStringLiteral("library.csv"));
+    testenv::writeFile(file, "Book name;Writer;Shelf\r\nCaf\xe9 cr\xe8me;Jean;Food\r\n");
+    Window w;
+    QVERIFY(w.choose(file));
+    QVERIFY(w.child<QGroupBox>("mapping")->isVisible());
+    QVERIFY(w.box("readAs")->isVisible());
+    QVERIFY(w.box("readAs")->isChecked());
+    const QStringList columns = {QStringLiteral("Book name"), QStringLiteral("Writer"),
+                                 QStringLiteral("Shelf")};
+    for (int f = 0; f < 3; ++f) {
+        QComboBox *box = w.child<QComboBox>(qPrintable(QStringLiteral("columnFor(%1)").arg(f)));
+        QVERIFY(box);
+        box->setCurrentIndex(box->findData(columns[f]));
+        QVERIFY(w.settle());
+    }
+    QCOMPARE(w.label("problem"), QString());
+    QCOMPARE(w.rows(), 1);
+    QCOMPARE(w.cell(0, tool::field::Title), QStringLiteral("Café crème"));
 }
 
 // The engine held on a latch the test controls: meanwhile a queued event is handled, Cancel
