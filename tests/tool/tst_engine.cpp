@@ -1,10 +1,12 @@
 // The import engine in-process, as a window would drive it: the plan's items for rows of each
-// kind, the options it proposes, its commit, and cancelling and following it from another thread.
+// kind and their groups, the options it proposes, its commit, and cancelling and following it
+// from another thread.
 
 #include "CollectionSession.h"
 #include "FileFormats.h"
 #include "ImportEngine.h"
 #include "Parallel.h"
+#include "PlanGroups.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,27 @@ const PlanItem *firstOf(const ImportPlan &plan, PlanItem::Kind kind)
     return nullptr;
 }
 
+QList<int> kindsOf(const std::vector<PlanGroup> &groups)
+{
+    QList<int> kinds;
+    for (const PlanGroup &g : groups)
+        kinds << int(g.kind);
+    return kinds;
+}
+
+const PlanGroup &groupOf(const std::vector<PlanGroup> &groups, PlanGroup::Kind kind)
+{
+    for (const PlanGroup &g : groups)
+        if (g.kind == kind)
+            return g;
+    qFatal("no group of kind %d", int(kind));
+}
+
+QList<int> linesOf(const GroupLines &lines)
+{
+    return QList<int>(lines.first.begin(), lines.first.end());
+}
+
 const QStringList Dune = {"Dune", "Frank Herbert", "SF", "", "", "", "", "0441013597"};
 
 } // namespace
@@ -81,6 +104,8 @@ private slots:
     void planItems();
     void unusedColumn();
     void valueNotStored();
+    void groupsCountBooksFieldsAndFirstLines();
+    void groupsNameALineBooksShareOnce();
     void bytesNotUtf8_data();
     void bytesNotUtf8();
     void optionSet_data();
@@ -283,6 +308,98 @@ void EngineTest::valueNotStored()
     QCOMPARE(std::count_if(plan.items.cbegin(), plan.items.cend(),
                            [](const PlanItem &i) { return i.kind == PlanItem::Kind::NotStored; }),
              1);
+}
+
+// Ten books lacking a Category (one its Author too), a refused row that lacks one as well, a
+// book twice in the file and one already in the collection, a title too long and two that
+// cannot be stored.
+void EngineTest::groupsCountBooksFieldsAndFirstLines()
+{
+    Books books;
+    for (int i = 0; i < 10; ++i) // lines 2 to 11
+        books << QStringList{QStringLiteral("Book %1").arg(i),
+                             i == 3 ? QString() : QStringLiteral("A %1").arg(i)};
+    books << QStringList{QString(), QStringLiteral("No Title")}                                 // line 12
+          << QStringList{QStringLiteral("Book 0"), QStringLiteral("A 0"), QStringLiteral("SF")} // line 13
+          << QStringList{QStringLiteral("Emma"), QStringLiteral("Jane Austen"), QStringLiteral("Novel")}
+          << QStringList{QString(60, u'x'), QStringLiteral("Long"), QStringLiteral("SF")} // line 15
+          << QStringList{QStringLiteral("Живаго"), QStringLiteral("Pasternak"), QStringLiteral("Novel")}
+          << QStringList{QStringLiteral("Ελένη"), QStringLiteral("Euripides"), QStringLiteral("Play")};
+    ImportChoices choices;
+    choices.options.defaultCategory = QStringLiteral("Other");
+    choices.options.defaultAuthor = QStringLiteral("Unknown");
+    BookRecord emma;
+    emma.Title = QStringLiteral("Emma");
+    emma.Author = QStringLiteral("Jane Austen");
+    emma.Category = QStringLiteral("Novel");
+    const std::vector<PlanGroup> groups = groupsOf(planOf(csvOf(books), choices, {emma}));
+
+    // In the order of their kinds, each that holds something once.
+    QCOMPARE(kindsOf(groups), (QList<int>{int(PlanGroup::Kind::Defaulted), int(PlanGroup::Kind::InCollection),
+                                          int(PlanGroup::Kind::InFile), int(PlanGroup::Kind::Missing),
+                                          int(PlanGroup::Kind::NotStorable), int(PlanGroup::Kind::TooLong)}));
+
+    // A book counted once for all its fields; the fields in record order, whatever came first;
+    // the refused row's default not counted, as that book does not come in.
+    const PlanGroup &filled = groupOf(groups, PlanGroup::Kind::Defaulted);
+    QCOMPARE(filled.lines.books, qsizetype(10));
+    QCOMPARE(filled.parts.size(), size_t(2));
+    QCOMPARE(filled.parts[0].field, int(field::Author));
+    QCOMPARE(filled.parts[0].count, 1);
+    QCOMPARE(filled.parts[0].what, QStringLiteral("Unknown"));
+    QCOMPARE(linesOf(filled.parts[0].lines), QList<int>{5});
+    QCOMPARE(filled.parts[1].field, int(field::Category));
+    QCOMPARE(filled.parts[1].count, 10);
+    QCOMPARE(filled.parts[1].what, QStringLiteral("Other"));
+    // The first lines kept, and that more follow; the Category's part was met first.
+    QCOMPARE(linesOf(filled.lines), (QList<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    QVERIFY(filled.lines.more);
+    QVERIFY(filled.parts[1].lines.firstItem < filled.parts[0].lines.firstItem);
+
+    const PlanGroup &known = groupOf(groups, PlanGroup::Kind::InCollection);
+    QCOMPARE(known.lines.books, qsizetype(1));
+    QCOMPARE(linesOf(known.lines), QList<int>{14});
+    QVERIFY(!known.leftOut);
+    const PlanGroup &twice = groupOf(groups, PlanGroup::Kind::InFile);
+    QCOMPARE(linesOf(twice.lines), QList<int>{13});
+    QCOMPARE(twice.parts.size(), size_t(1));
+    QVERIFY(!twice.parts[0].byIsbn);
+
+    const PlanGroup &missing = groupOf(groups, PlanGroup::Kind::Missing);
+    QCOMPARE(missing.lines.books, qsizetype(1));
+    QCOMPARE(linesOf(missing.lines), QList<int>{12});
+    QCOMPARE(missing.parts.size(), size_t(1));
+    QCOMPARE(missing.parts[0].field, int(field::Title));
+    QVERIFY(missing.refuses());
+
+    // Two books that cannot be stored: the first problem is the first book's first letter.
+    const PlanGroup &unstorable = groupOf(groups, PlanGroup::Kind::NotStorable);
+    QCOMPARE(unstorable.lines.books, qsizetype(2));
+    QCOMPARE(unstorable.parts[0].count, 2);
+    QCOMPARE(unstorable.first.codePoint, char32_t(0x416)); // Ж
+    QCOMPARE(linesOf(unstorable.lines), (QList<int>{16, 17}));
+    QVERIFY(!unstorable.lines.more);
+
+    QCOMPARE(groupOf(groups, PlanGroup::Kind::TooLong).first.length, qsizetype(60));
+}
+
+// A JSON file on one line: every book on line 1, which is named once and never as "more".
+void EngineTest::groupsNameALineBooksShareOnce()
+{
+    QByteArray json = "[";
+    for (int i = 0; i < 12; ++i)
+        json += (i ? "," : "") + QByteArray(R"({"Title":"T)") + QByteArray::number(i) +
+                R"(","Author":"A","Category":""})";
+    json += "]";
+    ImportChoices choices;
+    choices.read.source = Source::Shelvex;
+    choices.read.json = true;
+    choices.options.defaultCategory = QStringLiteral("Other");
+    const std::vector<PlanGroup> groups = groupsOf(planOf(json, choices));
+    const PlanGroup &filled = groupOf(groups, PlanGroup::Kind::Defaulted);
+    QCOMPARE(filled.lines.books, qsizetype(12));
+    QCOMPARE(linesOf(filled.lines), QList<int>{1});
+    QVERIFY(!filled.lines.more);
 }
 
 void EngineTest::optionSet_data()
