@@ -23,6 +23,10 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace shelvex;
 using namespace fixture;
 using namespace toolrun;
@@ -121,6 +125,7 @@ private slots:
     void ownerShowsAndSetsTheName();
     void ownerSettingsThatCannotBeWritten();
     void controlCharactersAreShownEscaped();
+    void aWordThatIsNotUtf8IsRefusedWithTheWayRound();
 };
 
 void ToolTest::roundTripIsByteIdentical_data()
@@ -1179,6 +1184,46 @@ void ToolTest::controlCharactersAreShownEscaped()
     r = runProgram(QStringLiteral(TOOL_PATH), {QStringLiteral("owner")}, env);
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("Ann\\e[2J\\x07\n"));
+}
+
+// Qt would hand the tool a name whose bytes are not UTF-8 with U+FFFD in their place, and the
+// tool would look for another collection or file than the one named: it refuses the word,
+// shows its bytes, and says how to reach it; nothing is made anywhere.
+void ToolTest::aWordThatIsNotUtf8IsRefusedWithTheWayRound()
+{
+    testenv::WorkDir dir;
+    const QByteArray folder = "caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    // A shell passes the bytes on as they are, which QProcess's text arguments cannot.
+    tool.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("exec \"$0\" --data \"$(printf 'caf\\351/Shelvex.Dat')\" import "
+                               "\"$(printf 'b\\303\\251\\377.csv')\""),
+                QStringLiteral(TOOL_PATH)});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 2);
+    QCOMPARE(
+        QString::fromUtf8(tool.readAllStandardError()),
+        QStringLiteral("shelvex-tool: \"caf\\xE9/Shelvex.Dat\" is not UTF-8, and shelvex-tool takes its "
+                       "words as UTF-8: for a collection in a folder named so, cd into the folder and leave "
+                       "out --data (or give --data the data file's own name); for a FILE, rename it or give "
+                       "it on standard input as -\n"));
+    // Read by their bytes: Qt's listing would not name the folder as it is.
+    const auto entries = [](const char *path) {
+        QList<QByteArray> names;
+        if (DIR *d = ::opendir(path)) {
+            while (const dirent *e = ::readdir(d))
+                if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                    names << QByteArray(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    };
+    QCOMPARE(entries("."), QList<QByteArray>{folder});
+    QCOMPARE(entries(folder.constData()), QList<QByteArray>());
+    QVERIFY(::rmdir(folder.constData()) == 0);
 }
 
 int main(int argc, char **argv)
