@@ -27,15 +27,18 @@ QString storedLineBreaks(QStringView text)
 {
     QString stored;
     stored.reserve(text.size() + text.count(u'\n') + text.count(u'\r'));
+    // The text between the line ends at once: a review is mostly such runs.
+    qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            stored += LineBreak;
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            stored += text[i];
-        }
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        stored += text.sliced(from, i - from);
+        stored += LineBreak;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
     }
+    stored += text.sliced(from);
     return stored;
 }
 

@@ -126,6 +126,8 @@ private slots:
     void skipBadRowsAreOnTheDiskBeforeTheCollectionChanges();
     void truncateCutsAtAWord_data();
     void truncateCutsAtAWord();
+    void commentsStoreEveryLineEndAsCrLf_data();
+    void commentsStoreEveryLineEndAsCrLf();
     void duplicates();
     void aDuplicateNeedsTheSameKeyNotJustItsHash();
     void theSameNameBeyondAscii_data();
@@ -1087,6 +1089,38 @@ void ImportTest::truncateCutsAtAWord()
     QCOMPARE(book.cut[0].before, text);
     QCOMPARE(book.cut[0].after, cut);
     QCOMPARE(rt::trimSpaces(book.record().field(field)), cut);
+}
+
+void ImportTest::commentsStoreEveryLineEndAsCrLf_data()
+{
+    QTest::addColumn<QString>("comments");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("LF") << "one\ntwo"
+                        << "one\r\ntwo";
+    QTest::newRow("CR alone") << "one\rtwo"
+                              << "one\r\ntwo";
+    QTest::newRow("CR LF as it is") << "one\r\ntwo"
+                                    << "one\r\ntwo";
+    QTest::newRow("LF CR is two") << "one\n\rtwo"
+                                  << "one\r\n\r\ntwo";
+    QTest::newRow("at both ends") << "\none\n"
+                                  << "\r\none\r\n";
+    QTest::newRow("blank lines") << "one\n\n\r\ntwo"
+                                 << "one\r\n\r\n\r\ntwo";
+    QTest::newRow("no line end") << "one two"
+                                 << "one two";
+}
+
+// A file's line ends in Comments, of any kind, are stored as the window stores them.
+void ImportTest::commentsStoreEveryLineEndAsCrLf()
+{
+    QFETCH(QString, comments);
+    QFETCH(QString, stored);
+    tool::Row row{2, QStringLiteral("line 2"), {"T", "A", "C", "", "", "", "", "", "", ""}, {}, {}, {}};
+    row.fields[tool::CommentsField] = comments;
+    const tool::ImportedBook book = importRow(row, tool::RowRules{});
+    QVERIFY(book.problems.isEmpty());
+    QCOMPARE(book.stored[tool::CommentsField].toString(), stored);
 }
 
 void ImportTest::duplicates()
