@@ -1,7 +1,7 @@
 #pragma once
 
-#include "basShelvex.h"
-#include "frmMainPage.h"
+#include "collection/basShelvex.h"
+#include "collection/window/frmMainPage.h"
 
 #include <memory>
 

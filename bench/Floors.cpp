@@ -1,8 +1,8 @@
-#include "Floors.h"
+#include "bench/Floors.h"
 
-#include "Collation.h"
-#include "DataStore.h"
-#include "FixedText.h"
+#include "collection/list/Collation.h"
+#include "collection/store/DataStore.h"
+#include "runtime/FixedText.h"
 
 #include <algorithm>
 #include <cstring>

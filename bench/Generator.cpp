@@ -1,7 +1,7 @@
-#include "Generator.h"
+#include "bench/Generator.h"
 
-#include "BookRecord.h"
-#include "DataStore.h"
+#include "collection/store/BookRecord.h"
+#include "collection/store/DataStore.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // Moving a library in: shelvex-tool's import of a generated Goodreads export, its characters
 // Windows-1252 lacks transliterated, against reading and parsing the same file with libcsv.
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include "ShelvexTool.h"
+#include "tool/ShelvexTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,18 +2,18 @@
 // change of sort order and a search, each until the window has painted what it shows; and
 // the price of the list's collation beside a case-folded order.
 
-#include "Bench.h"
-#include "BenchWindow.h"
-#include "Floors.h"
+#include "bench/Bench.h"
+#include "bench/BenchWindow.h"
+#include "bench/Floors.h"
 
-#include "ItemList.h"
-#include "ListLines.h"
-#include "frmFind.h"
-#include "frmMainPage.h"
+#include "collection/list/ItemList.h"
+#include "collection/list/ListLines.h"
+#include "collection/window/frmFind.h"
+#include "collection/window/frmMainPage.h"
 
-#include "Controls.h"
-#include "Events.h"
-#include "MsgBox.h"
+#include "runtime/Controls.h"
+#include "runtime/Events.h"
+#include "runtime/MsgBox.h"
 
 #include <QCheckBox>
 

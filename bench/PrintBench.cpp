@@ -1,15 +1,15 @@
 // The list printout of every book to PDF, through the main window's Print List (the
 // question answered Yes), against the same lines drawn straight onto a QPdfWriter.
 
-#include "Bench.h"
-#include "BenchWindow.h"
+#include "bench/Bench.h"
+#include "bench/BenchWindow.h"
 
-#include "Controls.h"
-#include "ItemList.h"
-#include "ListPrintout.h"
-#include "MsgBox.h"
-#include "Printer.h"
-#include "TextCanvas.h"
+#include "collection/list/ItemList.h"
+#include "collection/printing/ListPrintout.h"
+#include "runtime/Controls.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "runtime/TextCanvas.h"
 
 #include <QBuffer>
 #include <QDir>

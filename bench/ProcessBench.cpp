@@ -3,7 +3,7 @@
 // twice. Each run starts shelvex_startup afresh, offscreen, in the scratch folder: a process's
 // peak only ever rises, so each case needs processes of its own.
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
 #include <vector>
 

@@ -2,11 +2,11 @@
 // end, writing one over a record in the middle, and the safe compaction of a delete; each with
 // its journal entry and its entry in the history of changes, as the window writes them.
 
-#include "Bench.h"
-#include "Floors.h"
-#include "Generator.h"
+#include "bench/Bench.h"
+#include "bench/Floors.h"
+#include "bench/Generator.h"
 
-#include "CollectionSession.h"
+#include "collection/store/CollectionSession.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -9,15 +9,15 @@
 // --pinned N: the benchmark keeps itself on N cores; it starts itself so for a figure whose
 // verdict is taken on a fixed count of cores.
 
-#include "Bench.h"
-#include "Generator.h"
-#include "Report.h"
+#include "bench/Bench.h"
+#include "bench/Generator.h"
+#include "bench/Report.h"
 
-#include "DataStore.h"
-#include "Events.h"
-#include "Units.h"
-#include "basShelvex.h"
-#include "frmMainPage.h"
+#include "collection/basShelvex.h"
+#include "collection/store/DataStore.h"
+#include "collection/window/frmMainPage.h"
+#include "runtime/Events.h"
+#include "runtime/Units.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,15 +12,15 @@
 //   Yes to the question) before the line is printed, which then adds print_ms=<the prints>;
 //   the peak memory is then that of the prints. Run it with SHELVEX_PRINT_DIR set.
 
-#include "AppRecord.h"
-#include "Controls.h"
-#include "ListPrintout.h"
-#include "Main.h"
-#include "MsgBox.h"
-#include "Surface.h"
-#include "Units.h"
-#include "frmMainPage.h"
-#include "frmTitlePage.h"
+#include "collection/printing/ListPrintout.h"
+#include "collection/window/Main.h"
+#include "collection/window/frmMainPage.h"
+#include "collection/window/frmTitlePage.h"
+#include "runtime/AppRecord.h"
+#include "runtime/Controls.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,8 +1,8 @@
-#include "Printouts.h"
+#include "catalog/Printouts.h"
 
-#include "Printer.h"
-#include "Vendor.h"
-#include "basCatalog.h"
+#include "catalog/basCatalog.h"
+#include "runtime/Printer.h"
+#include "runtime/Vendor.h"
 
 namespace catalog {
 

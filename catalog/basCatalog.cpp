@@ -1,7 +1,7 @@
-#include "basCatalog.h"
+#include "catalog/basCatalog.h"
 
-#include "Printer.h"
-#include "frmMainPage.h"
+#include "catalog/frmMainPage.h"
+#include "runtime/Printer.h"
 
 namespace catalog {
 

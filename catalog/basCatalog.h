@@ -3,9 +3,9 @@
 // The module-level state and routines of Catalog, one object per program run (tests make a
 // fresh one).
 
-#include "AppRecord.h"
 #include "CatalogVersion.h"
-#include "TextResources.h"
+#include "runtime/AppRecord.h"
+#include "runtime/TextResources.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "frmMainPage.h"
+#include "catalog/frmMainPage.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "Printer.h"
-#include "Printouts.h"
-#include "Surface.h"
-#include "Units.h"
-#include "Vendor.h"
-#include "basCatalog.h"
+#include "catalog/Printouts.h"
+#include "catalog/basCatalog.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Printer.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
+#include "runtime/Vendor.h"
 
 #include <QPlainTextEdit>
 

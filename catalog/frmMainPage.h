@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Forms.h"
+#include "runtime/Forms.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 // Catalog: Varrow Software's product catalog.
-#include "AppRecord.h"
-#include "CommandLine.h"
-#include "Display.h"
-#include "Units.h"
-#include "basCatalog.h"
-#include "frmMainPage.h"
+#include "catalog/basCatalog.h"
+#include "catalog/frmMainPage.h"
+#include "runtime/AppRecord.h"
+#include "runtime/CommandLine.h"
+#include "runtime/Display.h"
+#include "runtime/Units.h"
 
 #include <QApplication>
 

@@ -3,11 +3,11 @@
 // The module-level state of Shelvex, one object per program run (tests make a fresh one).
 // Every window of the program (the main window, help, printing, finding) works on it.
 
-#include "AppRecord.h"
-#include "CollectionSession.h"
-#include "MsgBox.h"
 #include "ShelvexVersion.h"
-#include "TextResources.h"
+#include "collection/store/CollectionSession.h"
+#include "runtime/AppRecord.h"
+#include "runtime/MsgBox.h"
+#include "runtime/TextResources.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "Main.h"
-#include "AppRecord.h"
-#include "CommandLine.h"
-#include "Display.h"
-#include "MsgBox.h"
-#include "Units.h"
+#include "collection/window/Main.h"
+#include "runtime/AppRecord.h"
+#include "runtime/CommandLine.h"
+#include "runtime/Display.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Units.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ChangeWords.h"
+#include "companion/ChangeWords.h"
 
-#include "BookRows.h"
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
+#include "import/BookRows.h"
 
 #include <QLocale>
 

@@ -4,8 +4,8 @@
 // its book, its time, the button that undoes it and the question asked first. shelvex-tool
 // words the same entries its own way. No widget code here.
 
-#include "History.h"
-#include "Restore.h"
+#include "collection/store/History.h"
+#include "collection/store/Restore.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Collection.h"
+#include "companion/Collection.h"
 
 #include <QDir>
 #include <QFileInfo>

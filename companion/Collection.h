@@ -4,8 +4,8 @@
 // launcher starts Shelvex on, or the data file --data names, as shelvex-tool's option does.
 // No widget code here.
 
-#include "CommandLine.h"
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
+#include "runtime/CommandLine.h"
 
 #include <QString>
 

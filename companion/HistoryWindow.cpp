@@ -1,11 +1,11 @@
-#include "HistoryWindow.h"
+#include "companion/HistoryWindow.h"
 
-#include "Artwork.h"
-#include "ChangeWords.h"
-#include "Collection.h"
-#include "Journal.h"
-#include "MsgBox.h"
-#include "Restore.h"
+#include "collection/store/Journal.h"
+#include "collection/store/Restore.h"
+#include "companion/ChangeWords.h"
+#include "companion/Collection.h"
+#include "runtime/Artwork.h"
+#include "runtime/MsgBox.h"
 
 #include <QFile>
 #include <QHBoxLayout>

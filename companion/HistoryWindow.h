@@ -6,10 +6,10 @@
 // shelvex-tool. It holds the collection's lock only while it writes, so that Shelvex can be
 // opened meanwhile; while another program holds it, changes are listed but none is brought back.
 
-#include "ChangeHistory.h"
-#include "CollectionLock.h"
-#include "CollectionSession.h"
-#include "FileSystem.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/FileSystem.h"
 
 #include <QStandardItemModel>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "ImportPreview.h"
+#include "companion/ImportPreview.h"
 
-#include "BookRows.h"
-#include "ChangeWords.h"
-#include "PlanGroups.h"
+#include "companion/ChangeWords.h"
+#include "import/BookRows.h"
+#include "import/PlanGroups.h"
 
 #include <algorithm>
 

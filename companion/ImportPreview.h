@@ -5,7 +5,7 @@
 // rows it leaves out with their reason, and the report grouped by kind. shelvex-tool words the
 // same plan its own way. No widget code here, so that tests drive it without a window.
 
-#include "ImportPlan.h"
+#include "import/ImportPlan.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,12 +1,12 @@
-#include "ImportWindow.h"
+#include "companion/ImportWindow.h"
 
-#include "Artwork.h"
-#include "ChangeWords.h"
-#include "Collection.h"
-#include "FileFormats.h"
-#include "ImportFiles.h"
-#include "MsgBox.h"
-#include "TextEncoding.h"
+#include "companion/ChangeWords.h"
+#include "companion/Collection.h"
+#include "import/FileFormats.h"
+#include "import/ImportFiles.h"
+#include "import/TextEncoding.h"
+#include "runtime/Artwork.h"
+#include "runtime/MsgBox.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -8,12 +8,12 @@
 // collection's lock is held only while the window writes or undoes, so that Shelvex can be
 // opened meanwhile.
 
-#include "ImportEngine.h"
-#include "ImportPreview.h"
+#include "companion/ImportPreview.h"
+#include "import/ImportEngine.h"
 
-#include "CollectionLock.h"
-#include "CollectionSession.h"
-#include "FileSystem.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/FileSystem.h"
 
 #include <QTimer>
 #include <QWidget>

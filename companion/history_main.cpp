@@ -1,12 +1,12 @@
 // shelvex-history: the window "Recent Changes to Your Books", on the collection in ~/Shelvex
 // (as the menu's Shelvex) or the data file --data names.
-#include "AppRecord.h"
-#include "Artwork.h"
-#include "Collection.h"
-#include "CommandLine.h"
-#include "Display.h"
-#include "HistoryWindow.h"
 #include "ShelvexVersion.h"
+#include "companion/Collection.h"
+#include "companion/HistoryWindow.h"
+#include "runtime/AppRecord.h"
+#include "runtime/Artwork.h"
+#include "runtime/CommandLine.h"
+#include "runtime/Display.h"
 
 #include <QApplication>
 

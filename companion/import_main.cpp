@@ -1,12 +1,12 @@
 // shelvex-import: the window "Import Books into Shelvex", on the collection in ~/Shelvex (as the
 // menu's Shelvex) or the data file --data names, with the file FILE names chosen already.
-#include "AppRecord.h"
-#include "Artwork.h"
-#include "Collection.h"
-#include "CommandLine.h"
-#include "Display.h"
-#include "ImportWindow.h"
 #include "ShelvexVersion.h"
+#include "companion/Collection.h"
+#include "companion/ImportWindow.h"
+#include "runtime/AppRecord.h"
+#include "runtime/Artwork.h"
+#include "runtime/CommandLine.h"
+#include "runtime/Display.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Writes the desktop icons of both programs from their own artwork, in the hicolor theme's
 // layout: OUTDIR/scalable/apps/ID.svg and OUTDIR/NxN/apps/ID.png.
 // Usage: desktop-icons OUTDIR SIZE,SIZE,... PICTURE=ID ...   (PICTURE: book, catalog, history or import)
-#include "Artwork.h"
+#include "runtime/Artwork.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "BookRows.h"
+#include "import/BookRows.h"
 
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // Books as rows of text, for export and import: the columns, what export writes for a
 // record, and the checks a row read from a file passes before it becomes a record.
 
-#include "BookRecord.h"
-#include "Unstorable.h"
+#include "collection/store/BookRecord.h"
+#include "import/Unstorable.h"
 
 #include <QString>
 #include <QStringList>

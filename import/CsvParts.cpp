@@ -1,6 +1,6 @@
-#include "CsvParts.h"
+#include "import/CsvParts.h"
 
-#include "Parallel.h"
+#include "import/Parallel.h"
 
 #include <algorithm>
 #include <cstring>

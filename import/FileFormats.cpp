@@ -1,7 +1,7 @@
-#include "FileFormats.h"
+#include "import/FileFormats.h"
 
-#include "CsvParts.h"
-#include "Parallel.h"
+#include "import/CsvParts.h"
+#include "import/Parallel.h"
 
 #include <QHash>
 #include <QJsonArray>

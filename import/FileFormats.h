@@ -5,7 +5,7 @@
 // book, keyed by the column names. The tool's own files carry ExportMark: a last column of
 // the CSV header, a top-level key of the JSON object around the array.
 
-#include "BookRows.h"
+#include "import/BookRows.h"
 
 #include <QByteArray>
 #include <QStringView>

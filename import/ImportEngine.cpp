@@ -1,8 +1,8 @@
-#include "ImportEngine.h"
+#include "import/ImportEngine.h"
 
-#include "CategoryChoices.h"
-#include "Parallel.h"
-#include "SameBooks.h"
+#include "collection/store/CategoryChoices.h"
+#include "import/Parallel.h"
+#include "import/SameBooks.h"
 
 #include <QHash>
 #include <QVarLengthArray>

@@ -7,9 +7,9 @@
 // Reading and planning report progress and stop when asked, from any thread. Nothing here
 // words anything for a person: each caller says the plan its own way.
 
-#include "ImportPlan.h"
+#include "import/ImportPlan.h"
 
-#include "CollectionSession.h"
+#include "collection/store/CollectionSession.h"
 
 #include <QByteArray>
 

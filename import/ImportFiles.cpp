@@ -1,6 +1,6 @@
-#include "ImportFiles.h"
+#include "import/ImportFiles.h"
 
-#include "FileFormats.h"
+#include "import/FileFormats.h"
 
 #include <QFile>
 

@@ -5,9 +5,9 @@
 // again. For shelvex-tool and a window alike; nothing here is worded for a person but the
 // reason a file cannot be read, which both say as the system gives it.
 
-#include "ImportPlan.h"
+#include "import/ImportPlan.h"
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>

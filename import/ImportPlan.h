@@ -4,9 +4,9 @@
 // refusal, duplicate and note as an item, with the options that would take more of the file.
 // Nothing here is worded: shelvex-tool and a window each say it their own way.
 
-#include "BookRows.h"
-#include "DataStore.h"
-#include "Sources.h"
+#include "collection/store/DataStore.h"
+#include "import/BookRows.h"
+#include "import/Sources.h"
 
 #include <QByteArray>
 #include <QString>

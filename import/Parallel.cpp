@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "import/Parallel.h"
 
 #include <QThread>
 

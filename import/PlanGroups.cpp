@@ -1,4 +1,4 @@
-#include "PlanGroups.h"
+#include "import/PlanGroups.h"
 
 #include <algorithm>
 #include <array>

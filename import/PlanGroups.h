@@ -5,7 +5,7 @@
 // Which item falls in which group, and what is counted, is decided here once; shelvex-tool and
 // the import window each word the groups their own way, in their own order.
 
-#include "ImportPlan.h"
+#include "import/ImportPlan.h"
 
 #include <QString>
 #include <QStringList>

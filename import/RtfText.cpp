@@ -1,6 +1,6 @@
-#include "RtfText.h"
+#include "import/RtfText.h"
 
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <QStringList>
 

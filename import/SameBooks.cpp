@@ -1,6 +1,6 @@
-#include "SameBooks.h"
+#include "import/SameBooks.h"
 
-#include "BookRows.h"
+#include "import/BookRows.h"
 
 #include <QHashFunctions>
 

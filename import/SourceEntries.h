@@ -3,8 +3,8 @@
 // Inside the import sources: one book of a source as the source names its values, the
 // readers of the XML sources, and the mapping of each source onto the ten fields.
 
-#include "FileFormats.h"
-#include "Sources.h"
+#include "import/FileFormats.h"
+#include "import/Sources.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
-#include "Sources.h"
+#include "import/Sources.h"
 
-#include "FileFormats.h"
-#include "Parallel.h"
-#include "RtfText.h"
-#include "SourceEntries.h"
+#include "import/FileFormats.h"
+#include "import/Parallel.h"
+#include "import/RtfText.h"
+#include "import/SourceEntries.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 // catalogue programs people move from. Each source is recognised from its file and has its
 // own mapping of its columns onto the ten fields (the README and the man page describe them).
 
-#include "BookRows.h"
-#include "DataStore.h"
-#include "TextEncoding.h"
+#include "collection/store/DataStore.h"
+#include "import/BookRows.h"
+#include "import/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "TextEncoding.h"
+#include "import/TextEncoding.h"
 
-#include "FixedText.h"
-#include "Parallel.h"
+#include "import/Parallel.h"
+#include "runtime/FixedText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Unstorable.h"
+#include "import/Unstorable.h"
 
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <QHash>
 

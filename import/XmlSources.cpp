@@ -1,4 +1,4 @@
-#include "SourceEntries.h"
+#include "import/SourceEntries.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
-#include "AppRecord.h"
+#include "runtime/AppRecord.h"
 
-#include "MsgBox.h"
+#include "runtime/MsgBox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h" // programSettings, which the programs use with their record
+#include "runtime/Settings.h" // programSettings, which the programs use with their record
 
 #include <QString>
 

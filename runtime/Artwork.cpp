@@ -1,4 +1,4 @@
-#include "Artwork.h"
+#include "runtime/Artwork.h"
 
 #include <QPainter>
 #include <QPainterPath>

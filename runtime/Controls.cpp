@@ -1,8 +1,8 @@
-#include "Controls.h"
+#include "runtime/Controls.h"
 
-#include "FixedText.h"
-#include "MsgBox.h"
-#include "Units.h"
+#include "runtime/FixedText.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Units.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Display.h"
+#include "runtime/Display.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 // script on a server. The platforms that draw elsewhere (offscreen, as the tests use, minimal,
 // vnc, a frame buffer) need none and are left to Qt.
 
-#include "CommandLine.h"
+#include "runtime/CommandLine.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Events.h"
+#include "runtime/Events.h"
 
-#include "FixedText.h"
-#include "Units.h"
+#include "runtime/FixedText.h"
+#include "runtime/Units.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

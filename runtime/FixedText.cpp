@@ -1,4 +1,4 @@
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Forms.h"
+#include "runtime/Forms.h"
 
-#include "MsgBox.h"
+#include "runtime/MsgBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,7 +10,7 @@
 // A form is also told before it unloads (Form_QueryUnload), and knows whether the user or the
 // program's code is closing it.
 
-#include "Units.h"
+#include "runtime/Units.h"
 
 #include <QDialog>
 #include <QEvent>

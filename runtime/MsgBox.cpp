@@ -1,4 +1,4 @@
-#include "MsgBox.h"
+#include "runtime/MsgBox.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
-#include "Printer.h"
+#include "runtime/Printer.h"
 
-#include "AppRecord.h"
-#include "MsgBox.h"
-#include "Units.h"
+#include "runtime/AppRecord.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Units.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "runtime/Settings.h"
 
-#include "Vendor.h"
+#include "runtime/Vendor.h"
 
 namespace rt {
 

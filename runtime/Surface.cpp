@@ -1,4 +1,4 @@
-#include "Surface.h"
+#include "runtime/Surface.h"
 
 #include <QPaintEvent>
 #include <QPainter>

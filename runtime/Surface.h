@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextCanvas.h"
+#include "runtime/TextCanvas.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "runtime/TerminalText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "TextCanvas.h"
+#include "runtime/TextCanvas.h"
 
-#include "Units.h"
+#include "runtime/Units.h"
 
 #include <QFontMetricsF>
 #include <QImage>

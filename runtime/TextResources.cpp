@@ -1,4 +1,4 @@
-#include "TextResources.h"
+#include "runtime/TextResources.h"
 
 #include <QDebug>
 #include <QFile>

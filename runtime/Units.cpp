@@ -1,4 +1,4 @@
-#include "Units.h"
+#include "runtime/Units.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

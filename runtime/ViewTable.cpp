@@ -1,4 +1,4 @@
-#include "ViewTable.h"
+#include "runtime/ViewTable.h"
 
 #include <QWidget>
 

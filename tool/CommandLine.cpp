@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "tool/CommandLine.h"
 
-#include "BookRows.h"
+#include "import/BookRows.h"
 
 #include <algorithm>
 #include <iterator>

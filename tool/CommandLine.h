@@ -4,8 +4,8 @@
 // the commands it goes with. The parsing, the refusal of an option given to another command,
 // and --help's option lines are all made from it. No widgets.
 
-#include "Sources.h"
-#include "Unstorable.h"
+#include "import/Sources.h"
+#include "import/Unstorable.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "HistoryCommands.h"
+#include "tool/HistoryCommands.h"
 
-#include "BookRows.h"
-#include "CollectionSession.h"
-#include "Terminal.h"
-#include "TerminalText.h"
+#include "collection/store/CollectionSession.h"
+#include "import/BookRows.h"
+#include "runtime/TerminalText.h"
+#include "tool/Terminal.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // shelvex-tool history and restore: the changes the collection's history keeps, and bringing
 // one back. No widgets.
 
-#include "DataStore.h"
-#include "FileSystem.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/FileSystem.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ImportCommand.h"
+#include "tool/ImportCommand.h"
 
-#include "FileFormats.h"
-#include "ImportFiles.h"
-#include "Parallel.h"
-#include "Terminal.h"
-#include "TerminalText.h"
-#include "WholeFile.h"
+#include "import/FileFormats.h"
+#include "import/ImportFiles.h"
+#include "import/Parallel.h"
+#include "runtime/TerminalText.h"
+#include "tool/Terminal.h"
+#include "tool/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 // shelvex-tool import: the import engine's stages, worded for the terminal. The command line
 // opens the collection; this reads the file, plans, says the plan and writes it.
 
-#include "CommandLine.h"
-#include "ImportEngine.h"
-#include "ImportReport.h"
+#include "import/ImportEngine.h"
+#include "tool/CommandLine.h"
+#include "tool/ImportReport.h"
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ImportReport.h"
+#include "tool/ImportReport.h"
 
-#include "Parallel.h"
-#include "Terminal.h"
+#include "import/Parallel.h"
+#include "tool/Terminal.h"
 
 #include <QStringBuilder>
 

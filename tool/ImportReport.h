@@ -4,8 +4,8 @@
 // duplicate, note and refusal, with its count, its fields and the first few lines of the file
 // it is on; and, for --report FILE, every item in full. No widgets.
 
-#include "ImportPlan.h"
-#include "PlanGroups.h"
+#include "import/ImportPlan.h"
+#include "import/PlanGroups.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // shelvex-tool: export, import and check a collection from the command line, through the
 // store's own routines. No widgets.
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QString>
 #include <QStringList>

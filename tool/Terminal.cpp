@@ -1,6 +1,6 @@
-#include "Terminal.h"
+#include "tool/Terminal.h"
 
-#include "TerminalText.h"
+#include "runtime/TerminalText.h"
 
 #include <QByteArray>
 #include <QStringBuilder>

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "tool/WholeFile.h"
 
 #include <QFile>
 

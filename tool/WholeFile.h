@@ -4,7 +4,7 @@
 // all, on the disk before it is said to be written, through the store's file-system seam. No
 // widgets.
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "DataStore.h"
-#include "ShelvexTool.h"
+#include "collection/store/DataStore.h"
+#include "tool/ShelvexTool.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

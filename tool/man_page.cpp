@@ -2,7 +2,7 @@
 // replaced by --from's sources as the table of sources names them ("shelvex, goodreads, ...
 // or gcstar"), so that the page lists what the program reads. Run by the build.
 
-#include "Sources.h"
+#include "import/Sources.h"
 
 #include <QFile>
 

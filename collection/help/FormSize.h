@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Units.h"
+#include "runtime/Units.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
-#include "frmManual.h"
+#include "collection/help/frmManual.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "FormSize.h"
-#include "Printer.h"
-#include "Units.h"
-#include "basShelvex.h"
+#include "collection/basShelvex.h"
+#include "collection/help/FormSize.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Printer.h"
+#include "runtime/Units.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 // It opens at the topic of what the user is doing (gHelpTopic) and leaves gHelpTopic as it
 // found it.
 
-#include "Forms.h"
+#include "runtime/Forms.h"
 
 class QComboBox;
 class QPlainTextEdit;

@@ -1,11 +1,11 @@
-#include "frmNewUser.h"
+#include "collection/help/frmNewUser.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "FormSize.h"
-#include "Surface.h"
-#include "Units.h"
-#include "basShelvex.h"
+#include "collection/basShelvex.h"
+#include "collection/help/FormSize.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
 
 namespace shelvex {
 

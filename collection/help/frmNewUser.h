@@ -3,7 +3,7 @@
 // The overview a new user sees while the collection is still empty: text block 1000 drawn
 // line by line on the window, and Continue.
 
-#include "Forms.h"
+#include "runtime/Forms.h"
 
 namespace rt {
 class CommandButton;

@@ -1,6 +1,6 @@
-#include "Collation.h"
+#include "collection/list/Collation.h"
 
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <QCollator>
 

@@ -1,6 +1,6 @@
-#include "ItemList.h"
+#include "collection/list/ItemList.h"
 
-#include "Collation.h"
+#include "collection/list/Collation.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ListLines.h"
+#include "collection/list/ListLines.h"
 
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <algorithm>
 #include <array>

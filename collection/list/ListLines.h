@@ -5,9 +5,9 @@
 // lines of the books chosen. Used by the all-items view, the find results and the benchmark.
 // No widget code here.
 
-#include "BookRecord.h"
-#include "DataStore.h"
-#include "ItemList.h"
+#include "collection/list/ItemList.h"
+#include "collection/store/BookRecord.h"
+#include "collection/store/DataStore.h"
 
 #include <QString>
 

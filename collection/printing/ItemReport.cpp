@@ -1,8 +1,8 @@
-#include "ItemReport.h"
+#include "collection/printing/ItemReport.h"
 
-#include "FixedText.h"
-#include "PrintStamp.h"
-#include "Printer.h"
+#include "collection/printing/PrintStamp.h"
+#include "runtime/FixedText.h"
+#include "runtime/Printer.h"
 
 namespace shelvex {
 

@@ -4,7 +4,7 @@
 // time, the ten fields of a book under their labels, and its Comments broken into lines of
 // about 60 characters. It prints the record it is handed (gCurrentBook), not the entry boxes.
 
-#include "BookRecord.h"
+#include "collection/store/BookRecord.h"
 
 #include <QDateTime>
 #include <QString>

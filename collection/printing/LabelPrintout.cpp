@@ -1,6 +1,6 @@
-#include "LabelPrintout.h"
+#include "collection/printing/LabelPrintout.h"
 
-#include "Printer.h"
+#include "runtime/Printer.h"
 
 namespace shelvex {
 

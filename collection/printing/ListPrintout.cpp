@@ -1,9 +1,9 @@
-#include "ListPrintout.h"
+#include "collection/printing/ListPrintout.h"
 
-#include "FixedText.h"
-#include "MsgBox.h"
-#include "PrintStamp.h"
-#include "Printer.h"
+#include "collection/printing/PrintStamp.h"
+#include "runtime/FixedText.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
 
 namespace shelvex {
 

@@ -1,12 +1,12 @@
-#include "frmPrintLabel.h"
+#include "collection/printing/frmPrintLabel.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "MsgBox.h"
-#include "Printer.h"
-#include "Units.h"
-#include "basShelvex.h"
-#include "frmManual.h"
+#include "collection/basShelvex.h"
+#include "collection/help/frmManual.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "runtime/Units.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // The label dialog: the four lines of a book's identification label in four boxes (the owner's
 // line read-only), printed as often as the user likes; Default Text puts the offered lines back.
 
-#include "LabelPrintout.h"
+#include "collection/printing/LabelPrintout.h"
 
-#include "Forms.h"
+#include "runtime/Forms.h"
 
 #include <array>
 

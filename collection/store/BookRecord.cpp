@@ -1,4 +1,4 @@
-#include "BookRecord.h"
+#include "collection/store/BookRecord.h"
 
 #include <algorithm>
 

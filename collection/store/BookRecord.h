@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FixedText.h"
+#include "runtime/FixedText.h"
 
 #include <array>
 

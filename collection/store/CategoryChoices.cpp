@@ -1,4 +1,4 @@
-#include "CategoryChoices.h"
+#include "collection/store/CategoryChoices.h"
 
 namespace shelvex {
 

@@ -1,6 +1,6 @@
-#include "ChangeHistory.h"
+#include "collection/store/ChangeHistory.h"
 
-#include "Journal.h"
+#include "collection/store/Journal.h"
 
 #include <QFile>
 #include <QFileInfo>

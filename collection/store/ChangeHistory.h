@@ -7,8 +7,8 @@
 // that cannot be read or written never stops a change: it is told once, and the change is
 // made without it. No widget code here.
 
-#include "DataStore.h"
-#include "History.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/History.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "CollectionLock.h"
+#include "collection/store/CollectionLock.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 // releases it when the program ends, however it ends, so a lock left behind never stops
 // anybody; the file itself only says who holds the lock. No widget code here.
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "CollectionSession.h"
+#include "collection/store/CollectionSession.h"
 
-#include "DataFileGuard.h"
+#include "collection/store/DataFileGuard.h"
 
 #include <algorithm>
 

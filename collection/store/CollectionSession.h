@@ -5,9 +5,9 @@
 // for its whole run, shelvex-tool one for each command; a window that should hold the lock only
 // while it writes opens one for each write. No widget code here.
 
-#include "ChangeHistory.h"
-#include "DataStore.h"
-#include "Restore.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/Restore.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The data file held open for one step of a user's action. No widget code here.
 
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
 
 namespace shelvex {
 

@@ -1,6 +1,6 @@
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
 
-#include "History.h"
+#include "collection/store/History.h"
 
 #include <QDir>
 #include <QFile>

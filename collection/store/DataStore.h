@@ -3,10 +3,10 @@
 // The collection's data file: fixed 500-byte book records in Shelvex.Dat, in the working
 // folder. No widget code here.
 
-#include "BookRecord.h"
-#include "CollectionLock.h"
-#include "FileSystem.h"
-#include "Journal.h"
+#include "collection/store/BookRecord.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/FileSystem.h"
+#include "collection/store/Journal.h"
 
 #include <QByteArray>
 #include <QString>

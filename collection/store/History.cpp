@@ -1,6 +1,6 @@
-#include "History.h"
+#include "collection/store/History.h"
 
-#include "BookRecord.h"
+#include "collection/store/BookRecord.h"
 
 #include <QStringList>
 #include <QtEndian>

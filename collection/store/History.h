@@ -15,7 +15,7 @@
 // as the rest of the write; a header lost in a crash is found again from the slot after it,
 // and a slot torn in a crash (the newest, never an older one) is cut off.
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>

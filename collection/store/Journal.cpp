@@ -1,4 +1,4 @@
-#include "Journal.h"
+#include "collection/store/Journal.h"
 
 #include <QDateTime>
 #include <QtEndian>

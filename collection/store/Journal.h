@@ -6,8 +6,8 @@
 // is kept and overwritten in place; from JournalHistoryOffset on it belongs to the history of
 // changes, which this class never touches. No widget code here.
 
-#include "FileSystem.h"
-#include "History.h"
+#include "collection/store/FileSystem.h"
+#include "collection/store/History.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "OwnerName.h"
+#include "collection/store/OwnerName.h"
 
-#include "Settings.h"
+#include "runtime/Settings.h"
 
 namespace shelvex {
 

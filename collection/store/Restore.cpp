@@ -1,4 +1,4 @@
-#include "Restore.h"
+#include "collection/store/Restore.h"
 
 #include <algorithm>
 #include <map>

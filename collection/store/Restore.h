@@ -4,7 +4,7 @@
 // touched is now (record numbers shift as books before it are deleted), and what must be
 // found there before anything is written. No widget code here.
 
-#include "History.h"
+#include "collection/store/History.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "Main.h"
+#include "collection/window/Main.h"
 
-#include "AppRecord.h"
-#include "MsgBox.h"
-#include "OwnerName.h"
-#include "frmTitlePage.h"
+#include "collection/store/OwnerName.h"
+#include "collection/window/frmTitlePage.h"
+#include "runtime/AppRecord.h"
+#include "runtime/MsgBox.h"
 
 #include <QInputDialog>
 

@@ -2,7 +2,7 @@
 
 // The start of Shelvex: Main and the owner's-name prompt it shows once.
 
-#include "basShelvex.h"
+#include "collection/basShelvex.h"
 
 namespace rt {
 class SingleInstance;

@@ -1,7 +1,7 @@
-#include "MainPageViews.h"
+#include "collection/window/MainPageViews.h"
 
-#include "DataStore.h"
-#include "Units.h"
+#include "collection/store/DataStore.h"
+#include "runtime/Units.h"
 
 namespace shelvex {
 

@@ -3,7 +3,7 @@
 // The views of the main window as the tables they are: control names and what each view
 // sets on them, in the table's order; a control a view leaves alone is simply absent.
 
-#include "ViewTable.h"
+#include "runtime/ViewTable.h"
 
 namespace shelvex {
 

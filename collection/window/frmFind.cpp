@@ -1,12 +1,12 @@
-#include "frmFind.h"
+#include "collection/window/frmFind.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "Events.h"
-#include "FixedText.h"
-#include "Units.h"
-#include "basShelvex.h"
-#include "frmManual.h"
+#include "collection/basShelvex.h"
+#include "collection/help/frmManual.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Events.h"
+#include "runtime/FixedText.h"
+#include "runtime/Units.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // The find dialog: a phrase of up to 15 characters and two search options. It returns
 // nothing itself: the main window reads its controls once it is hidden, then unloads it.
 
-#include "Forms.h"
+#include "runtime/Forms.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BookRecord.h"
-#include "DataStore.h"
-#include "Forms.h"
-#include "ItemList.h"
-#include "ViewTable.h"
-#include "frmFind.h"
+#include "collection/list/ItemList.h"
+#include "collection/store/BookRecord.h"
+#include "collection/store/DataStore.h"
+#include "collection/window/frmFind.h"
+#include "runtime/Forms.h"
+#include "runtime/ViewTable.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
 // The main window's controls as its design lays them out: construction, places, looks and
 // tooltips. Its behaviour is in frmMainPage.cpp.
 
-#include "frmMainPage.h"
+#include "collection/window/frmMainPage.h"
 
-#include "Artwork.h"
-#include "BookRecord.h"
-#include "CategoryChoices.h"
-#include "Controls.h"
-#include "Events.h"
-#include "MainPageViews.h"
-#include "MsgBox.h"
-#include "Units.h"
+#include "collection/store/BookRecord.h"
+#include "collection/store/CategoryChoices.h"
+#include "collection/window/MainPageViews.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Events.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Units.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "frmTitlePage.h"
+#include "collection/window/frmTitlePage.h"
 
-#include "Artwork.h"
-#include "Controls.h"
-#include "Surface.h"
-#include "Units.h"
-#include "Vendor.h"
-#include "basShelvex.h"
-#include "frmMainPage.h"
+#include "collection/basShelvex.h"
+#include "collection/window/frmMainPage.h"
+#include "runtime/Artwork.h"
+#include "runtime/Controls.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
+#include "runtime/Vendor.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // Changes a collection as Shelvex's window does, so that its history has something to show:
 //   changemaker DATAFILE delete N | modify N TITLE | add TITLE|AUTHOR|CATEGORY ...
 // Used by scripts/screenshots for the history window's picture.
-#include "CollectionSession.h"
+#include "collection/store/CollectionSession.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // "Recent Changes to Your Books" driven as a user drives it: a change selected, the button
 // pressed, the question answered; judged by Shelvex.Dat's bytes and what the window shows.
 
-#include "Books.h"
-#include "CollectionSession.h"
-#include "HistoryWindow.h"
-#include "Journal.h"
-#include "TestEnv.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/Journal.h"
+#include "companion/HistoryWindow.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

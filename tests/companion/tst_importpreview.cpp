@@ -2,8 +2,8 @@
 // will be stored and how each changed cell is marked, the rows left out with their reason, and
 // the report grouped by kind, never a line a book.
 
-#include "ImportEngine.h"
-#include "ImportPreview.h"
+#include "companion/ImportPreview.h"
+#include "import/ImportEngine.h"
 
 #include <QTest>
 

@@ -3,13 +3,13 @@
 // (against what shelvex-tool stores from the same file with the same choices) and by what the
 // window shows.
 
-#include "Books.h"
-#include "Collection.h"
-#include "CollectionSession.h"
-#include "FaultyFileSystem.h"
-#include "ImportEngine.h"
-#include "ImportWindow.h"
-#include "TestEnv.h"
+#include "collection/store/CollectionSession.h"
+#include "companion/Collection.h"
+#include "companion/ImportWindow.h"
+#include "import/ImportEngine.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>

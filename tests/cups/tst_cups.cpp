@@ -1,13 +1,13 @@
 // The printouts through a real print server: a private cupsd with a cups-pdf queue as its
 // default printer, reached through CUPS_SERVER, printed to by the ordinary printer path.
 
-#include "ItemReport.h"
-#include "LabelPrintout.h"
-#include "ListPrintout.h"
-#include "MsgBox.h"
-#include "PrintStamp.h"
-#include "Printer.h"
-#include "TestEnv.h"
+#include "collection/printing/ItemReport.h"
+#include "collection/printing/LabelPrintout.h"
+#include "collection/printing/ListPrintout.h"
+#include "collection/printing/PrintStamp.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "Events.h"
-#include "MsgBox.h"
-#include "TestControls.h"
-#include "TestEnv.h"
+#include "runtime/Events.h"
+#include "runtime/MsgBox.h"
+#include "tests/support/TestControls.h"
+#include "tests/support/TestEnv.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

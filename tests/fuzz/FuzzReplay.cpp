@@ -2,7 +2,7 @@
 // (or files) named on the command line, the committed seed corpus and every input that once
 // broke it. libFuzzer builds (scripts/fuzz) use libFuzzer's own driver instead.
 
-#include "FuzzCheck.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <filesystem>
 #include <fstream>

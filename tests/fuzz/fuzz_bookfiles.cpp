@@ -5,11 +5,11 @@
 // (bit 1), and whether the file is read as a source of any kind, recognised from its bytes
 // (bit 2), its unstorable characters transliterated (bit 3); the rest is the file.
 
-#include "FuzzCheck.h"
+#include "tests/fuzz/FuzzCheck.h"
 
-#include "BookRows.h"
-#include "FileFormats.h"
-#include "Sources.h"
+#include "import/BookRows.h"
+#include "import/FileFormats.h"
+#include "import/Sources.h"
 
 #include <QtGlobal>
 

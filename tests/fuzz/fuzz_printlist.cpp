@@ -6,11 +6,11 @@
 // end of line, blank lines, a new page, a font, a size, bold. The list is printed in pieces
 // as the bytes say.
 
-#include "FuzzCheck.h"
+#include "tests/fuzz/FuzzCheck.h"
 
-#include "FixedText.h"
-#include "Printer.h"
-#include "Units.h"
+#include "runtime/FixedText.h"
+#include "runtime/Printer.h"
+#include "runtime/Units.h"
 
 #include <QGuiApplication>
 

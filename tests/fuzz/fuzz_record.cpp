@@ -5,9 +5,9 @@
 // remove; bit 7: no data file at all), byte 1 the record it acts on, the next 500 bytes
 // the book written, the rest the data file (at most 64 records and a part-record).
 
-#include "FuzzCheck.h"
+#include "tests/fuzz/FuzzCheck.h"
 
-#include "DataStore.h"
+#include "collection/store/DataStore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Fuzz target: the loader of the numbered text resources and the block joining, on any
 // bytes a resource file may hold.
 
-#include "FuzzCheck.h"
+#include "tests/fuzz/FuzzCheck.h"
 
-#include "TextResources.h"
+#include "runtime/TextResources.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "MsgBox.h"
-#include "Printer.h"
-#include "Surface.h"
-#include "TestEnv.h"
-#include "Units.h"
-#include "Vendor.h"
-#include "basShelvex.h"
-#include "frmManual.h"
-#include "frmNewUser.h"
+#include "collection/basShelvex.h"
+#include "collection/help/frmManual.h"
+#include "collection/help/frmNewUser.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
+#include "runtime/Vendor.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>

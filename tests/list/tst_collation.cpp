@@ -1,7 +1,7 @@
-#include "Collation.h"
-#include "FixedText.h"
-#include "ItemList.h"
-#include "TestEnv.h"
+#include "collection/list/Collation.h"
+#include "collection/list/ItemList.h"
+#include "runtime/FixedText.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCollator>

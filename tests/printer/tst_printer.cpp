@@ -1,9 +1,9 @@
-#include "AppRecord.h"
-#include "MsgBox.h"
-#include "Printer.h"
-#include "Surface.h"
-#include "TestEnv.h"
-#include "Units.h"
+#include "runtime/AppRecord.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "runtime/Surface.h"
+#include "runtime/Units.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "Controls.h"
-#include "MsgBox.h"
-#include "Printer.h"
-#include "TestEnv.h"
-#include "Units.h"
-#include "basShelvex.h"
-#include "frmPrintLabel.h"
+#include "collection/basShelvex.h"
+#include "collection/printing/frmPrintLabel.h"
+#include "runtime/Controls.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "runtime/Units.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "FindSteps.h"
-#include "Printer.h"
-#include "WindowSession.h"
+#include "runtime/Printer.h"
+#include "tests/window/FindSteps.h"
+#include "tests/window/WindowSession.h"
 
 #include <QDir>
 #include <QGroupBox>

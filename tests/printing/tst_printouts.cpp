@@ -1,10 +1,10 @@
-#include "ItemReport.h"
-#include "LabelPrintout.h"
-#include "ListPrintout.h"
-#include "MsgBox.h"
-#include "PrintStamp.h"
-#include "Printer.h"
-#include "TestEnv.h"
+#include "collection/printing/ItemReport.h"
+#include "collection/printing/LabelPrintout.h"
+#include "collection/printing/ListPrintout.h"
+#include "collection/printing/PrintStamp.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Holds a lock until it is killed: a program's single-instance lock (the "other copy" of the
 // single-instance tests), or with --collection FOLDER PROGRAM the lock of the collection in
 // FOLDER, as PROGRAM open on it holds it (Shelvex, for the windows that must wait for it).
-#include "AppRecord.h"
-#include "CollectionLock.h"
+#include "collection/store/CollectionLock.h"
+#include "runtime/AppRecord.h"
 
 #include <QCoreApplication>
 

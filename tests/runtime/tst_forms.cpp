@@ -1,8 +1,8 @@
 // The life the window skeleton gives every window: loaded once before it is first shown,
 // activated as the window asks, placed where it asks, and a dialog's Esc and close.
 
-#include "Forms.h"
-#include "TestEnv.h"
+#include "runtime/Forms.h"
+#include "tests/support/TestEnv.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

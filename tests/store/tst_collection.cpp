@@ -1,12 +1,12 @@
 // A collection as a user's files meet it: another program holding it, read-only files,
 // folders and media, damaged files, private and shared modes, links.
-#include "Books.h"
-#include "CollectionLock.h"
-#include "CollectionSession.h"
-#include "DataFileGuard.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "TestEnv.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/DataFileGuard.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Books.h"
-#include "DataFileGuard.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "TestEnv.h"
+#include "collection/store/DataFileGuard.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The history's own format: what it keeps, how it finds its newest entry after a crash, and
 // what damage sets it aside. The store's writes that fill it are tested with the store.
 
-#include "Books.h"
-#include "History.h"
-#include "Restore.h"
-#include "TestEnv.h"
+#include "collection/store/History.h"
+#include "collection/store/Restore.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QtEndian>

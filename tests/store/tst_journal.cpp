@@ -1,8 +1,8 @@
-#include "Books.h"
-#include "DataStore.h"
-#include "History.h"
-#include "Journal.h"
-#include "TestEnv.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/History.h"
+#include "collection/store/Journal.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
 
 #include <QTest>
 

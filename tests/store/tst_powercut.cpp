@@ -1,9 +1,9 @@
-#include "Books.h"
-#include "ChangeHistory.h"
-#include "CollectionSession.h"
-#include "DataStore.h"
-#include "PowerCut.h"
-#include "TestEnv.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/Books.h"
+#include "tests/support/PowerCut.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Books.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "TestEnv.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 // A collection session: its lock, what each write it makes records in the history, and
 // restoring a change through it, in-process, judged by the bytes of Shelvex.Dat.
 
-#include "Books.h"
-#include "CollectionSession.h"
-#include "TestEnv.h"
+#include "collection/store/CollectionSession.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QTest>

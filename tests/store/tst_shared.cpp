@@ -1,10 +1,10 @@
-#include "Books.h"
-#include "ChangeHistory.h"
-#include "CollectionSession.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "Journal.h"
-#include "TestEnv.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/Journal.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

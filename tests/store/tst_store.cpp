@@ -1,8 +1,8 @@
-#include "Books.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "FixedText.h"
-#include "TestEnv.h"
+#include "collection/store/DataStore.h"
+#include "runtime/FixedText.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 

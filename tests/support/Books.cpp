@@ -1,8 +1,8 @@
-#include "Books.h"
+#include "tests/support/Books.h"
 
-#include "DataStore.h"
-#include "History.h"
-#include "TestEnv.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/History.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -3,7 +3,7 @@
 // The tests' books: records and data files written from a table of books, the bytes a data
 // file must hold, and a look at what lies in the working folder.
 
-#include "BookRecord.h"
+#include "collection/store/BookRecord.h"
 
 #include <QByteArray>
 #include <QString>

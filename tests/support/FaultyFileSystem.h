@@ -2,7 +2,7 @@
 
 // A test double of the store's disk: a FileSystem that fails the call a test chooses.
 
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
 
 #include <QByteArray>
 

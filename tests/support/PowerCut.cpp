@@ -1,6 +1,6 @@
-#include "PowerCut.h"
+#include "tests/support/PowerCut.h"
 
-#include "CollectionLock.h"
+#include "collection/store/CollectionLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,8 +9,8 @@
 // as an ordered prefix. Beyond MaxExhaustiveBits choices at one point, a seeded random sample of
 // SampledStates is taken instead.
 
-#include "FaultyFileSystem.h"
-#include "FileSystem.h"
+#include "collection/store/FileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TestControls.h"
+#include "tests/support/TestControls.h"
 
-#include "Controls.h"
+#include "runtime/Controls.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "TestEnv.h"
+#include "tests/support/TestEnv.h"
 
-#include "Controls.h"
-#include "Units.h"
+#include "runtime/Controls.h"
+#include "runtime/Units.h"
 
 #include <QApplication>
 #include <QDir>

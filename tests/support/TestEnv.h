@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MsgBox.h"
+#include "runtime/MsgBox.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "TestEnv.h"
-#include "TextResources.h"
-#include "Vendor.h"
+#include "runtime/TextResources.h"
+#include "runtime/Vendor.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QSet>

@@ -1,5 +1,5 @@
-#include "TestEnv.h"
-#include "TextResources.h"
+#include "runtime/TextResources.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // shelvex-tool as a user runs it, for the tool's tests: the real program in the current
 // folder, its exit code and what it says.
 
-#include "BookRecord.h"
+#include "collection/store/BookRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // test can see what every moment of an import leaves behind.
 // Usage: tool_killed N shelvex-tool-arguments...
 
-#include "FaultyFileSystem.h"
-#include "ShelvexTool.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tool/ShelvexTool.h"
 
 #include <QCoreApplication>
 

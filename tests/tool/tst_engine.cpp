@@ -2,12 +2,12 @@
 // kind and their groups, the options it proposes, its commit, and cancelling and following it
 // from another thread.
 
-#include "CollectionSession.h"
-#include "FileFormats.h"
-#include "ImportEngine.h"
-#include "Parallel.h"
-#include "PlanGroups.h"
-#include "TestEnv.h"
+#include "collection/store/CollectionSession.h"
+#include "import/FileFormats.h"
+#include "import/ImportEngine.h"
+#include "import/Parallel.h"
+#include "import/PlanGroups.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>

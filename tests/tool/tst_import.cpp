@@ -3,20 +3,20 @@
 // what a dry run, --skip-bad, --truncate and the duplicate check do, judged by the stored
 // records and by what the user is told.
 
-#include "BookRows.h"
-#include "Books.h"
-#include "CategoryChoices.h"
-#include "CsvParts.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "Parallel.h"
-#include "SameBooks.h"
-#include "ShelvexTool.h"
-#include "SourceEntries.h"
-#include "Terminal.h"
-#include "TestEnv.h"
-#include "TextEncoding.h"
-#include "ToolRun.h"
+#include "collection/store/CategoryChoices.h"
+#include "collection/store/DataStore.h"
+#include "import/BookRows.h"
+#include "import/CsvParts.h"
+#include "import/Parallel.h"
+#include "import/SameBooks.h"
+#include "import/SourceEntries.h"
+#include "import/TextEncoding.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
+#include "tests/tool/ToolRun.h"
+#include "tool/ShelvexTool.h"
+#include "tool/Terminal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 // in Latin letters, the readable forms a row holds of a name or title in another script, and a
 // category spelt as the collection or the Category box spells it.
 
-#include "BookRows.h"
-#include "CategoryChoices.h"
-#include "FileFormats.h"
-#include "ImportEngine.h"
-#include "Unstorable.h"
+#include "collection/store/CategoryChoices.h"
+#include "import/BookRows.h"
+#include "import/FileFormats.h"
+#include "import/ImportEngine.h"
+#include "import/Unstorable.h"
 
 #include <QTest>
 

@@ -1,17 +1,17 @@
 // Getting a book back: a change made as the window makes it (or an import), the history's
 // account of it, `shelvex-tool restore`, and the bytes of Shelvex.Dat afterwards.
 
-#include "Books.h"
-#include "ChangeHistory.h"
-#include "CollectionLock.h"
-#include "CollectionSession.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "History.h"
-#include "Journal.h"
-#include "ShelvexTool.h"
-#include "TestEnv.h"
-#include "ToolRun.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/History.h"
+#include "collection/store/Journal.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestEnv.h"
+#include "tests/tool/ToolRun.h"
+#include "tool/ShelvexTool.h"
 
 #include <QDir>
 #include <QFile>

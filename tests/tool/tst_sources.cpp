@@ -2,10 +2,10 @@
 // the table's completeness (every source recognised by its own files, none by a header that
 // lacks one of the columns it is known by).
 
-#include "ImportEngine.h"
-#include "RtfText.h"
-#include "SourceEntries.h"
-#include "Sources.h"
+#include "import/ImportEngine.h"
+#include "import/RtfText.h"
+#include "import/SourceEntries.h"
+#include "import/Sources.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,20 +1,20 @@
 // shelvex-tool as a user runs it: the real program in a fresh folder, its exit code, what it
 // says, and the bytes of Shelvex.Dat afterwards.
 
-#include "Books.h"
-#include "CollectionLock.h"
-#include "CollectionSession.h"
-#include "DataFileGuard.h"
-#include "DataStore.h"
-#include "FileFormats.h"
-#include "FixedText.h"
-#include "History.h"
-#include "ImportCommand.h" // and with it the command line's table (the runtime has a CommandLine.h too)
-#include "Journal.h"
-#include "ShelvexTool.h"
-#include "Sources.h"
-#include "TestEnv.h"
-#include "ToolRun.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/CollectionSession.h"
+#include "collection/store/DataFileGuard.h"
+#include "collection/store/DataStore.h"
+#include "collection/store/History.h"
+#include "collection/store/Journal.h"
+#include "import/FileFormats.h"
+#include "import/Sources.h"
+#include "runtime/FixedText.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
+#include "tests/tool/ToolRun.h"
+#include "tool/ImportCommand.h" // and with it the command line's table (the runtime has a CommandLine.h too)
+#include "tool/ShelvexTool.h"
 
 #include <QCoreApplication>
 #include <QDir>

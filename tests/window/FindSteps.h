@@ -2,7 +2,7 @@
 
 // A user's steps in the find dialog, for the tests of finding, modifying and deleting.
 
-#include "WindowSession.h"
+#include "tests/window/WindowSession.h"
 
 #include <QCheckBox>
 #include <QClipboard>

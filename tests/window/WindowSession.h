@@ -2,13 +2,13 @@
 
 // One program run in a fresh working folder, with its main window driven as a user would.
 
-#include "Books.h"
-#include "Controls.h"
-#include "MsgBox.h"
-#include "Printer.h"
-#include "TestEnv.h"
-#include "basShelvex.h"
-#include "frmMainPage.h"
+#include "collection/basShelvex.h"
+#include "collection/window/frmMainPage.h"
+#include "runtime/Controls.h"
+#include "runtime/MsgBox.h"
+#include "runtime/Printer.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>

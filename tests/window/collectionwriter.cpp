@@ -12,13 +12,13 @@
 // were refused, the adds included) as well.
 //
 //   collectionwriter <folder> <books> <title prefix> [mixed]
-#include "Controls.h"
-#include "Events.h"
-#include "Main.h"
-#include "MsgBox.h"
-#include "TestEnv.h"
-#include "frmMainPage.h"
-#include "frmTitlePage.h"
+#include "collection/window/Main.h"
+#include "collection/window/frmMainPage.h"
+#include "collection/window/frmTitlePage.h"
+#include "runtime/Controls.h"
+#include "runtime/Events.h"
+#include "runtime/MsgBox.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>

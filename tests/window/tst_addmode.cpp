@@ -1,9 +1,9 @@
-#include "Books.h"
-#include "WindowSession.h"
+#include "tests/support/Books.h"
+#include "tests/window/WindowSession.h"
 
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
-#include "ListLines.h"
+#include "collection/list/ListLines.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>

@@ -1,13 +1,13 @@
 // The window's changes kept in the history of changes: a damaged history is told once, and
 // the change is made all the same.
 
-#include "Books.h"
-#include "WindowSession.h"
+#include "tests/support/Books.h"
+#include "tests/window/WindowSession.h"
 
-#include "ChangeHistory.h"
-#include "FaultyFileSystem.h"
-#include "History.h"
-#include "Journal.h"
+#include "collection/store/ChangeHistory.h"
+#include "collection/store/History.h"
+#include "collection/store/Journal.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // disabled, whatever the desktop's theme; frames, labels and check boxes on their window's grey;
 // every colour a window's design gives as it gives it.
 
-#include "TestControls.h"
-#include "Units.h"
-#include "WindowSession.h"
-#include "frmFind.h"
-#include "frmManual.h"
-#include "frmPrintLabel.h"
+#include "collection/help/frmManual.h"
+#include "collection/printing/frmPrintLabel.h"
+#include "collection/window/frmFind.h"
+#include "runtime/Units.h"
+#include "tests/support/TestControls.h"
+#include "tests/window/WindowSession.h"
 
 #include <memory>
 #include <optional>

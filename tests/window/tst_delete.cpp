@@ -1,13 +1,13 @@
-#include "Books.h"
-#include "FindSteps.h"
-#include "WindowSession.h"
+#include "tests/support/Books.h"
+#include "tests/window/FindSteps.h"
+#include "tests/window/WindowSession.h"
 
 #include <QRegularExpression>
 
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/FaultyFileSystem.h"
 
-#include "CollectionLock.h"
+#include "collection/store/CollectionLock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "Books.h"
-#include "FindSteps.h"
-#include "WindowSession.h"
+#include "tests/support/Books.h"
+#include "tests/window/FindSteps.h"
+#include "tests/window/WindowSession.h"
 
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QAccessible>
 #include <QCheckBox>

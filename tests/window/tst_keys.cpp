@@ -1,14 +1,14 @@
 // Enter as a keyboard user meets it in every window of Shelvex: on a focused button it presses
 // that button; on any other control it presses the window's Default button, where it has one.
 
-#include "FindSteps.h"
-#include "Printer.h"
-#include "WindowSession.h"
-#include "frmFind.h"
-#include "frmManual.h"
-#include "frmNewUser.h"
-#include "frmPrintLabel.h"
-#include "frmTitlePage.h"
+#include "collection/help/frmManual.h"
+#include "collection/help/frmNewUser.h"
+#include "collection/printing/frmPrintLabel.h"
+#include "collection/window/frmFind.h"
+#include "collection/window/frmTitlePage.h"
+#include "runtime/Printer.h"
+#include "tests/window/FindSteps.h"
+#include "tests/window/WindowSession.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
-#include "Books.h"
-#include "Main.h"
-#include "Surface.h"
-#include "TestControls.h"
-#include "WindowSession.h"
-#include "frmTitlePage.h"
+#include "collection/window/Main.h"
+#include "collection/window/frmTitlePage.h"
+#include "runtime/Surface.h"
+#include "tests/support/Books.h"
+#include "tests/support/TestControls.h"
+#include "tests/window/WindowSession.h"
 
-#include "AppRecord.h"
-#include "DataStore.h"
-#include "MainPageViews.h"
-#include "Units.h"
-#include "Vendor.h"
+#include "collection/store/DataStore.h"
+#include "collection/window/MainPageViews.h"
+#include "runtime/AppRecord.h"
+#include "runtime/Units.h"
+#include "runtime/Vendor.h"
 
 #include <QDir>
 #include <QInputDialog>

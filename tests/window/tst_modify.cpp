@@ -1,10 +1,10 @@
-#include "Books.h"
-#include "FindSteps.h"
-#include "WindowSession.h"
+#include "tests/support/Books.h"
+#include "tests/window/FindSteps.h"
+#include "tests/window/WindowSession.h"
 
-#include "CollectionLock.h"
-#include "DataStore.h"
-#include "FaultyFileSystem.h"
+#include "collection/store/CollectionLock.h"
+#include "collection/store/DataStore.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QAccessible>
 #include <QGroupBox>

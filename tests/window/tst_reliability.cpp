@@ -1,17 +1,17 @@
 // The program meeting what users' disks hold: damaged, odd and oversized data files at the
 // start, as the real start-up and the main window's load meet them.
 
-#include "Books.h"
-#include "Main.h"
-#include "WindowSession.h"
-#include "frmTitlePage.h"
+#include "collection/window/Main.h"
+#include "collection/window/frmTitlePage.h"
+#include "tests/support/Books.h"
+#include "tests/window/WindowSession.h"
 
-#include "AppRecord.h"
-#include "DataStore.h"
-#include "Events.h"
-#include "FaultyFileSystem.h"
-#include "FixedText.h"
-#include "ListLines.h"
+#include "collection/list/ListLines.h"
+#include "collection/store/DataStore.h"
+#include "runtime/AppRecord.h"
+#include "runtime/Events.h"
+#include "runtime/FixedText.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <QDir>
 #include <QFile>

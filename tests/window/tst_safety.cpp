@@ -1,9 +1,9 @@
 // The collection as a user's files meet it, seen through the program: two programs on one
 // collection, a damaged file, a collection that cannot be changed, pasted line breaks.
-#include "Books.h"
-#include "CollectionLock.h"
-#include "FaultyFileSystem.h"
-#include "WindowSession.h"
+#include "collection/store/CollectionLock.h"
+#include "tests/support/Books.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/window/WindowSession.h"
 
 #include <QClipboard>
 #include <QProcess>
