@@ -25,90 +25,105 @@ bool hiddenGroup(QStringView word)
     return false;
 }
 
-} // namespace
-
-QString textOfRtf(QStringView rtf)
+// Reads RTF a character at a time, keeping the text a reader sees.
+class RtfReader
 {
-    const QStringView start = rtf.trimmed();
-    if (!start.startsWith(QLatin1String("{\\rtf")))
-        return rtf.toString();
-    QString text;
-    // A group's state, innermost last: whether its text is hidden, and how many characters
-    // follow a \u as its stand-in for readers without Unicode (\ucN; 1 unless said).
+public:
+    explicit RtfReader(QStringView rtf) : m_rtf(rtf) {}
+
+    QString text()
+    {
+        for (m_at = 0; m_at < m_rtf.size(); ++m_at) {
+            const QChar c = m_rtf[m_at];
+            if (c == u'{')
+                openGroup();
+            else if (c == u'}')
+                closeGroup();
+            else if (c == u'\\')
+                control();
+            else if (c != u'\r' && c != u'\n') // line ends in RTF's text are no part of it
+                keep(c);
+        }
+        return m_text;
+    }
+
+private:
+    // A group's state: whether its text is hidden, and how many characters follow a \u as
+    // its stand-in for readers without Unicode (\ucN; 1 unless said).
     struct Group
     {
         bool hidden = false;
         int standIn = 1;
     };
-    std::vector<Group> groups{Group()};
-    int skip = 0; // stand-in characters still to leave out
-    for (qsizetype i = 0; i < start.size(); ++i) {
-        const QChar c = start[i];
-        if (c == u'{') {
-            groups.push_back(groups.back());
-            // "{\*\destination ...}": a part a reader that does not know it leaves out.
-            if (start.mid(i + 1).startsWith(QLatin1String("\\*")))
-                groups.back().hidden = true;
-            continue;
+
+    void openGroup()
+    {
+        m_groups.push_back(m_groups.back());
+        // "{\*\destination ...}": a part a reader that does not know it leaves out.
+        if (m_rtf.mid(m_at + 1).startsWith(QLatin1String("\\*")))
+            m_groups.back().hidden = true;
+    }
+    void closeGroup()
+    {
+        if (m_groups.size() > 1)
+            m_groups.pop_back();
+        m_skip = 0;
+    }
+    // Text of the group, unless it stands in for a \u just read.
+    void keep(const QString &text)
+    {
+        if (m_skip > 0)
+            --m_skip;
+        else if (!m_groups.back().hidden)
+            m_text += text;
+    }
+    // A control word (\par, \u8364, \fs24 ...), or a symbol (\', \\, \{, \~ ...).
+    void control()
+    {
+        if (m_at + 1 >= m_rtf.size()) {
+            m_at = m_rtf.size();
+            return;
         }
-        if (c == u'}') {
-            if (groups.size() > 1)
-                groups.pop_back();
-            skip = 0;
-            continue;
+        if (m_rtf[m_at + 1].isLetter())
+            controlWord();
+        else
+            keep(symbol());
+    }
+    QString symbol()
+    {
+        const QChar next = m_rtf[++m_at];
+        if (next == u'\'' && m_at + 2 < m_rtf.size()) {
+            bool ok = false;
+            const uint byte = m_rtf.mid(m_at + 1, 2).toUInt(&ok, 16);
+            m_at += 2;
+            const char b = char(byte);
+            return ok ? rt::decodeCp1252(&b, 1) : QString();
         }
-        if (c == u'\r' || c == u'\n')
-            continue; // line ends in RTF's text are no part of it
-        Group &group = groups.back();
-        if (c != u'\\') {
-            if (skip > 0)
-                --skip;
-            else if (!group.hidden)
-                text += c;
-            continue;
-        }
-        // A control word (\par, \u8364, \fs24 ...), or a symbol (\', \\, \{, \~ ...).
-        if (i + 1 >= start.size())
-            break;
-        const QChar next = start[i + 1];
-        if (!next.isLetter()) {
-            i += 1;
-            QString symbol;
-            if (next == u'\'' && i + 2 < start.size()) {
-                bool ok = false;
-                const uint byte = start.mid(i + 1, 2).toUInt(&ok, 16);
-                i += 2;
-                if (ok) {
-                    const char b = char(byte);
-                    symbol = rt::decodeCp1252(&b, 1);
-                }
-            } else if (next == u'\\' || next == u'{' || next == u'}') {
-                symbol = next;
-            } else if (next == u'~') {
-                symbol = QChar(0xA0);
-            } else if (next == u'\n' || next == u'\r') {
-                symbol = QStringLiteral("\n"); // a backslash before a line end is \par
-            }
-            if (skip > 0)
-                --skip;
-            else if (!group.hidden)
-                text += symbol;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < start.size() && start[end].isLetter())
+        if (next == u'\\' || next == u'{' || next == u'}')
+            return next;
+        if (next == u'~')
+            return QChar(0xA0);
+        if (next == u'\n' || next == u'\r')
+            return QStringLiteral("\n"); // a backslash before a line end is \par
+        return {};
+    }
+    void controlWord()
+    {
+        qsizetype end = m_at + 1;
+        while (end < m_rtf.size() && m_rtf[end].isLetter())
             ++end;
-        const QStringView word = start.sliced(i + 1, end - i - 1);
+        const QStringView word = m_rtf.sliced(m_at + 1, end - m_at - 1);
         qsizetype numberEnd = end;
-        if (numberEnd < start.size() && start[numberEnd] == u'-')
+        if (numberEnd < m_rtf.size() && m_rtf[numberEnd] == u'-')
             ++numberEnd;
-        while (numberEnd < start.size() && start[numberEnd].isDigit())
+        while (numberEnd < m_rtf.size() && m_rtf[numberEnd].isDigit())
             ++numberEnd;
-        const QStringView digits = start.sliced(end, numberEnd - end);
+        const QStringView digits = m_rtf.sliced(end, numberEnd - end);
         const bool hasNumber = !digits.isEmpty() && digits != QLatin1String("-");
         const int number = hasNumber ? digits.toInt() : 0;
         // One space after a control word belongs to it.
-        i = numberEnd < start.size() && start[numberEnd] == u' ' ? numberEnd : numberEnd - 1;
+        m_at = numberEnd < m_rtf.size() && m_rtf[numberEnd] == u' ' ? numberEnd : numberEnd - 1;
+        Group &group = m_groups.back();
         if (hiddenGroup(word)) {
             group.hidden = true;
         } else if (word == QLatin1String("uc")) {
@@ -116,16 +131,26 @@ QString textOfRtf(QStringView rtf)
         } else if (word == QLatin1String("u") && hasNumber) {
             if (!group.hidden) {
                 const char32_t u = char32_t(number < 0 ? number + 65536 : number);
-                text += QString::fromUcs4(&u, 1);
+                m_text += QString::fromUcs4(&u, 1);
             }
-            skip = group.standIn;
+            m_skip = group.standIn;
         } else if (!group.hidden && (word == QLatin1String("par") || word == QLatin1String("line"))) {
-            text += u'\n';
+            m_text += u'\n';
         } else if (!group.hidden && word == QLatin1String("tab")) {
-            text += u'\t';
+            m_text += u'\t';
         }
     }
-    // Paragraphs as lines, no line ending in spaces, no more than one blank line in a row.
+
+    QStringView m_rtf;
+    qsizetype m_at = 0;
+    QString m_text;
+    std::vector<Group> m_groups{Group()};
+    int m_skip = 0; // stand-in characters still to leave out
+};
+
+// Paragraphs as lines, no line ending in spaces, no more than one blank line in a row.
+QString tidyLines(const QString &text)
+{
     QStringList lines;
     for (QStringView line : QStringView(text).split(u'\n')) {
         const QStringView kept = line.trimmed();
@@ -136,6 +161,16 @@ QString textOfRtf(QStringView rtf)
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines.join(u'\n');
+}
+
+} // namespace
+
+QString textOfRtf(QStringView rtf)
+{
+    const QStringView start = rtf.trimmed();
+    if (!start.startsWith(QLatin1String("{\\rtf")))
+        return rtf.toString();
+    return tidyLines(RtfReader(start).text());
 }
 
 } // namespace shelvex::tool
