@@ -31,4 +31,14 @@ QString shownFolder(const CollectionFiles &files)
     return folder;
 }
 
+QString sentence(QString text)
+{
+    if (text.isEmpty())
+        return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(u'.') && !text.endsWith(u'?'))
+        text += u'.';
+    return text;
+}
+
 } // namespace shelvex::companion

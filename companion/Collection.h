@@ -18,5 +18,7 @@ rt::ProgramOption dataOption();
 CollectionFiles collectionFiles(const QString &data);
 // The collection's folder as the user knows it: "~/Shelvex", or the full path elsewhere.
 QString shownFolder(const CollectionFiles &files);
+// A reason from the engine or the store as a sentence of its own: "The book ... ."
+QString sentence(QString text);
 
 } // namespace shelvex::companion

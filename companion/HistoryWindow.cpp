@@ -37,17 +37,6 @@ constexpr int DamagedRole = Qt::UserRole + 1;
 // How often the window looks whether the collection is free and its history changed.
 constexpr int WatchMs = 1500;
 
-// A reason from the store as a sentence of its own: "The book ... ."
-QString sentence(QString text)
-{
-    if (text.isEmpty())
-        return text;
-    text[0] = text[0].toUpper();
-    if (!text.endsWith(u'.') && !text.endsWith(u'?'))
-        text += u'.';
-    return text;
-}
-
 const QString NothingChanged = QStringLiteral("\n\nNothing was changed.");
 
 // Brings a change back as `agreed` plans it (the plan shown to the user), under the

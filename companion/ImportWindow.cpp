@@ -59,17 +59,6 @@ constexpr int LockWatchMs = 1000;
 const QString KnownKinds =
     QStringLiteral("Book exports (*.csv *.tsv *.txt *.json *.xml *.tc *.bc *.gcs *.zip);;All files (*)");
 
-// A reason from the engine or the store as a sentence of its own.
-QString sentence(QString text)
-{
-    if (text.isEmpty())
-        return text;
-    text[0] = text[0].toUpper();
-    if (!text.endsWith(u'.') && !text.endsWith(u'?'))
-        text += u'.';
-    return text;
-}
-
 QByteArray bytesOf(const std::vector<BookRecord> &books)
 {
     QByteArray bytes(qsizetype(books.size()) * BookRecord::Size, Qt::Uninitialized);
