@@ -152,9 +152,14 @@ QString undoQuestion(const HistoryEntry &e, const RestorePlan &plan, const QDate
     case RestorePlan::Action::PutBackCollection: {
         const QString change =
             e.restore ? QStringLiteral("the collection was put back") : QStringLiteral("the import");
-        QString text = QStringLiteral("Put back the collection as it was before %1 of %2, with the %3 it "
-                                      "held then?")
-                           .arg(change, when, booksText(e.before));
+        // An import into an empty collection put back leaves none: "with the 0 books" reads wrong.
+        QString text = e.before == 0
+                           ? QStringLiteral("Put back the collection as it was before %1 of %2, "
+                                            "when it held no books?")
+                                 .arg(change, when)
+                           : QStringLiteral("Put back the collection as it was before %1 of %2, with "
+                                            "the %3 it held then?")
+                                 .arg(change, when, booksText(e.before));
         if (plan.later > 0)
             text += QStringLiteral("\n\nThe %1 made since go with the collection as it is now.")
                         .arg(plan.later == 1 ? QStringLiteral("change")

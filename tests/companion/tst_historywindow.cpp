@@ -158,6 +158,7 @@ private slots:
     void eachChangeIsUndoneByItsButton();
     void aRefusalSaysWhyAndChangesNothing_data();
     void aRefusalSaysWhyAndChangesNothing();
+    void anImportIntoNoBooksIsAskedSo();
     void whileShelvexHoldsTheCollectionNothingIsBroughtBack();
     void findABookFiltersAsOneTypes_data();
     void findABookFiltersAsOneTypes();
@@ -280,6 +281,31 @@ void HistoryWindowTest::eachChangeIsUndoneByItsButton()
 
 // A change that cannot be undone says why, in a box, and nothing is written: one the plan
 // refuses (asked nothing), and one the collection refuses when it is written (asked first).
+// The first import into a new collection: putting it back leaves no book, and the question
+// says so rather than "with the 0 books it held then".
+void HistoryWindowTest::anImportIntoNoBooksIsAskedSo()
+{
+    testenv::WorkDir dir;
+    writeDataFile({});
+    {
+        Shelvex shelvex;
+        shelvex.import(bytes({Zola}));
+    }
+    const QByteArray imported = dataFile();
+    Window w;
+    QCOMPARE(w.rows(), 1);
+    rt::ModalScript script;
+    script.expectBoxMatching(HistoryWindow::Title,
+                             QRegularExpression(QStringLiteral(
+                                 "^Put back the collection as it was before the import of .+, when it held "
+                                 "no books\\?\n\nThe collection as it is now is kept, so that this can be "
+                                 "undone too\\.$")),
+                             Question, rt::vbNo);
+    QTest::mouseClick(w.undo(), Qt::LeftButton);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(dataFile(), imported);
+}
+
 void HistoryWindowTest::aRefusalSaysWhyAndChangesNothing_data()
 {
     QTest::addColumn<QString>("since");
