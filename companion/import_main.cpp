@@ -1,12 +1,9 @@
 // shelvex-import: the window "Import Books into Shelvex", on the collection in ~/Shelvex (as the
 // menu's Shelvex) or the data file --data names, with the file FILE names chosen already.
-#include "ShelvexVersion.h"
 #include "companion/Collection.h"
 #include "companion/ImportWindow.h"
-#include "runtime/AppRecord.h"
+#include "companion/Startup.h"
 #include "runtime/Artwork.h"
-#include "runtime/CommandLine.h"
-#include "runtime/Display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,23 +13,16 @@ using namespace shelvex;
 
 int main(int argc, char *argv[])
 {
-    const rt::ProgramUsage usage{
+    const rt::ProgramUsage usage = companion::windowUsage(
         QStringLiteral("shelvex-import"),
-        QStringLiteral("Shelvex %1.%2.%3").arg(version::Major).arg(version::Minor).arg(version::Revision),
         QStringLiteral("Imports the books another program exported (Goodreads, LibraryThing, calibre, a "
                        "spreadsheet's CSV, ...) into a Shelvex collection, showing first how each will be "
                        "stored."),
-        QStringLiteral("FILE"),
-        QStringLiteral("The file to import, chosen at once."),
-        {companion::dataOption()}};
+        QStringLiteral("FILE"), QStringLiteral("The file to import, chosen at once."));
     rt::CommandLine line;
-    if (const auto done = rt::answerCommandLine(argc, argv, usage, line))
-        return *done;
-    if (const auto done = rt::refuseWithoutDisplay(line))
+    if (const auto done = companion::beforeApplication(argc, argv, usage, line))
         return *done;
 
-    DataStore::ignoreFileSizeSignal();
-    rt::SingleInstance::useRuntimeFolderQuietly(); // Qt warned on the terminal when XDG_RUNTIME_DIR is unset
     QApplication app(argc, argv);
     QApplication::setApplicationName(companion::ImportWindow::Title);
     QApplication::setDesktopFileName(QStringLiteral("example.varrow.shelvex.import"));
