@@ -78,6 +78,28 @@ QByteArray csvOf(int n, const std::map<int, QByteArray> &replaced = {})
     return out;
 }
 
+// Writes `before` as the data file and a journal whose intent rewrites book 2 with `after`'s,
+// as a save cut short leaves them (`historyTag`: the history entry the intent names). False
+// when either cannot be written.
+bool journalWriteOfBook2(const QByteArray &before, const QByteArray &after, quint64 historyTag = 0)
+{
+    writeDataFile(before);
+    struct stat data;
+    if (::stat(DataFile, &data) != 0)
+        return false;
+    JournalIntent intent;
+    intent.device = data.st_dev;
+    intent.inode = data.st_ino;
+    intent.sizeBefore = before.size();
+    intent.offset = 500;
+    intent.oldBytes = before.mid(500, 500);
+    intent.newBytes = after.mid(500, 500);
+    intent.historyTag = historyTag;
+    Journal journal;
+    return journal.create(JournalFile, ".", &data) == 0 && journal.writeIntent(intent) == 0 &&
+           journal.sync() == 0;
+}
+
 } // namespace
 
 class ToolTest : public QObject
@@ -757,22 +779,7 @@ void ToolTest::readersSeeAWriteCutShortCompleted()
     testenv::WorkDir dir;
     const QByteArray before = bytes({Hobbit, Dune, Emma});
     const QByteArray after = bytes({Hobbit, Zola, Emma});
-    writeDataFile(before);
-    struct stat data;
-    QCOMPARE(::stat(DataFile, &data), 0);
-    JournalIntent intent;
-    intent.device = data.st_dev;
-    intent.inode = data.st_ino;
-    intent.sizeBefore = before.size();
-    intent.offset = 500;
-    intent.oldBytes = before.mid(500, 500);
-    intent.newBytes = after.mid(500, 500);
-    {
-        Journal journal;
-        QCOMPARE(journal.create(JournalFile, ".", &data), 0);
-        QCOMPARE(journal.writeIntent(intent), 0);
-        QCOMPARE(journal.sync(), 0);
-    }
+    QVERIFY(journalWriteOfBook2(before, after));
     const QByteArray torn = after.left(512) + before.mid(512); // Title's first 12 bytes only
     writeDataFile(torn);
 
@@ -813,24 +820,8 @@ void ToolTest::readersJudgeAWriteCutShortAsAStartDoes()
     testenv::WorkDir dir;
     const QByteArray before = bytes({Hobbit, Dune, Emma});
     const QByteArray after = bytes({Hobbit, Zola, Emma});
-    writeDataFile(before);
-    struct stat data;
-    QCOMPARE(::stat(DataFile, &data), 0);
-    JournalIntent intent;
-    intent.device = data.st_dev;
-    intent.inode = data.st_ino;
-    intent.sizeBefore = before.size();
-    intent.offset = 500;
-    intent.oldBytes = before.mid(500, 500);
-    intent.newBytes = after.mid(500, 500);
-    if (entryTorn)
-        intent.historyTag = History::tagOf(1, 0x1234); // no such entry in the journal
-    {
-        Journal journal;
-        QCOMPARE(journal.create(JournalFile, ".", &data), 0);
-        QCOMPARE(journal.writeIntent(intent), 0);
-        QCOMPARE(journal.sync(), 0);
-    }
+    // A torn entry: the intent names a history entry the journal does not hold.
+    QVERIFY(journalWriteOfBook2(before, after, entryTorn ? History::tagOf(1, 0x1234) : 0));
     const QByteArray file = entryTorn ? before : bytes({Hobbit, Emma, Emma});
     writeDataFile(file);
 
